@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/controls.h"
+
+namespace tramor::form {
+
+// A table of text cells, addressed (column, row) like the grids of the form.
+// Row 0 is the header row of the visible grids. Reads outside the table give
+// the empty text and writes outside it are ignored, so no caller can reach
+// past the cells.
+class StringGrid : public Control {
+public:
+    StringGrid(std::string name, int colCount, int rowCount);
+
+    int colCount() const { return colCount_; }
+    int rowCount() const { return rowCount_; }
+    // Growing adds empty rows; shrinking drops the rows below the new count.
+    void setRowCount(int rows);
+
+    const std::string& cell(int col, int row) const;
+    void setCell(int col, int row, std::string text);
+
+    // Empties one column / every cell, keeping the size.
+    void clearColumn(int col);
+    void clearAll();
+    void clearRow(int row);
+
+    // Copies the cells of one row of another grid into a row of this grid.
+    void copyRowFrom(const StringGrid& source, int sourceRow, int row);
+    // Removes `count` rows at `first`: the rows below move up and the freed
+    // rows at the bottom are emptied.
+    void removeRows(int first, int count);
+
+    // The selected (current) row; -1 when none.
+    int row() const { return row_; }
+    void setRow(int row) { assign(row_, row); }
+
+    // The user clicked a cell: the row becomes current, then the handler runs.
+    void click(int row);
+    Handler onClick;
+
+    // Owner-drawn cells: a colour (0x00BBGGRR) fills the cell instead of its text.
+    std::function<std::optional<std::int32_t>(int col, int row)> onDrawCell;
+
+    PopupMenu* popupMenu = nullptr;
+
+private:
+    std::size_t index(int col, int row) const;
+    bool contains(int col, int row) const;
+
+    int colCount_;
+    int rowCount_;
+    int row_ = -1;
+    std::vector<std::string> cells_;
+};
+
+}  // namespace tramor::form

@@ -1,0 +1,219 @@
+#include "main_form.h"
+
+#include "records/track_decoding.h"
+
+namespace tramor {
+
+TfmMain::TfmMain(form::Dialogs& dialogsSeam, form::Clock& clockSeam)
+    : dialogs(dialogsSeam),
+      clock(clockSeam),
+      trackWorkspace({gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime, edPoints,
+                      edDistance, edMile, btnSaveTrackFile},
+                     *this, process.decimalSeparator) {
+    registerComponents();
+    designLayout();
+    wireHandlers();
+    createStores();
+}
+
+TfmMain::~TfmMain() = default;
+
+form::Component* TfmMain::findComponent(const std::string& name) const {
+    for (form::Component* component : components_) {
+        if (component->name() == name) {
+            return component;
+        }
+    }
+    return nullptr;
+}
+
+void TfmMain::wireHandlers() {
+    sheetData.onShow = [this] { sheetDataShow(); };
+    gridTrackName.onClick = [this] { gridTrackNameClick(); };
+    gridTrackName.onDrawCell = [this](int col, int row) { return gridTrackNameDrawCell(col, row); };
+    Modify1.onClick = [this] { Modify1Click(); };
+    menuDelete.onClick = [this] { menuDeleteClick(); };
+    ClearAll1.onClick = [this] { ClearAll1Click(); };
+    cbPathAltitude.onClick = [this] { cbPathAltitudeClick(); };
+    cbPathSpeed.onClick = [this] { cbPathSpeedClick(); };
+    cbPathHRM.onClick = [this] { cbPathHRMClick(); };
+    rbMetric.onClick = [this] { rbMetricClick(); };
+    rbImperial.onClick = [this] { rbImperialClick(); };
+    rbMetric.joinGroup({&rbMetric, &rbImperial});
+    rbImperial.joinGroup({&rbMetric, &rbImperial});
+    dlgModifyTrackName.btnColor.onClick = [this] { dlgModifyTrackName.btnColorClick(dialogs); };
+}
+
+void TfmMain::createStores() {
+    gridTrackName.setRowCount(static_cast<int>(tracks::kMaxTracks) + 1);
+    gridPlan.setRowCount(kPlanCapacity + 1);
+    gridPoi.setRowCount(kPlanCapacity + 1);
+    gridPlanStore.clear();
+    for (int i = 0; i < kPlanCapacity; ++i) {
+        auto grid = std::make_unique<form::StringGrid>("gridPlanStore" + std::to_string(i), 3,
+                                                       kPlanCapacity + 1);
+        grid->setVisible(false);
+        gridPlanStore.push_back(std::move(grid));
+    }
+    gridPlanName.setRowCount(kPlanCapacity + 1);
+    process.planCount = 0;
+    SetGridHeaders();
+}
+
+void TfmMain::SetGridHeaders() {
+    using namespace tracks;
+    const auto& h = headerTexts;
+    gridTrackName.setCell(0, 0, h[kHeaderTrackName]);
+    gridTrackName.setCell(1, 0, h[kHeaderColor]);
+    gridTrackName.setCell(2, 0, h[kHeaderTime]);
+    const std::array<std::string, kTrackColumns> trackTitles{
+        h[kHeaderTime], h[kHeaderLatitude], h[kHeaderLongitude], h[kHeaderAltitude],
+        h[kHeaderSpeed], "HRM"};
+    for (int c = 0; c < kTrackColumns; ++c) {
+        gridTrack.setCell(c, 0, trackTitles[static_cast<std::size_t>(c)]);
+    }
+    gridPlanName.setCell(0, 0, h[kHeaderTitle]);
+    gridPlan.setCell(0, 0, h[kHeaderTitle]);
+    gridPlan.setCell(1, 0, h[kHeaderLatitude]);
+    gridPlan.setCell(2, 0, h[kHeaderLongitude]);
+    gridPoi.setCell(0, 0, h[kHeaderDateTime]);
+    gridPoi.setCell(1, 0, h[kHeaderLatitude]);
+    gridPoi.setCell(2, 0, h[kHeaderLongitude]);
+}
+
+void TfmMain::gridTrackNameClick() {
+    const int row = gridTrackName.row();
+    if (!trackWorkspace.listRowHasName(row)) {
+        return;
+    }
+    trackWorkspace.ShowTrack(row - 1);
+    trackWorkspace.currentTrackColour = trackWorkspace.listColour(row);
+    RebuildChartSeries();
+}
+
+std::optional<std::int32_t> TfmMain::gridTrackNameDrawCell(int col, int row) const {
+    return trackWorkspace.listCellColour(col, row);
+}
+
+void TfmMain::Modify1Click() {
+    const int row = gridTrackName.row();
+    if (!trackWorkspace.listRowHasName(row)) {
+        return;
+    }
+    auto& dlg = dlgModifyTrackName;
+    dlg.setCaption(languageLine(87));
+    dlg.lblTrackName.setCaption(languageLine(1));
+    dlg.edTrackName.setMaxLength(16);
+    dlg.edTrackName.setText(gridTrackName.cell(0, row));
+    // Shown again until the track has a name.
+    do {
+        if (dialogs.showModal(dlg) != form::ModalResult::Ok) {
+            continue;
+        }
+        const std::string name = dlg.edTrackName.text();
+        gridTrackName.setCell(0, row, name);
+        gridTrackName.setCell(1, row, std::to_string(dlg.colour()));
+        tracks::TrackInfo& info = trackWorkspace.trackInfos[static_cast<std::size_t>(row - 1)];
+        info.setName(name);
+        info.colour = dlg.colour();
+        trackWorkspace.currentTrackColour = dlg.colour();
+    } while (!trackWorkspace.listRowHasName(row));
+}
+
+void TfmMain::menuDeleteClick() {
+    const int row = gridTrackName.row();
+    if (!trackWorkspace.listRowHasName(row)) {
+        return;
+    }
+    trackWorkspace.DeleteTrack(row);
+}
+
+void TfmMain::ClearAll1Click() {
+    trackWorkspace.ClearTrackList();
+    trackWorkspace.ClearTrackStore();
+    trackWorkspace.ResetTrackView();
+    // Nothing is held any more, so there is nothing to save.
+    trackWorkspace.trackCount = 0;
+    trackWorkspace.storeRowCount = 0;
+    btnSaveTrackFile.setEnabled(false);
+    if (process.internetOnline == 1 && webMap.host() != nullptr) {
+        webMap.host()->callFunction("removeTrackMap", {});
+    }
+}
+
+tracks::Units TfmMain::units() const {
+    return rbImperial.checked() ? tracks::Units::Imperial : tracks::Units::Metric;
+}
+
+tracks::ChartSelection TfmMain::chartSelection() const {
+    return {cbPathAltitude.checked(), cbPathSpeed.checked(), cbPathHRM.checked()};
+}
+
+void TfmMain::RebuildChartSeries() {
+    tracks::RebuildChartSeries(gridTrack, units(), process.decimalSeparator, chartValues);
+}
+
+void TfmMain::sheetDataShow() {
+    tracks::sheetDataShow(chartSelection(), units(), headerTexts, gridTrack,
+                          process.decimalSeparator, chartValues, chartAltitude);
+}
+
+void TfmMain::cbPathAltitudeClick() {
+    RebuildChartSeries();
+    sheetDataShow();
+}
+
+void TfmMain::cbPathSpeedClick() {
+    RebuildChartSeries();
+    sheetDataShow();
+}
+
+void TfmMain::cbPathHRMClick() {
+    RebuildChartSeries();
+    sheetDataShow();
+}
+
+void TfmMain::rbMetricClick() {
+    RebuildChartSeries();
+    sheetDataShow();
+}
+
+void TfmMain::rbImperialClick() {
+    RebuildChartSeries();
+    sheetDataShow();
+}
+
+void TfmMain::webMapDocumentComplete() {
+    btnDrawMap.setEnabled(true);
+    btnClearMap.setEnabled(true);
+    webMap.setTag(1);
+}
+
+void TfmMain::webPoiDocumentComplete() {
+    webPoi.setTag(1);
+}
+
+void TfmMain::applyHeartRate(const std::optional<bool>& heartRate) {
+    if (!heartRate) {
+        return;
+    }
+    cbPathHRM.setEnabled(*heartRate);
+    if (!*heartRate) {
+        cbPathHRM.setChecked(false);
+    }
+}
+
+void TfmMain::decodeTrackImage() {
+    const auto result = records::decodeTrackImage(
+        process.DeviceBuffer, {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
+    applyHeartRate(result.heartRate);
+}
+
+void TfmMain::decodeLoggerDump() {
+    const auto result =
+        records::decodeLoggerDump(process.DeviceBuffer, process.deviceDataLength,
+                                  {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
+    applyHeartRate(result.heartRate);
+}
+
+}  // namespace tramor

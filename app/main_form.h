@@ -1,0 +1,237 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form/chart.h"
+#include "form/clock.h"
+#include "form/controls.h"
+#include "form/dialog_forms.h"
+#include "form/dialogs.h"
+#include "form/string_grid.h"
+#include "form/web_browser.h"
+#include "process_state.h"
+#include "tracks/chart_series.h"
+#include "tracks/header_texts.h"
+#include "tracks/track_workspace.h"
+
+namespace tramor {
+
+inline constexpr int kPlanCapacity = 50;
+
+// The main form: every component under its documented name, the state the
+// program shares, and the event handlers, which delegate to the subsystems.
+class TfmMain : private tracks::TrackViewHooks {
+public:
+    TfmMain(form::Dialogs& dialogs, form::Clock& clock);
+    TfmMain(const TfmMain&) = delete;
+    TfmMain& operator=(const TfmMain&) = delete;
+    ~TfmMain() override;
+
+    // Every component in creation order, for the view and the language walk.
+    const std::vector<form::Component*>& components() const { return components_; }
+    form::Component* findComponent(const std::string& name) const;
+
+    // Line `index` of the current language file; a missing line is empty.
+    std::string languageLine(int index) const { return memoLanguage.line(index); }
+
+    // Track page and Data page handlers.
+    void gridTrackNameClick();
+    std::optional<std::int32_t> gridTrackNameDrawCell(int col, int row) const;
+    void Modify1Click();
+    void menuDeleteClick();
+    void ClearAll1Click();
+    void SetGridHeaders() override;
+    void RebuildChartSeries() override;
+    void sheetDataShow();
+    void cbPathAltitudeClick();
+    void cbPathSpeedClick();
+    void cbPathHRMClick();
+    void rbMetricClick();
+    void rbImperialClick();
+    void webMapDocumentComplete();
+    void webPoiDocumentComplete();
+
+    // Device images in DeviceBuffer into the track store.
+    void decodeTrackImage();
+    void decodeLoggerDump();
+
+    ProcessState process;
+    form::Dialogs& dialogs;
+    form::Clock& clock;
+
+    std::string caption = "Fenwar GPS Application Ver";
+    int clientWidth = 983;
+    int clientHeight = 630;
+
+    // Page control and pages.
+    form::PageControl pgctlMain{"pgctlMain"};
+    form::TabSheet sheetMap{"sheetMap", "Map"};
+    form::TabSheet sheetData{"sheetData", "Data"};
+    form::TabSheet sheetPlan{"sheetPlan", "Plan"};
+    form::TabSheet sheetPOI{"sheetPOI", "POI"};
+    form::TabSheet sheetTrack{"sheetTrack", "Track"};
+    form::TabSheet sheetStatus{"sheetStatus", "Status"};
+
+    // Map page.
+    form::WebBrowser webMap{"webMap"};
+
+    // Data page.
+    form::Label Label2{"Label2", "Language"};
+    form::ComboBox comboLang{"comboLang"};
+    form::GroupBox GroupBox17{"GroupBox17", "Chart"};
+    form::Chart chartAltitude = tracks::makeAltitudeChart();
+    form::CheckBox cbPathAltitude{"cbPathAltitude", "Path Altitude"};
+    form::CheckBox cbPathSpeed{"cbPathSpeed", "Path Speed"};
+    form::CheckBox cbPathHRM{"cbPathHRM", "HRM"};
+    form::GroupBox GroupBox1{"GroupBox1", "Unit Setting"};
+    form::RadioButton rbMetric{"rbMetric", "Metric "};
+    form::RadioButton rbImperial{"rbImperial", "Imperial"};
+
+    // Plan page.
+    form::WebBrowser webPlan{"webPlan"};
+    form::GroupBox GroupBox13{"GroupBox13", "Device Operations"};
+    form::Button btnLoadPlan{"btnLoadPlan", form::ButtonKind::Speed};
+    form::Button btnStorePlan{"btnStorePlan", form::ButtonKind::Speed};
+    form::GroupBox GroupBox16{"GroupBox16", "File Operations"};
+    form::Button btnOpenPlan{"btnOpenPlan", form::ButtonKind::Bit, "Open"};
+    form::Button btnSavePlan{"btnSavePlan", form::ButtonKind::Bit, "Save"};
+    form::StringGrid gridPlanName{"gridPlanName", 1, kPlanCapacity + 1};
+    form::StringGrid gridPlan{"gridPlan", 3, kPlanCapacity + 1};
+    std::vector<std::unique_ptr<form::StringGrid>> gridPlanStore;
+
+    // POI page.
+    form::WebBrowser webPoi{"webPoi"};
+    form::Label Label1{"Label1", "Time Zone"};
+    form::GroupBox GroupBox14{"GroupBox14", "Device Operations"};
+    form::Button btnLoadPOI{"btnLoadPOI", form::ButtonKind::Speed};
+    form::Button btnStorePoi{"btnStorePoi", form::ButtonKind::Speed};
+    form::GroupBox GroupBox15{"GroupBox15", "File Operations"};
+    form::Button btnOpenPoi{"btnOpenPoi", form::ButtonKind::Bit, "Open"};
+    form::Button btnSavePoi{"btnSavePoi", form::ButtonKind::Bit, "Save"};
+    form::ComboBox comboTimeZone{"comboTimeZone"};
+    form::StringGrid gridPoi{"gridPoi", 4, kPlanCapacity + 1};
+
+    // Track page.
+    form::Label Label5{"Label5", "Time Zone"};
+    form::GroupBox GroupBox8{"GroupBox8", "Device Operations"};
+    form::Button btnDownloadFrTramor{"btnDownloadFrTramor", form::ButtonKind::Speed};
+    form::GroupBox GroupBox9{"GroupBox9", "File Operations"};
+    form::Button btnOpenTrackFile{"btnOpenTrackFile", form::ButtonKind::Bit, "Open"};
+    form::Button btnSaveTrackFile{"btnSaveTrackFile", form::ButtonKind::Bit, "Save"};
+    form::GroupBox GroupBox10{"GroupBox10", "Track Summaries"};
+    form::GroupBox GroupBox11{"GroupBox11", "Time"};
+    form::Label lblStart{"lblStart", "Start"};
+    form::Edit edStartTime{"edStartTime"};
+    form::Label lblTotal{"lblTotal", "Total"};
+    form::Edit edTotalTime{"edTotalTime"};
+    form::Label lblEnd{"lblEnd", "End"};
+    form::Edit edEndTime{"edEndTime"};
+    form::GroupBox GroupBox12{"GroupBox12", "Routes"};
+    form::Label lblDistance{"lblDistance", "Distance"};
+    form::Edit edDistance{"edDistance"};
+    form::Label lblPoints{"lblPoints", "Points"};
+    form::Edit edPoints{"edPoints"};
+    form::Label Label3{"Label3", "KM"};
+    form::Edit edMile{"edMile"};
+    form::Label Label4{"Label4", "Mile"};
+    form::Button btnDrawMap{"btnDrawMap", form::ButtonKind::Bit, "Draw"};
+    form::Button btnClearMap{"btnClearMap", form::ButtonKind::Bit, "Clear All"};
+    form::ComboBox comboTimeZoneTrk{"comboTimeZoneTrk"};
+    form::StringGrid gridTrackName{"gridTrackName", 3, static_cast<int>(tracks::kMaxTracks) + 1};
+    form::StringGrid gridTrack{"gridTrack", tracks::kTrackColumns, 2};
+    form::Image imgTool{"imgTool"};
+
+    // Status page (never shown to the user).
+    form::GroupBox GroupBox3{"GroupBox3", "Port"};
+    form::Label lblComPort{"lblComPort", "COM Port"};
+    form::ComboBox comboPort{"comboPort"};
+    form::Button btnAutoFind{"btnAutoFind", form::ButtonKind::Bit, "Auto Find"};
+    form::GroupBox GroupBox4{"GroupBox4", "Settings"};
+    form::Label lblBackLight{"lblBackLight", "Back Light"};
+    form::Edit edBackLight{"edBackLight"};
+    form::Label lblSuspend{"lblSuspend", "Suspend"};
+    form::Edit edSuspend{"edSuspend"};
+    form::Button btnDownloadTramor{"btnDownloadTramor", form::ButtonKind::Speed};
+    form::Label lblTimeZone{"lblTimeZone", "Time Zone Home"};
+    form::Edit edTimeZoneHome{"edTimeZoneHome"};
+    form::Label lblTimeZoneLocal{"lblTimeZoneLocal", "Time Zone Local"};
+    form::Edit edTimeZoneLocal{"edTimeZoneLocal"};
+    form::Label lblRoute{"lblRoute", "Route"};
+    form::Edit edRoute{"edRoute"};
+    form::Label lblUnit{"lblUnit", "Unit"};
+    form::Edit edUnit{"edUnit"};
+    form::GroupBox GroupBox5{"GroupBox5", "Logger"};
+    form::Label lblRecordTime{"lblRecordTime", "Record Time"};
+    form::Edit edRecordTime{"edRecordTime"};
+    form::Label lblRecordDistance{"lblRecordDistance", "Record Distance"};
+    form::Edit edRecordDistance{"edRecordDistance"};
+    form::Button btnLogger{"btnLogger", form::ButtonKind::Speed};
+    form::Label lblRecordSpeed{"lblRecordSpeed", "Record Speed"};
+    form::Edit edRecordSpeed{"edRecordSpeed"};
+    form::Label lblStorage{"lblStorage", "Storage"};
+    form::GroupBox GroupBox6{"GroupBox6", "Track"};
+    form::Button btnLoadTrack{"btnLoadTrack", form::ButtonKind::Speed};
+    form::GroupBox GroupBox7{"GroupBox7", "Data"};
+    form::Button btnLoadData{"btnLoadData", form::ButtonKind::Speed};
+    form::Memo memoData{"memoData"};
+    form::Edit edCurrentData{"edCurrentData"};
+    form::Edit edAck{"edAck"};
+    form::Memo memoLanguage{"memoLanguage"};
+
+    // Pop-up menus.
+    form::PopupMenu menuPlan{"menuPlan"};
+    form::MenuItem Modify2{"Modify2", "Modify"};
+    form::MenuItem Delete1{"Delete1", "Delete"};
+    form::MenuItem menuClear{"menuClear", "Clear All"};
+    form::MenuItem menuRedraw{"menuRedraw", "Redraw Map"};
+    form::PopupMenu menuTrack{"menuTrack"};
+    form::MenuItem Modify1{"Modify1", "Modify"};
+    form::MenuItem menuDelete{"menuDelete", "Delete"};
+    form::MenuItem ClearAll1{"ClearAll1", "Clear All"};
+    form::PopupMenu menuPOI{"menuPOI"};
+    form::MenuItem menuDeletePoi{"menuDeletePoi", "Delete"};
+    form::MenuItem menuClearAll{"menuClearAll", "Clear All"};
+    form::PopupMenu menuTools{"menuTools"};
+    form::MenuItem WriteUIText1{"WriteUIText1", "Write UI Text"};
+    form::MenuItem Exit1{"Exit1", "Exit"};
+    form::PopupMenu menuPlanName{"menuPlanName"};
+    form::MenuItem MenuItem0{"MenuItem0", "Add"};
+    form::MenuItem MenuItem1{"MenuItem1", "Modify"};
+    form::MenuItem MenuItem2{"MenuItem2", "Delete"};
+    form::MenuItem MenuItem3{"MenuItem3", "Clear All"};
+
+    // Outside the page control.
+    form::StatusIcon sbDevice{"sbDevice"};
+    form::StatusIcon sbInternet{"sbInternet"};
+    form::ProgressBar pbarLoading{"pbarLoading"};
+    form::Timer timerShowLogo{"timerShowLogo", 1, false};
+    form::Timer timerCommRead{"timerCommRead", 20, true};
+    form::Timer timerCheck{"timerCheck", 1000, false};
+
+    // Dialogs, created once and shown modally.
+    form::TdlgStartLogo dlgStartLogo;
+    form::TdlgModifyTrackName dlgModifyTrackName;
+    form::TdlgPlanName dlgPlanName;
+
+    // Texts and stores.
+    tracks::HeaderTexts headerTexts = tracks::defaultHeaderTexts();
+    tracks::TrackWorkspace trackWorkspace;
+    tracks::ChartValues chartValues;
+
+private:
+    void registerComponents();
+    void designLayout();
+    void wireHandlers();
+    void createStores();
+    void applyHeartRate(const std::optional<bool>& heartRate);
+    tracks::Units units() const;
+    tracks::ChartSelection chartSelection() const;
+
+    std::vector<form::Component*> components_;
+};
+
+}  // namespace tramor

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tramor {
+
+inline constexpr std::size_t kDeviceBufferSize = 1048576;
+inline constexpr std::size_t kDeviceInfoSize = 122;
+
+// State shared by the whole program for the length of a run.
+struct ProcessState {
+    std::string programVersion = "1.8.4";
+    std::string serialPortName;
+    // Bit 7: a device is connected and usable. Low nibble: 1 serial port,
+    // 2 USB flash through the bridge, 3 removable drive.
+    std::uint8_t linkState = 0x01;
+    std::int32_t internetOnline = 1;
+    std::int32_t worldMapSite = 1;
+    std::int32_t calibrationAvailable = 0;
+    std::int32_t timeZoneHours = 0;
+    std::string decimalSeparator = ".";
+    std::string startDirectory;
+    std::int32_t monitorTicks = 0;
+    // Every device image passes through this one buffer.
+    std::vector<std::uint8_t> DeviceBuffer = std::vector<std::uint8_t>(kDeviceBufferSize, 0);
+    std::uint32_t deviceDataLength = 0;
+    std::array<std::uint8_t, kDeviceInfoSize> deviceInfo{};
+    std::string driveRoot;
+    std::string trackPageHtml;
+    std::string planPageHtml;
+    std::string poiPageHtml;
+    std::int32_t planCount = 0;
+
+    // The first little-endian word of the device information block.
+    std::uint16_t planFormatVersion() const {
+        return static_cast<std::uint16_t>(deviceInfo[0] | (deviceInfo[1] << 8));
+    }
+};
+
+}  // namespace tramor

@@ -1,0 +1,195 @@
+#include "tracks/chart_series.h"
+
+#include <algorithm>
+
+#include "form/number_text.h"
+
+namespace tramor::tracks {
+
+namespace {
+
+constexpr double kYardsPerMetre = 1.0936;
+constexpr double kMilesPerKm = 0.6213881811967936;
+constexpr int kMaxChartPoints = 32767;
+constexpr const char* kDefaultHeartRate = "70";
+
+struct PlotStep {
+    ChartSeriesIndex series;
+    form::ChartAxis axis;
+    bool labels;
+};
+
+// The plotting order for each combination of checked series.
+std::vector<PlotStep> plotPlan(ChartSelection s) {
+    using form::ChartAxis;
+    if (s.altitude && s.speed && s.heartRate) {
+        return {{kSeriesAltitude, ChartAxis::Left, true},
+                {kSeriesHeartRate, ChartAxis::Left, false},
+                {kSeriesSpeed, ChartAxis::Right, false}};
+    }
+    if (s.altitude && s.speed) {
+        return {{kSeriesAltitude, ChartAxis::Left, true}, {kSeriesSpeed, ChartAxis::Right, false}};
+    }
+    if (s.altitude && s.heartRate) {
+        return {{kSeriesAltitude, ChartAxis::Left, true},
+                {kSeriesHeartRate, ChartAxis::Right, false}};
+    }
+    if (s.altitude) {
+        return {{kSeriesAltitude, ChartAxis::Left, true}};
+    }
+    if (s.speed && s.heartRate) {
+        return {{kSeriesSpeed, ChartAxis::Left, true}, {kSeriesHeartRate, ChartAxis::Right, false}};
+    }
+    if (s.speed) {
+        return {{kSeriesSpeed, ChartAxis::Left, true}};
+    }
+    if (s.heartRate) {
+        return {{kSeriesHeartRate, ChartAxis::Left, true}};
+    }
+    return {};
+}
+
+std::string axisTitle(ChartSeriesIndex series, Units units, const HeaderTexts& headers) {
+    const bool metric = units == Units::Metric;
+    switch (series) {
+        case kSeriesAltitude:
+            return headers[kHeaderAltitude] + (metric ? " (m)" : " (yd)");
+        case kSeriesSpeed:
+            return headers[kHeaderSpeed] + (metric ? " (km/h)" : " (mile/h)");
+        case kSeriesHeartRate:
+            break;
+    }
+    return "HR (bpm)";
+}
+
+void setAxisTitle(const PlotStep& step, Units units, const HeaderTexts& headers,
+                  form::Chart& chart) {
+    const std::string title = axisTitle(step.series, units, headers);
+    if (step.axis == form::ChartAxis::Right) {
+        chart.rightAxisTitle = title;
+        chart.rightAxisVisible = true;
+    } else {
+        chart.leftAxisTitle = title;
+    }
+}
+
+std::vector<std::string>& valuesOf(ChartSeriesIndex series, ChartValues& values) {
+    switch (series) {
+        case kSeriesAltitude:
+            return values.altitudeValues;
+        case kSeriesSpeed:
+            return values.speedValues;
+        case kSeriesHeartRate:
+            break;
+    }
+    return values.heartRateValues;
+}
+
+std::int32_t pointColour(ChartSeriesIndex series) {
+    switch (series) {
+        case kSeriesAltitude:
+            return 0x008000;
+        case kSeriesSpeed:
+            return 0xFF0000;
+        case kSeriesHeartRate:
+            break;
+    }
+    return 0x0000FF;
+}
+
+std::string normalised(const std::string& text, std::string_view separator) {
+    return form::replaceAll(text, ".", separator);
+}
+
+std::string converted(const std::string& text, double factor, std::string_view separator) {
+    const auto value = form::parseCellNumber(text, separator);
+    return value ? form::formatGeneral(*value * factor, separator) : text;
+}
+
+void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
+                const form::StringGrid& gridTrack, std::string_view separator,
+                ChartValues& values, form::Chart& chart) {
+    setAxisTitle(step, units, headers, chart);
+    form::ChartSeries& series = chart.series()[step.series];
+    series.axis = step.axis;
+    series.points.clear();
+    std::vector<std::string>& entries = valuesOf(step.series, values);
+    for (int i = 0; i < kMaxChartPoints && !entries[i + 1].empty(); ++i) {
+        form::ChartPoint point;
+        point.x = i;
+        if (step.labels) {
+            point.label = form::replaceAll(gridTrack.cell(0, i + 1), "  ", "\n");
+        }
+        const double value = form::parseCellNumber(entries[i + 1], separator).value_or(0);
+        if (value != 0) {
+            point.y = value;
+            point.colour = pointColour(step.series);
+        } else if (step.series == kSeriesHeartRate) {
+            // A missing heart rate repeats the one before it (70 at the start).
+            entries[i + 1] = i == 0 ? kDefaultHeartRate : entries[i];
+            point.isNull = true;
+            point.y = form::parseCellNumber(entries[i + 1], separator).value_or(0);
+        } else {
+            point.isNull = true;
+            point.y = value;
+        }
+        series.points.push_back(std::move(point));
+    }
+}
+
+}  // namespace
+
+ChartValues::ChartValues()
+    : altitudeValues(kChartValueCount + 1),
+      speedValues(kChartValueCount + 1),
+      heartRateValues(kChartValueCount + 1) {}
+
+form::Chart makeAltitudeChart() {
+    return form::Chart("chartAltitude", {{"serAltitude", 0x800080, form::ChartAxis::Left, {}},
+                                         {"serSpeed", 0xFF0000, form::ChartAxis::Left, {}},
+                                         {"serHRM", 0x0000FF, form::ChartAxis::Left, {}}});
+}
+
+void RebuildChartSeries(const form::StringGrid& gridTrack, Units units,
+                        std::string_view separator, ChartValues& values) {
+    for (auto* entries : {&values.altitudeValues, &values.speedValues, &values.heartRateValues}) {
+        std::fill(entries->begin(), entries->end(), std::string());
+    }
+    const int rows = std::min(gridTrack.rowCount(), kChartValueCount);
+    for (int i = 1; i < rows && !gridTrack.cell(0, i).empty(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        values.altitudeValues[at] = normalised(gridTrack.cell(3, i), separator);
+        values.speedValues[at] = normalised(gridTrack.cell(4, i), separator);
+        values.heartRateValues[at] = normalised(gridTrack.cell(5, i), separator);
+        if (units == Units::Imperial) {
+            values.altitudeValues[at] = converted(values.altitudeValues[at], kYardsPerMetre, separator);
+            values.speedValues[at] = converted(values.speedValues[at], kMilesPerKm, separator);
+        }
+    }
+}
+
+void applyAxisTitles(ChartSelection selection, Units units, const HeaderTexts& headers,
+                     form::Chart& chart) {
+    chart.title.clear();
+    chart.rightAxisVisible = false;
+    for (const PlotStep& step : plotPlan(selection)) {
+        setAxisTitle(step, units, headers, chart);
+    }
+    chart.publish();
+}
+
+void sheetDataShow(ChartSelection selection, Units units, const HeaderTexts& headers,
+                   const form::StringGrid& gridTrack, std::string_view separator,
+                   ChartValues& values, form::Chart& chart) {
+    chart.title.clear();
+    for (form::ChartSeries& series : chart.series()) {
+        series.points.clear();
+    }
+    chart.rightAxisVisible = false;
+    for (const PlotStep& step : plotPlan(selection)) {
+        plotSeries(step, units, headers, gridTrack, separator, values, chart);
+    }
+    chart.publish();
+}
+
+}  // namespace tramor::tracks

@@ -1,0 +1,218 @@
+#include "tracks/track_workspace.h"
+
+#include <algorithm>
+
+#include "form/number_text.h"
+
+namespace tramor::tracks {
+
+namespace {
+
+constexpr int kListRows = static_cast<int>(kMaxTracks) + 1;
+constexpr int kMinimumGridRows = 2;  // the header row and one row below it
+constexpr double kMilesPerKm = 0.6213881811967936;
+
+}  // namespace
+
+std::string formatDuration(std::uint32_t seconds) {
+    return std::to_string(seconds / 3600) + ":" + std::to_string((seconds / 60) % 60) + ":" +
+           std::to_string(seconds % 60);
+}
+
+TrackWorkspace::TrackWorkspace(TrackViews views, TrackViewHooks& hooks,
+                               const std::string& decimalSeparator)
+    : views_(views), hooks_(hooks), decimalSeparator_(decimalSeparator) {
+    trackStore.setVisible(false);
+}
+
+void TrackWorkspace::BeginTrackLoad() {
+    storeRowCount = 0;
+    ClearTrackStore();
+    views_.gridTrackName.setRowCount(kListRows);
+    ClearTrackList();
+    hooks_.SetGridHeaders();
+    views_.btnSaveTrackFile.setEnabled(false);
+    trackCount = 0;
+    // Records left from an earlier, larger load would otherwise be saved
+    // with the new tracks as if they were still held.
+    trackInfos = {};
+}
+
+bool TrackWorkspace::AddTrack(const std::string& name, std::uint8_t kind) {
+    if (trackCount >= static_cast<int>(kMaxTracks)) {
+        return false;
+    }
+    TrackInfo& info = trackInfos[static_cast<std::size_t>(trackCount)];
+    info = TrackInfo{};
+    info.kind = kind;
+    info.version = 3;
+    info.setName(name.empty() ? "Track" + std::to_string(trackCount) : name);
+    info.colour = kDefaultTrackColour;
+    info.firstRow = static_cast<std::uint16_t>(storeRowCount);
+    const int listRow = trackCount + 1;
+    views_.gridTrackName.setCell(0, listRow, name.empty() ? info.nameUtf8() : name);
+    views_.gridTrackName.setCell(1, listRow, std::to_string(kDefaultTrackColour));
+    return true;
+}
+
+bool TrackWorkspace::AppendPoint(const TrackRow& row) {
+    if (storeFull() || trackCount >= static_cast<int>(kMaxTracks)) {
+        return false;
+    }
+    for (int c = 0; c < kTrackColumns; ++c) {
+        trackStore.setCell(c, storeRowCount, row[static_cast<std::size_t>(c)]);
+    }
+    ++storeRowCount;
+    ++currentTrack().pointCount;
+    return true;
+}
+
+void TrackWorkspace::EndTrack() {
+    if (trackCount < static_cast<int>(kMaxTracks)) {
+        ++trackCount;
+    }
+}
+
+void TrackWorkspace::FinishTrackLoad() {
+    if (storeRowCount < 1) {
+        return;
+    }
+    ShowTrack(0);
+    views_.btnSaveTrackFile.setEnabled(true);
+    currentTrackColour = listColour(1);
+    views_.gridTrackName.setRowCount(std::max(trackCount + 1, kMinimumGridRows));
+    for (int row = 1; row < kListRows; ++row) {
+        if (listRowHasName(row)) {
+            const TrackInfo& info = trackInfos[static_cast<std::size_t>(row - 1)];
+            views_.gridTrackName.setCell(2, row, trackStore.cell(0, info.firstRow));
+        }
+    }
+    hooks_.RebuildChartSeries();
+}
+
+void TrackWorkspace::ClearTrackStore() {
+    trackStore.clearAll();
+}
+
+void TrackWorkspace::ClearTrackList() {
+    form::Component::UpdateScope scope(views_.gridTrackName);
+    for (int c = 0; c < views_.gridTrackName.colCount(); ++c) {
+        views_.gridTrackName.clearColumn(c);
+    }
+}
+
+void TrackWorkspace::ResetTrackView() {
+    {
+        form::Component::UpdateScope scope(views_.gridTrack);
+        views_.gridTrack.clearAll();
+        views_.gridTrack.setRowCount(kMinimumGridRows);
+    }
+    resetSummaries();
+    hooks_.RebuildChartSeries();
+    hooks_.SetGridHeaders();
+}
+
+void TrackWorkspace::resetSummaries() {
+    for (form::Edit* edit : {&views_.edStartTime, &views_.edEndTime, &views_.edTotalTime,
+                             &views_.edPoints, &views_.edDistance, &views_.edMile}) {
+        edit->setText("0");
+    }
+}
+
+void TrackWorkspace::showSummaries(const TrackInfo& info) {
+    views_.edDistance.setText(form::formatFixed(info.distanceKm, 3, decimalSeparator_) + " ");
+    views_.edMile.setText(form::formatFixed(info.distanceKm * kMilesPerKm, 3, decimalSeparator_) +
+                          " ");
+    views_.edTotalTime.setText(formatDuration(info.durationSeconds));
+    views_.edStartTime.setText(trackStore.cell(0, info.firstRow));
+}
+
+void TrackWorkspace::ShowTrack(int t) {
+    ResetTrackView();
+    views_.gridTrackName.setRow(t + 1);
+    views_.gridTrack.setRow(1);
+    if (t < 0 || t >= static_cast<int>(kMaxTracks)) {
+        return;
+    }
+    TrackInfo& info = trackInfos[static_cast<std::size_t>(t)];
+    if (info.firstRow >= storeRowCount) {
+        return;
+    }
+    info.pointCount = std::clamp(info.pointCount, 0, storeRowCount - info.firstRow);
+    showSummaries(info);
+
+    form::StringGrid& grid = views_.gridTrack;
+    form::Component::UpdateScope scope(grid);
+    grid.setRowCount(info.pointCount + 1);
+    const int rows = info.pointCount;
+    int shown = 0;
+    int lastShownRow = -1;
+    for (int i = 0; i < rows; ++i) {
+        const int storeRow = info.firstRow + i;
+        if (trackStore.cell(0, storeRow).empty()) {
+            --info.pointCount;
+            continue;
+        }
+        ++shown;
+        grid.copyRowFrom(trackStore, storeRow, shown);
+        lastShownRow = storeRow;
+    }
+    if (lastShownRow >= 0) {
+        views_.edEndTime.setText(trackStore.cell(0, lastShownRow));
+    }
+    if (info.pointCount != 0) {
+        views_.edPoints.setText(std::to_string(info.pointCount));
+        grid.setRowCount(info.pointCount + 1);
+    } else {
+        resetSummaries();
+        grid.setRowCount(kMinimumGridRows);
+    }
+}
+
+void TrackWorkspace::DeleteTrack(int row) {
+    if (row < 1 || row > static_cast<int>(kMaxTracks)) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(row - 1);
+    const int first = trackInfos[index].firstRow;
+    const int count = std::max(trackInfos[index].pointCount, 0);
+    trackStore.removeRows(first, count);
+    views_.gridTrackName.removeRows(row, 1);
+    ResetTrackView();
+    const bool wasInUse = row <= trackCount;
+    for (std::size_t n = index; n + 1 < kMaxTracks; ++n) {
+        trackInfos[n] = trackInfos[n + 1];
+        if (static_cast<int>(n + 1) < trackCount) {
+            trackInfos[n].firstRow = static_cast<std::uint16_t>(trackInfos[n].firstRow - count);
+        }
+    }
+    trackInfos[kMaxTracks - 1] = TrackInfo{};
+    // The counters keep telling how many records and rows are in use.
+    if (wasInUse) {
+        --trackCount;
+        storeRowCount = std::max(storeRowCount - count, 0);
+    }
+    if (listRowHasName(row)) {
+        ShowTrack(row - 1);
+        currentTrackColour = listColour(row);
+        hooks_.RebuildChartSeries();
+    }
+}
+
+std::int32_t TrackWorkspace::listColour(int row) const {
+    const auto value = form::parseCellInteger(views_.gridTrackName.cell(1, row));
+    return value ? static_cast<std::int32_t>(*value) : 0;
+}
+
+std::optional<std::int32_t> TrackWorkspace::listCellColour(int col, int row) const {
+    if (col != 1 || row == 0 || views_.gridTrackName.cell(1, row).empty()) {
+        return std::nullopt;
+    }
+    return listColour(row);
+}
+
+bool TrackWorkspace::listRowHasName(int row) const {
+    return !views_.gridTrackName.cell(0, row).empty();
+}
+
+}  // namespace tramor::tracks

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "form/controls.h"
+#include "form/string_grid.h"
+#include "tracks/track_info.h"
+
+namespace tramor::tracks {
+
+inline constexpr int kTrackStoreRows = 32769;
+inline constexpr int kTrackColumns = 6;
+
+// The components of the Track page that show the store.
+struct TrackViews {
+    form::StringGrid& gridTrackName;
+    form::StringGrid& gridTrack;
+    form::Edit& edStartTime;
+    form::Edit& edEndTime;
+    form::Edit& edTotalTime;
+    form::Edit& edPoints;
+    form::Edit& edDistance;
+    form::Edit& edMile;
+    form::Button& btnSaveTrackFile;
+};
+
+// What the store asks of the form around it.
+class TrackViewHooks {
+public:
+    virtual ~TrackViewHooks() = default;
+    virtual void SetGridHeaders() = 0;
+    virtual void RebuildChartSeries() = 0;
+};
+
+// The six columns of one point, exactly as shown to the user.
+using TrackRow = std::array<std::string, kTrackColumns>;
+
+// The track store: every point of every track as a row of text cells, the
+// 64 TrackInfo records, and the operations that fill, show and edit them.
+// Every reader fills it through BeginTrackLoad, AddTrack, AppendPoint,
+// EndTrack and FinishTrackLoad.
+class TrackWorkspace {
+public:
+    TrackWorkspace(TrackViews views, TrackViewHooks& hooks, const std::string& decimalSeparator);
+
+    // Load steps.
+    void BeginTrackLoad();
+    // Starts record `trackCount`; false (nothing done) when the table is full.
+    bool AddTrack(const std::string& name, std::uint8_t kind);
+    // Adds a row to the current track; false when the store has no free row.
+    bool AppendPoint(const TrackRow& row);
+    TrackInfo& currentTrack() { return trackInfos[trackCount]; }
+    void EndTrack();
+    void FinishTrackLoad();
+    bool storeFull() const { return storeRowCount >= kTrackStoreRows; }
+
+    void ClearTrackStore();
+    void ClearTrackList();
+    void ResetTrackView();
+    void ShowTrack(int t);
+    void DeleteTrack(int row);
+
+    // The colour cell of a list row as a number (0 when it holds none).
+    std::int32_t listColour(int row) const;
+    // The fill colour of a list cell: the colour column of named rows.
+    std::optional<std::int32_t> listCellColour(int col, int row) const;
+    bool listRowHasName(int row) const;
+
+    form::StringGrid trackStore{"trackStore", kTrackColumns, kTrackStoreRows};
+    TrackInfoTable trackInfos{};
+    int trackCount = 0;
+    int storeRowCount = 0;
+    std::int32_t currentTrackColour = 0;
+
+private:
+    void resetSummaries();
+    void showSummaries(const TrackInfo& info);
+
+    TrackViews views_;
+    TrackViewHooks& hooks_;
+    const std::string& decimalSeparator_;
+};
+
+// "1:2:5" for 3725 seconds.
+std::string formatDuration(std::uint32_t seconds);
+
+}  // namespace tramor::tracks

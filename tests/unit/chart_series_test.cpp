@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "tracks/chart_series.h"
+
+namespace tramor::tracks {
+namespace {
+
+class ChartTest : public testing::Test {
+protected:
+    // Rows of (altitude, speed, heart rate) under times "2011/5/3  8:5:<i>".
+    void setRows(const std::vector<std::array<std::string, 3>>& rows) {
+        gridTrack.setRowCount(static_cast<int>(rows.size()) + 1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int r = static_cast<int>(i) + 1;
+            gridTrack.setCell(0, r, "2011/5/3  8:5:" + std::to_string(i));
+            gridTrack.setCell(3, r, rows[i][0]);
+            gridTrack.setCell(4, r, rows[i][1]);
+            gridTrack.setCell(5, r, rows[i][2]);
+        }
+    }
+
+    void plot(ChartSelection selection, Units units = Units::Metric) {
+        RebuildChartSeries(gridTrack, units, separator, values);
+        sheetDataShow(selection, units, headers, gridTrack, separator, values, chart);
+    }
+
+    const form::ChartSeries& series(ChartSeriesIndex index) { return chart.series()[index]; }
+
+    form::StringGrid gridTrack{"gridTrack", 6, 2};
+    std::string separator = ".";
+    HeaderTexts headers = defaultHeaderTexts();
+    ChartValues values;
+    form::Chart chart = makeAltitudeChart();
+};
+
+TEST_F(ChartTest, ImperialUnitsConvertAltitudeAndSpeedButNotHeartRate) {
+    setRows({{"100.0", "100", "90"}});
+    RebuildChartSeries(gridTrack, Units::Imperial, separator, values);
+    EXPECT_EQ(values.altitudeValues[1], "109.36");
+    EXPECT_NEAR(std::stod(values.speedValues[1]), 62.139, 1e-3);
+    EXPECT_EQ(values.heartRateValues[1], "90");
+    EXPECT_EQ(values.altitudeValues[2], "");
+    // Rebuilding twice gives the same values.
+    RebuildChartSeries(gridTrack, Units::Imperial, separator, values);
+    EXPECT_EQ(values.altitudeValues[1], "109.36");
+}
+
+TEST_F(ChartTest, CellsWithADotConvertUnderACommaLocale) {
+    separator = ",";
+    setRows({{"100.5", "12.5", ""}});
+    RebuildChartSeries(gridTrack, Units::Imperial, separator, values);
+    EXPECT_EQ(values.altitudeValues[1], "109,9068");
+    plot({true, false, false});
+    EXPECT_DOUBLE_EQ(series(kSeriesAltitude).points[0].y, 100.5);
+}
+
+TEST_F(ChartTest, TheDataEndsAtTheFirstRowWithoutATime) {
+    setRows({{"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}});
+    gridTrack.setCell(0, 2, "");
+    plot({true, false, false});
+    EXPECT_EQ(series(kSeriesAltitude).points.size(), 1u);
+}
+
+struct PlanCase {
+    ChartSelection selection;
+    // Axis of altitude, speed and heart rate: 'L', 'R', or '-' when not plotted.
+    std::array<char, 3> axes;
+    ChartSeriesIndex labelled;
+    const char* leftTitle;
+    const char* rightTitle;
+};
+
+class ChartPlanTest : public ChartTest, public testing::WithParamInterface<PlanCase> {};
+
+TEST_P(ChartPlanTest, PlacesTheCheckedSeriesOnTheirAxes) {
+    const PlanCase& c = GetParam();
+    setRows({{"410", "12", "120"}, {"412", "13", "121"}});
+    plot(c.selection);
+    bool anyRight = false;
+    for (int s = 0; s < 3; ++s) {
+        const auto& ser = series(static_cast<ChartSeriesIndex>(s));
+        const char axis = c.axes[static_cast<std::size_t>(s)];
+        if (axis == '-') {
+            EXPECT_TRUE(ser.points.empty()) << s;
+            continue;
+        }
+        ASSERT_EQ(ser.points.size(), 2u) << s;
+        EXPECT_EQ(ser.axis == form::ChartAxis::Right, axis == 'R') << s;
+        anyRight = anyRight || axis == 'R';
+        const bool labelled = s == c.labelled;
+        EXPECT_EQ(ser.points[1].label, labelled ? "2011/5/3\n8:5:1" : "") << s;
+    }
+    EXPECT_EQ(chart.rightAxisVisible, anyRight);
+    EXPECT_EQ(chart.leftAxisTitle, c.leftTitle);
+    if (anyRight) {
+        EXPECT_EQ(chart.rightAxisTitle, c.rightTitle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Combinations, ChartPlanTest,
+    testing::Values(
+        PlanCase{{true, true, true}, {'L', 'R', 'L'}, kSeriesAltitude, "HR (bpm)", "Speed (km/h)"},
+        PlanCase{{true, true, false}, {'L', 'R', '-'}, kSeriesAltitude, "Altitude (m)",
+                 "Speed (km/h)"},
+        PlanCase{{true, false, true}, {'L', '-', 'R'}, kSeriesAltitude, "Altitude (m)",
+                 "HR (bpm)"},
+        PlanCase{{true, false, false}, {'L', '-', '-'}, kSeriesAltitude, "Altitude (m)", ""},
+        PlanCase{{false, true, true}, {'-', 'L', 'R'}, kSeriesSpeed, "Speed (km/h)", "HR (bpm)"},
+        PlanCase{{false, true, false}, {'-', 'L', '-'}, kSeriesSpeed, "Speed (km/h)", ""},
+        PlanCase{{false, false, true}, {'-', '-', 'L'}, kSeriesHeartRate, "HR (bpm)", ""}));
+
+TEST_F(ChartTest, NothingCheckedPlotsNothing) {
+    setRows({{"410", "12", "120"}});
+    plot({false, false, false});
+    for (const auto& s : chart.series()) {
+        EXPECT_TRUE(s.points.empty());
+    }
+    EXPECT_FALSE(chart.rightAxisVisible);
+}
+
+TEST_F(ChartTest, ImperialAxisTitlesUseTheCurrentHeaderTexts) {
+    headers[kHeaderAltitude] = "Höhe";
+    setRows({{"410", "12", "120"}});
+    plot({true, true, false}, Units::Imperial);
+    EXPECT_EQ(chart.leftAxisTitle, "Höhe (yd)");
+    EXPECT_EQ(chart.rightAxisTitle, "Speed (mile/h)");
+}
+
+TEST_F(ChartTest, ZeroAltitudeLeavesAGap) {
+    setRows({{"410", "1", ""}, {"0", "1", ""}, {"412", "1", ""}});
+    plot({true, false, false});
+    const auto& points = series(kSeriesAltitude).points;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_FALSE(points[0].isNull);
+    EXPECT_EQ(points[0].colour, 0x008000);
+    EXPECT_TRUE(points[1].isNull);
+    EXPECT_EQ(points[1].y, 0);
+    EXPECT_EQ(points[1].x, 1);
+}
+
+TEST_F(ChartTest, MissingHeartRatesRepeatThePreviousValueAsNullPoints) {
+    setRows({{"1", "1", "0"}, {"1", "1", "0"}, {"1", "1", "130"}, {"1", "1", "0"}});
+    plot({false, false, true});
+    const auto& points = series(kSeriesHeartRate).points;
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_TRUE(points[0].isNull);
+    EXPECT_EQ(points[0].y, 70);
+    EXPECT_TRUE(points[1].isNull);
+    EXPECT_EQ(points[1].y, 70);
+    EXPECT_FALSE(points[2].isNull);
+    EXPECT_TRUE(points[3].isNull);
+    EXPECT_EQ(points[3].y, 130);
+    EXPECT_EQ(values.heartRateValues[1], "70");
+    EXPECT_EQ(values.heartRateValues[4], "130");
+}
+
+TEST_F(ChartTest, AllZeroHeartRatesDrawNoLine) {
+    setRows({{"1", "1", "0"}, {"1", "1", "0"}, {"1", "1", "0"}});
+    plot({false, false, true});
+    for (const auto& point : series(kSeriesHeartRate).points) {
+        EXPECT_TRUE(point.isNull);
+    }
+    EXPECT_EQ(values.heartRateValues[3], "70");
+}
+
+TEST_F(ChartTest, ALongTrackIsCutAfter32767Points) {
+    gridTrack.setRowCount(32769);
+    for (int r = 1; r < 32769; ++r) {
+        gridTrack.setCell(0, r, "t");
+        gridTrack.setCell(3, r, "5");
+    }
+    plot({true, false, false});
+    EXPECT_EQ(series(kSeriesAltitude).points.size(), 32767u);
+    EXPECT_EQ(values.altitudeValues[32768], "");
+}
+
+}  // namespace
+}  // namespace tramor::tracks
