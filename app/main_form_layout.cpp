@@ -121,13 +121,13 @@ void TfmMain::designLayout() {
     comboTimeZone.setItems(timeZoneItems());
     gridPoi.popupMenu = &menuPOI;
 
-    place({{GroupBox8, sheetTrack, 8, 4, 76, 60},
-           {btnDownloadFrTramor, GroupBox8, 14, 20, 48, 32},
-           {GroupBox9, sheetTrack, 92, 4, 136, 60},
+    place({{GroupBox8, sheetTrack, 8, 4, 120, 60},
+           {btnDownloadFrTramor, GroupBox8, 36, 20, 48, 32},
+           {GroupBox9, sheetTrack, 136, 4, 136, 60},
            {btnOpenTrackFile, GroupBox9, 8, 22, 58, 28},
            {btnSaveTrackFile, GroupBox9, 70, 22, 58, 28},
-           {Label5, sheetTrack, 244, 26, 70, 20},
-           {comboTimeZoneTrk, sheetTrack, 318, 22, 80, 24},
+           {Label5, sheetTrack, 290, 26, 70, 20},
+           {comboTimeZoneTrk, sheetTrack, 364, 22, 80, 24},
            {imgTool, sheetTrack, 939, 18, 24, 24},
            {gridTrackName, sheetTrack, 8, 70, 420, 190},
            {GroupBox10, sheetTrack, 436, 64, 531, 196},

@@ -1,0 +1,289 @@
+#include "qt/bindings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+
+#include "form/chart.h"
+#include "form/string_grid.h"
+#include "form/web_browser.h"
+#include "qt/chart_view.h"
+#include "qt/grid_model.h"
+
+namespace tramor::qt {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Runs `update` now and whenever the component changes, for as long as the widget lives.
+template <typename Update>
+void follow(form::Component& component, QWidget* widget, Update update) {
+    update();
+    const int id = component.subscribe(update);
+    QObject::connect(widget, &QObject::destroyed, [&component, id] { component.unsubscribe(id); });
+}
+
+QWidget* makeButton(form::Button& button, QWidget* parent) {
+    QAbstractButton* widget = nullptr;
+    if (button.kind() == form::ButtonKind::Speed) {
+        auto* tool = new QToolButton(parent);
+        const bool upload = button.hint().find("Upload") != std::string::npos;
+        tool->setIcon(parent->style()->standardIcon(upload ? QStyle::SP_ArrowUp
+                                                           : QStyle::SP_ArrowDown));
+        tool->setIconSize(QSize(24, 24));
+        widget = tool;
+    } else {
+        widget = new QPushButton(parent);
+    }
+    follow(button, widget, [widget, &button] {
+        widget->setText(qs(button.caption()));
+        if (button.fontColour() >= 0) {
+            QPalette palette = widget->palette();
+            const std::int32_t c = button.fontColour();
+            palette.setColor(QPalette::ButtonText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+            widget->setPalette(palette);
+        }
+    });
+    QObject::connect(widget, &QAbstractButton::clicked, [&button] { button.click(); });
+    return widget;
+}
+
+QWidget* makeCheckBox(form::CheckBox& box, QWidget* parent) {
+    auto* widget = new QCheckBox(parent);
+    follow(box, widget, [widget, &box] {
+        widget->setText(qs(box.caption()));
+        widget->setChecked(box.checked());
+    });
+    QObject::connect(widget, &QCheckBox::clicked, [&box] { box.click(); });
+    return widget;
+}
+
+QWidget* makeRadioButton(form::RadioButton& radio, QWidget* parent) {
+    auto* widget = new QRadioButton(parent);
+    follow(radio, widget, [widget, &radio] {
+        widget->setText(qs(radio.caption()));
+        widget->setChecked(radio.checked());
+    });
+    QObject::connect(widget, &QRadioButton::clicked, [&radio] { radio.click(); });
+    return widget;
+}
+
+QWidget* makeEdit(form::Edit& edit, QWidget* parent) {
+    auto* widget = new QLineEdit(parent);
+    follow(edit, widget, [widget, &edit] {
+        if (widget->text().toStdString() != edit.text()) {
+            widget->setText(qs(edit.text()));
+        }
+        widget->setReadOnly(edit.readOnly());
+        widget->setMaxLength(edit.maxLength() > 0 ? edit.maxLength() : 32767);
+    });
+    QObject::connect(widget, &QLineEdit::textEdited,
+                     [&edit](const QString& text) { edit.setText(text.toStdString()); });
+    return widget;
+}
+
+QWidget* makeMemo(form::Memo& memo, QWidget* parent) {
+    auto* widget = new QPlainTextEdit(parent);
+    widget->setReadOnly(true);
+    widget->setLineWrapMode(QPlainTextEdit::NoWrap);
+    follow(memo, widget, [widget, &memo] {
+        QStringList lines;
+        for (const std::string& line : memo.lines()) {
+            lines << qs(line);
+        }
+        widget->setPlainText(lines.join('\n'));
+    });
+    return widget;
+}
+
+QWidget* makeComboBox(form::ComboBox& combo, QWidget* parent) {
+    auto* widget = new QComboBox(parent);
+    follow(combo, widget, [widget, &combo] {
+        const QSignalBlocker blocker(widget);
+        QStringList items;
+        for (const std::string& item : combo.items()) {
+            items << qs(item);
+        }
+        QStringList shown;
+        for (int i = 0; i < widget->count(); ++i) {
+            shown << widget->itemText(i);
+        }
+        if (shown != items) {
+            widget->clear();
+            widget->addItems(items);
+        }
+        widget->setCurrentIndex(combo.itemIndex());
+        if (combo.itemIndex() < 0) {
+            widget->setPlaceholderText(qs(combo.text()));
+        }
+    });
+    QObject::connect(widget, &QComboBox::activated, [&combo](int index) { combo.choose(index); });
+    return widget;
+}
+
+QWidget* makeProgressBar(form::ProgressBar& bar, QWidget* parent) {
+    auto* widget = new QProgressBar(parent);
+    widget->setTextVisible(false);
+    follow(bar, widget, [widget, &bar] {
+        widget->setMaximum(bar.max());
+        widget->setValue(bar.position());
+        // Long operations block the event loop; paint the bar now.
+        if (widget->isVisible()) {
+            widget->repaint();
+        }
+    });
+    return widget;
+}
+
+// Owner-drawn cells keep their fill colour when their row is selected.
+class FilledCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        if (fill.isValid()) {
+            painter->fillRect(option.rect, fill.value<QColor>());
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    auto* model = new GridModel(grid, view);
+    view->setModel(model);
+    if (grid.onDrawCell) {
+        view->setItemDelegate(new FilledCellDelegate(view));
+    }
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setVisible(false);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setColumnWidth(0, grid.colCount() > 1 ? 150 : 200);
+    auto selectModelRow = [view, &grid] {
+        const int row = grid.row() - 1;
+        if (row >= 0 && row < view->model()->rowCount() && view->currentIndex().row() != row) {
+            view->selectRow(row);
+        }
+    };
+    QObject::connect(model, &GridModel::refreshed, view, selectModelRow);
+    QObject::connect(view, &QTableView::clicked,
+                     [&grid](const QModelIndex& index) { grid.click(index.row() + 1); });
+    if (grid.popupMenu != nullptr) {
+        attachPopupMenu(*grid.popupMenu, view);
+    }
+    return view;
+}
+
+QWidget* makePlaceholderBrowser(form::WebBrowser& browser, QWidget* parent) {
+    auto* widget = new QLabel(parent);
+    widget->setAlignment(Qt::AlignCenter);
+    widget->setFrameShape(QFrame::StyledPanel);
+    widget->setText(QObject::tr("The map appears here once its page is loaded."));
+    widget->setObjectName(qs(browser.name()));
+    return widget;
+}
+
+QWidget* makeImageButton(form::Image& image, QWidget* parent) {
+    auto* widget = new QToolButton(parent);
+    widget->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    widget->setAutoRaise(true);
+    if (image.popupMenu != nullptr) {
+        attachPopupMenu(*image.popupMenu, widget);
+        QObject::connect(widget, &QToolButton::clicked, widget, [widget] {
+            widget->customContextMenuRequested(QPoint(0, widget->height()));
+        });
+    }
+    return widget;
+}
+
+}  // namespace
+
+void bindControl(form::Control& control, QWidget* widget) {
+    widget->setObjectName(qs(control.name()));
+    follow(control, widget, [widget, &control] {
+        widget->setGeometry(control.left(), control.top(), control.width(), control.height());
+        widget->setEnabled(control.enabled());
+        widget->setVisible(control.visible());
+        widget->setToolTip(qs(control.hint()));
+    });
+}
+
+void attachPopupMenu(form::PopupMenu& menu, QWidget* widget) {
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
+                     [&menu, widget](const QPoint& at) {
+                         QMenu popup(widget);
+                         for (form::MenuItem* item : menu.items()) {
+                             QAction* action = popup.addAction(qs(item->caption()));
+                             action->setEnabled(item->enabled());
+                             QObject::connect(action, &QAction::triggered,
+                                              [item] { item->click(); });
+                         }
+                         popup.exec(widget->mapToGlobal(at));
+                     });
+}
+
+QWidget* createBoundWidget(form::Control& control, QWidget* parent) {
+    QWidget* widget = nullptr;
+    if (auto* grid = dynamic_cast<form::StringGrid*>(&control)) {
+        widget = makeGrid(*grid, parent);
+    } else if (auto* button = dynamic_cast<form::Button*>(&control)) {
+        widget = makeButton(*button, parent);
+    } else if (auto* box = dynamic_cast<form::CheckBox*>(&control)) {
+        widget = makeCheckBox(*box, parent);
+    } else if (auto* radio = dynamic_cast<form::RadioButton*>(&control)) {
+        widget = makeRadioButton(*radio, parent);
+    } else if (auto* group = dynamic_cast<form::GroupBox*>(&control)) {
+        auto* groupBox = new QGroupBox(parent);
+        follow(*group, groupBox, [groupBox, group] { groupBox->setTitle(qs(group->caption())); });
+        widget = groupBox;
+    } else if (auto* label = dynamic_cast<form::Label*>(&control)) {
+        auto* text = new QLabel(parent);
+        follow(*label, text, [text, label] { text->setText(qs(label->caption())); });
+        widget = text;
+    } else if (auto* edit = dynamic_cast<form::Edit*>(&control)) {
+        widget = makeEdit(*edit, parent);
+    } else if (auto* memo = dynamic_cast<form::Memo*>(&control)) {
+        widget = makeMemo(*memo, parent);
+    } else if (auto* combo = dynamic_cast<form::ComboBox*>(&control)) {
+        widget = makeComboBox(*combo, parent);
+    } else if (auto* bar = dynamic_cast<form::ProgressBar*>(&control)) {
+        widget = makeProgressBar(*bar, parent);
+    } else if (auto* chart = dynamic_cast<form::Chart*>(&control)) {
+        widget = new ChartView(*chart, parent);
+    } else if (auto* browser = dynamic_cast<form::WebBrowser*>(&control)) {
+        widget = makePlaceholderBrowser(*browser, parent);
+    } else if (auto* image = dynamic_cast<form::Image*>(&control)) {
+        widget = makeImageButton(*image, parent);
+    } else if (dynamic_cast<form::StatusIcon*>(&control) != nullptr) {
+        widget = new QLabel(parent);
+    } else {
+        return nullptr;
+    }
+    bindControl(control, widget);
+    return widget;
+}
+
+}  // namespace tramor::qt

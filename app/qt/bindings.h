@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+#include "form/controls.h"
+
+namespace tramor::qt {
+
+// Creates the widget that shows `control` inside `parent` and keeps the two in
+// step: model changes repaint the widget at once, user input goes to the model.
+// Returns null for components that have no widget of their own.
+QWidget* createBoundWidget(form::Control& control, QWidget* parent);
+
+// Keeps a widget's geometry, visibility, enabled state and hint in step with its model.
+void bindControl(form::Control& control, QWidget* widget);
+
+// Shows `menu` as the widget's context menu.
+void attachPopupMenu(form::PopupMenu& menu, QWidget* widget);
+
+}  // namespace tramor::qt

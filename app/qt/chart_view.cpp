@@ -1,0 +1,119 @@
+#include "qt/chart_view.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tramor::qt {
+
+// Bottom-axis ticks at whole point indexes, labelled with the points' times.
+class LabelTicker : public QCPAxisTicker {
+public:
+    QVector<QString> labels;
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        return std::max(1.0, std::round(QCPAxisTicker::getTickStep(range)));
+    }
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        const auto index = static_cast<qsizetype>(std::llround(tick));
+        return index >= 0 && index < labels.size() ? labels[index] : QString();
+    }
+};
+
+namespace {
+
+QColor fromColourRef(std::int32_t colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// Rounds a value range outwards to whole steps of a tidy size.
+QCPRange roundedRange(QCPRange range) {
+    if (range.size() <= 0) {
+        range = QCPRange(range.lower - 1, range.upper + 1);
+    }
+    const double magnitude = std::pow(10.0, std::floor(std::log10(range.size())));
+    const double step = magnitude / 2;
+    return QCPRange(std::floor(range.lower / step) * step, std::ceil(range.upper / step) * step);
+}
+
+}  // namespace
+
+ChartView::ChartView(form::Chart& chart, QWidget* parent)
+    : QCustomPlot(parent), chart_(chart), labels_(new LabelTicker) {
+    xAxis->setTicker(labels_);
+    xAxis->setTickLabelRotation(0);
+    for (int i = 0; i < static_cast<int>(chart_.series().size()); ++i) {
+        QCPGraph* graph = addGraph();
+        graph->setLineStyle(QCPGraph::lsStepLeft);
+        graph->setAdaptiveSampling(true);
+    }
+    legend->setVisible(false);
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    setSelectionRectMode(QCP::srmZoom);
+    connect(this, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) {
+        fitAxes();
+        replot();
+    });
+    subscription_ = chart_.subscribe([this] { showModel(); });
+    showModel();
+}
+
+ChartView::~ChartView() {
+    chart_.unsubscribe(subscription_);
+}
+
+void ChartView::showSeries(const form::ChartSeries& series, QCPGraph* graph) {
+    const bool right = series.axis == form::ChartAxis::Right;
+    graph->setValueAxis(right ? yAxis2 : yAxis);
+    graph->setPen(QPen(fromColourRef(series.colour), 1.5));
+    QVector<double> keys;
+    QVector<double> values;
+    keys.reserve(static_cast<qsizetype>(series.points.size()));
+    values.reserve(static_cast<qsizetype>(series.points.size()));
+    for (const form::ChartPoint& point : series.points) {
+        keys.push_back(point.x);
+        values.push_back(point.isNull ? std::numeric_limits<double>::quiet_NaN() : point.y);
+    }
+    graph->setData(keys, values, true);
+}
+
+void ChartView::fitAxes() {
+    xAxis->rescale();
+    for (QCPAxis* axis : {yAxis, yAxis2}) {
+        bool found = false;
+        QCPRange range;
+        for (QCPAbstractPlottable* plottable : axis->plottables()) {
+            bool ok = false;
+            const QCPRange r = plottable->getValueRange(ok);
+            if (ok) {
+                range = found ? QCPRange(std::min(range.lower, r.lower), std::max(range.upper, r.upper))
+                              : r;
+                found = true;
+            }
+        }
+        if (found) {
+            axis->setRange(roundedRange(range));
+        }
+    }
+}
+
+void ChartView::showModel() {
+    labels_->labels.clear();
+    for (std::size_t s = 0; s < chart_.series().size(); ++s) {
+        const form::ChartSeries& series = chart_.series()[s];
+        showSeries(series, graph(static_cast<int>(s)));
+        if (labels_->labels.isEmpty() && !series.points.empty() &&
+            !series.points.front().label.empty()) {
+            for (const form::ChartPoint& point : series.points) {
+                labels_->labels.push_back(QString::fromStdString(point.label));
+            }
+        }
+    }
+    yAxis->setLabel(QString::fromStdString(chart_.leftAxisTitle));
+    yAxis2->setLabel(QString::fromStdString(chart_.rightAxisTitle));
+    yAxis2->setVisible(chart_.rightAxisVisible);
+    fitAxes();
+    replot();
+}
+
+}  // namespace tramor::qt

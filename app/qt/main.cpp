@@ -1,0 +1,73 @@
+// tramorap: the windowed program.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <cstdio>
+
+#include "main_form.h"
+#include "platform/system_clock.h"
+#include "qt/main_window.h"
+#include "qt/qt_dialogs.h"
+
+namespace {
+
+// Reads a device image file into DeviceBuffer; false (with a message) when it cannot.
+bool readDeviceImage(const QString& path, tramor::TfmMain& form) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "tramorap: cannot open %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    if (file.size() > static_cast<qint64>(form.process.DeviceBuffer.size())) {
+        std::fprintf(stderr, "tramorap: %s is larger than the device buffer (1 MiB)\n",
+                     qPrintable(path));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    std::fill(form.process.DeviceBuffer.begin(), form.process.DeviceBuffer.end(), 0xFF);
+    std::copy(bytes.begin(), bytes.end(), form.process.DeviceBuffer.begin());
+    form.process.deviceDataLength = static_cast<std::uint32_t>(bytes.size());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tramor App Ver1.8");
+    QApplication::setApplicationVersion("1.8.4");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Desktop companion of the Tramor GPS logger.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption trackImage(
+        "track-image", "Decode a saved track region image (0x80000 bytes) at start.", "file");
+    const QCommandLineOption loggerDump(
+        "logger-dump", "Decode a saved serial logger dump at start.", "file");
+    parser.addOption(trackImage);
+    parser.addOption(loggerDump);
+    parser.process(app);
+
+    tramor::qt::QtDialogs dialogs;
+    tramor::platform::SystemClock clock;
+    tramor::TfmMain form(dialogs, clock);
+    tramor::qt::MainWindow window(form);
+    dialogs.setOwner(&window);
+
+    if (parser.isSet(trackImage)) {
+        if (!readDeviceImage(parser.value(trackImage), form)) {
+            return 2;
+        }
+        form.decodeTrackImage();
+    } else if (parser.isSet(loggerDump)) {
+        if (!readDeviceImage(parser.value(loggerDump), form)) {
+            return 2;
+        }
+        form.decodeLoggerDump();
+    }
+
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,98 @@
+#include "qt/main_window.h"
+
+#include <QTimer>
+
+#include "qt/bindings.h"
+
+namespace tramor::qt {
+
+MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setObjectName("fmMain");
+    setWindowTitle(QString::fromStdString(form_.caption));
+    setFixedSize(form_.clientWidth, form_.clientHeight);
+    buildPages();
+    for (form::Component* component : form_.components()) {
+        if (auto* timer = dynamic_cast<form::Timer*>(component)) {
+            bindTimer(*timer);
+            continue;
+        }
+        auto* control = dynamic_cast<form::Control*>(component);
+        if (control == nullptr || widgets_.contains(control)) {
+            continue;
+        }
+        if (QWidget* widget = createBoundWidget(*control, parentWidgetOf(*control))) {
+            widgets_[control] = widget;
+        }
+    }
+    // Controls outside the page control sit above it.
+    for (form::Control* control : {static_cast<form::Control*>(&form_.sbDevice),
+                                   static_cast<form::Control*>(&form_.sbInternet),
+                                   static_cast<form::Control*>(&form_.pbarLoading)}) {
+        widgets_.at(control)->raise();
+    }
+}
+
+QWidget* MainWindow::widgetFor(const std::string& name) const {
+    for (const auto& [component, widget] : widgets_) {
+        if (component->name() == name) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* MainWindow::parentWidgetOf(const form::Control& control) const {
+    const auto found = widgets_.find(control.parent());
+    return found == widgets_.end() ? const_cast<MainWindow*>(this) : found->second;
+}
+
+void MainWindow::buildPages() {
+    pages_ = new QTabWidget(this);
+    bindControl(form_.pgctlMain, pages_);
+    widgets_[&form_.pgctlMain] = pages_;
+    for (form::TabSheet* sheet : form_.pgctlMain.pages()) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromStdString(sheet->name()));
+        const int index = pages_->addTab(page, QString::fromStdString(sheet->caption()));
+        widgets_[sheet] = page;
+        const int id = sheet->subscribe([this, sheet, index] {
+            pages_->setTabText(index, QString::fromStdString(sheet->caption()));
+            pages_->setTabVisible(index, sheet->tabVisible());
+        });
+        pages_->setTabVisible(index, sheet->tabVisible());
+        connect(page, &QObject::destroyed, [sheet, id] { sheet->unsubscribe(id); });
+    }
+    auto showActivePage = [this] {
+        const auto& sheets = form_.pgctlMain.pages();
+        const auto found = std::find(sheets.begin(), sheets.end(), form_.pgctlMain.activePage());
+        if (found != sheets.end()) {
+            pages_->setCurrentIndex(static_cast<int>(found - sheets.begin()));
+        }
+    };
+    showActivePage();
+    form_.pgctlMain.subscribe(showActivePage);
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        const auto& sheets = form_.pgctlMain.pages();
+        if (index >= 0 && index < static_cast<int>(sheets.size())) {
+            form_.pgctlMain.setActivePage(*sheets[static_cast<std::size_t>(index)]);
+        }
+    });
+}
+
+void MainWindow::bindTimer(form::Timer& timer) {
+    auto* qtimer = new QTimer(this);
+    auto sync = [qtimer, &timer] {
+        qtimer->setInterval(timer.interval());
+        if (timer.enabled() && !qtimer->isActive()) {
+            qtimer->start();
+        } else if (!timer.enabled()) {
+            qtimer->stop();
+        }
+    };
+    sync();
+    const int id = timer.subscribe(sync);
+    connect(qtimer, &QObject::destroyed, [&timer, id] { timer.unsubscribe(id); });
+    connect(qtimer, &QTimer::timeout, this, [&timer] { timer.fire(); });
+}
+
+}  // namespace tramor::qt

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QTabWidget>
+#include <QWidget>
+#include <map>
+
+#include "main_form.h"
+
+namespace tramor::qt {
+
+// The main window: one widget for every visible component of the form, laid
+// out as the form design places them, and a QTimer for every timer.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(TfmMain& form, QWidget* parent = nullptr);
+
+    // The widget that shows the component of that name, or null.
+    QWidget* widgetFor(const std::string& name) const;
+
+private:
+    QWidget* parentWidgetOf(const form::Control& control) const;
+    void buildPages();
+    void bindTimer(form::Timer& timer);
+
+    TfmMain& form_;
+    QTabWidget* pages_ = nullptr;
+    std::map<const form::Component*, QWidget*> widgets_;
+};
+
+}  // namespace tramor::qt

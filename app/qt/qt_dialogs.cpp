@@ -1,0 +1,171 @@
+#include "qt/qt_dialogs.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tramor::qt {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QColor fromColourRef(std::int32_t colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+std::int32_t toColourRef(const QColor& colour) {
+    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+}
+
+// The built-in splash picture, used when no picture file is installed.
+QPixmap builtInSplash(int width, int height) {
+    QPixmap pixmap(width, height);
+    QPainter painter(&pixmap);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(18, 52, 86));
+    sky.setColorAt(1, QColor(40, 120, 110));
+    painter.fillRect(pixmap.rect(), sky);
+    painter.setPen(QPen(QColor(255, 200, 60), 6));
+    painter.drawPolyline(QPolygon({{60, 400}, {200, 330}, {320, 360}, {470, 250}, {620, 280},
+                                   {740, 160}}));
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(40);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 80, width, 80), Qt::AlignCenter, "Tramor");
+    return pixmap;
+}
+
+// Runs an edit-and-confirm dialog for one text field of a model.
+form::ModalResult runTextDialog(QWidget* owner, const std::string& caption,
+                                const std::string& label, form::Edit& edit,
+                                QPushButton* extraButton = nullptr) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(qs(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    auto* line = new QLineEdit(qs(edit.text()));
+    if (edit.maxLength() > 0) {
+        line->setMaxLength(edit.maxLength());
+    }
+    form->addRow(qs(label), line);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    if (extraButton != nullptr) {
+        buttons->addButton(extraButton, QDialogButtonBox::ActionRole);
+    }
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) {
+        return form::ModalResult::Cancel;
+    }
+    edit.setText(line->text().toStdString());
+    return form::ModalResult::Ok;
+}
+
+}  // namespace
+
+QString qtFileFilter(const std::string& filter) {
+    const QStringList parts = qs(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        filters << parts[i] + " (" + patterns.replace(';', ' ') + ")";
+    }
+    return filters.join(";;");
+}
+
+form::MessageAnswer QtDialogs::messageBox(const std::string& text, const std::string& caption,
+                                          form::MessageButtons buttons) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(qs(caption));
+    box.setText(qs(text));
+    if (buttons == form::MessageButtons::Ok) {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return form::MessageAnswer::Ok;
+    }
+    box.addButton(QMessageBox::Cancel);
+    QPushButton* tryAgain = box.addButton(QMessageBox::tr("Try Again"), QMessageBox::AcceptRole);
+    QPushButton* goOn = box.addButton(QMessageBox::tr("Continue"), QMessageBox::AcceptRole);
+    box.setDefaultButton(tryAgain);
+    box.exec();
+    if (box.clickedButton() == tryAgain) {
+        return form::MessageAnswer::TryAgain;
+    }
+    if (box.clickedButton() == goOn) {
+        return form::MessageAnswer::Continue;
+    }
+    return form::MessageAnswer::Cancel;
+}
+
+std::int32_t QtDialogs::chooseColour(std::int32_t initial) {
+    const QColor chosen = QColorDialog::getColor(fromColourRef(initial), owner_);
+    return chosen.isValid() ? toColourRef(chosen) : initial;
+}
+
+std::optional<std::string> QtDialogs::openFileName(const form::FileDialogOptions& options) {
+    const QString name = QFileDialog::getOpenFileName(owner_, {}, qs(options.initialFolder),
+                                                      qtFileFilter(options.filter));
+    return name.isEmpty() ? std::nullopt : std::optional(name.toStdString());
+}
+
+std::optional<std::string> QtDialogs::saveFileName(const form::FileDialogOptions& options) {
+    QFileDialog dialog(owner_, {}, qs(options.initialFolder), qtFileFilter(options.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(qs(options.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front().toStdString();
+}
+
+form::ModalResult QtDialogs::showModal(form::TdlgStartLogo& model) {
+    QDialog dialog(owner_, Qt::SplashScreen | Qt::FramelessWindowHint);
+    dialog.setWindowTitle(qs(model.caption()));
+    dialog.setFixedSize(model.width(), model.height());
+    auto* picture = new QLabel(&dialog);
+    QPixmap pixmap("images/logostart.bmp");
+    picture->setPixmap(pixmap.isNull() ? builtInSplash(model.width(), model.height()) : pixmap);
+    picture->setGeometry(0, 0, model.width(), model.height());
+    QTimer::singleShot(model.timerStart.interval(), &dialog, &QDialog::accept);
+    dialog.exec();
+    return form::ModalResult::Ok;
+}
+
+form::ModalResult QtDialogs::showModal(form::TdlgModifyTrackName& model) {
+    auto* colourButton = new QPushButton(qs(model.btnColor.caption()));
+    auto paintCaption = [colourButton, &model] {
+        QPalette palette = colourButton->palette();
+        palette.setColor(QPalette::ButtonText, fromColourRef(model.colour()));
+        colourButton->setPalette(palette);
+    };
+    paintCaption();
+    QObject::connect(colourButton, &QPushButton::clicked, colourButton, [&model, paintCaption] {
+        model.btnColor.click();
+        paintCaption();
+    });
+    return runTextDialog(owner_, model.caption(), model.lblTrackName.caption(), model.edTrackName,
+                         colourButton);
+}
+
+form::ModalResult QtDialogs::showModal(form::TdlgPlanName& model) {
+    return runTextDialog(owner_, model.caption(), model.lblPlanTitle.caption(), model.edPlanTitle);
+}
+
+}  // namespace tramor::qt

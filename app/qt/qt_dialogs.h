@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+#include "form/dialogs.h"
+
+namespace tramor::qt {
+
+// Modal windows of the program on Qt: message boxes, file and colour
+// dialogs, and the program's own dialogs built from their models.
+class QtDialogs : public form::Dialogs {
+public:
+    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
+    form::MessageAnswer messageBox(const std::string& text, const std::string& caption,
+                                   form::MessageButtons buttons) override;
+    std::int32_t chooseColour(std::int32_t initial) override;
+    std::optional<std::string> openFileName(const form::FileDialogOptions& options) override;
+    std::optional<std::string> saveFileName(const form::FileDialogOptions& options) override;
+    form::ModalResult showModal(form::TdlgStartLogo& dialog) override;
+    form::ModalResult showModal(form::TdlgModifyTrackName& dialog) override;
+    form::ModalResult showModal(form::TdlgPlanName& dialog) override;
+
+private:
+    QWidget* owner_;
+};
+
+// "Name|*.ext|Name|*.ext" as a Qt file dialog filter.
+QString qtFileFilter(const std::string& filter);
+
+}  // namespace tramor::qt

@@ -1,0 +1,19 @@
+// Any bytes as the track region image: the decoder must stay inside the buffer
+// and the store.
+#include <algorithm>
+#include <cstdint>
+
+#include "form/doubles/scripted_dialogs.h"
+#include "form/doubles/virtual_clock.h"
+#include "main_form.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static tramor::form::ScriptedDialogs dialogs;
+    static tramor::form::VirtualClock clock;
+    static tramor::TfmMain form(dialogs, clock);
+    auto& buffer = form.process.DeviceBuffer;
+    std::fill(buffer.begin(), buffer.end(), 0xFF);
+    std::copy_n(data, std::min(size, buffer.size()), buffer.begin());
+    form.decodeTrackImage();
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <chrono>
+
+#include "fixtures/track_generator.h"
+#include "fixtures/track_region_writer.h"
+#include "form/doubles/scripted_dialogs.h"
+#include "form/doubles/virtual_clock.h"
+#include "qt/main_window.h"
+
+namespace tramor::qt {
+namespace {
+
+using namespace std::chrono;
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void decodeFixture() {
+        std::vector<sim::FixtureTrack> tracks;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            sim::TrackRecipe recipe;
+            recipe.points = 400 + 100 * i;
+            recipe.start = sys_days(2026y / June / 14) + hours(24 * i);
+            recipe.heartRate = i == 1;
+            tracks.push_back(sim::generateTrack(recipe, i));
+        }
+        const auto image = sim::encodeTrackRegion(tracks).bytes;
+        std::copy(image.begin(), image.end(), fm.process.DeviceBuffer.begin());
+        fm.decodeTrackImage();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename Widget>
+    Widget* widget(const std::string& name) {
+        auto* found = qobject_cast<Widget*>(window.widgetFor(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QString text(const std::string& edit) { return widget<QLineEdit>(edit)->text(); }
+
+    // Keeps a picture of the window with the build for people to look at.
+    void saveScreenshot(const QString& name) {
+        QCoreApplication::processEvents();
+        const QDir folder(TRAMOR_SCREENSHOT_DIR);
+        folder.mkpath(".");
+        EXPECT_TRUE(window.grab().save(folder.filePath(name + ".png")));
+    }
+
+    form::ScriptedDialogs dialogs;
+    form::VirtualClock clock;
+    TfmMain fm{dialogs, clock};
+    MainWindow window{fm};
+};
+
+TEST_F(MainWindowTest, BuildsTheWindowWithItsPages) {
+    EXPECT_EQ(window.size(), QSize(983, 630));
+    auto* pages = widget<QTabWidget>("pgctlMain");
+    ASSERT_EQ(pages->count(), 6);
+    EXPECT_EQ(pages->tabText(0), "Map");
+    EXPECT_EQ(pages->tabText(4), "Track");
+    EXPECT_FALSE(pages->isTabVisible(5));
+    EXPECT_EQ(pages->currentIndex(), 4);
+    for (const char* name : {"webMap", "chartAltitude", "gridPlan", "gridPoi", "gridTrackName",
+                             "btnDrawMap", "comboTimeZoneTrk", "imgTool", "sbDevice"}) {
+        EXPECT_NE(window.widgetFor(name), nullptr) << name;
+    }
+    EXPECT_FALSE(widget<QProgressBar>("pbarLoading")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheTrackPageShowsADecodedImageAndFollowsTheSelection) {
+    decodeFixture();
+    auto* list = widget<QTableView>("gridTrackName");
+    auto* points = widget<QTableView>("gridTrack");
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "Track Name");
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), "Track1");
+    // The colour column shows a swatch instead of the number.
+    EXPECT_EQ(list->model()->index(0, 1).data().toString(), "");
+    EXPECT_EQ(list->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(points->model()->rowCount(), 400);
+    EXPECT_EQ(text("edPoints"), "400");
+    EXPECT_EQ(text("edStartTime"), "2026/6/14  0:0:0");
+    EXPECT_EQ(text("edTotalTime"), "0:33:15");
+    EXPECT_TRUE(text("edDistance").endsWith(' '));
+    EXPECT_TRUE(widget<QWidget>("btnSaveTrackFile")->isEnabled());
+
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fm.gridTrackName.row(), 2);
+    EXPECT_EQ(points->model()->rowCount(), 500);
+    EXPECT_EQ(text("edPoints"), "500");
+    EXPECT_EQ(points->model()->index(0, 5).data().toString().toStdString(),
+              fm.chartValues.heartRateValues[1]);
+    EXPECT_FALSE(fm.chartValues.heartRateValues[500].empty());
+    EXPECT_TRUE(fm.chartValues.heartRateValues[501].empty());
+    saveScreenshot("track-page");
+}
+
+TEST_F(MainWindowTest, TheDataPageChartsTheShownTrack) {
+    decodeFixture();
+    widget<QTabWidget>("pgctlMain")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetData);
+    EXPECT_EQ(fm.chartAltitude.series()[tracks::kSeriesAltitude].points.size(), 400u);
+    EXPECT_EQ(fm.chartAltitude.leftAxisTitle, "Altitude (m)");
+    fm.cbPathSpeed.click();
+    saveScreenshot("data-page");
+}
+
+TEST_F(MainWindowTest, TheProgressBarFollowsItsModel) {
+    fm.pbarLoading.setVisible(true);
+    fm.pbarLoading.setPosition(120);
+    auto* bar = widget<QProgressBar>("pbarLoading");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 200);
+    EXPECT_EQ(bar->value(), 120);
+}
+
+}  // namespace
+}  // namespace tramor::qt
