@@ -25,7 +25,9 @@ bool allZeroDigits(std::string_view text) {
 }
 
 std::string withSeparator(std::string text, std::string_view separator) {
-    return separator == "." ? text : replaceAll(text, ".", separator);
+    return separator == "." || text.find('.') == std::string::npos
+               ? text
+               : replaceAll(text, ".", separator);
 }
 
 void trimTrailingZeros(std::string& text) {
@@ -60,9 +62,10 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 }
 
 std::string formatFixed(double value, int decimals, std::string_view separator) {
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, error == std::errc() ? end : buffer);
     // A value that rounds to zero is shown as zero, never as "-0.000".
     if (!text.empty() && text.front() == '-' && allZeroDigits(text)) {
         text.erase(0, 1);
@@ -71,33 +74,38 @@ std::string formatFixed(double value, int decimals, std::string_view separator) 
 }
 
 std::string formatGeneral(double value, std::string_view separator) {
-    if (value == 0 || !std::isfinite(value)) {
-        return value == 0 ? "0" : std::to_string(value);
-    }
     constexpr int kDigits = 15;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", kDigits - 1, value);
-    const char* exponentMark = std::strchr(buffer, 'e');
-    const int exponent = std::atoi(exponentMark + 1);
-    std::string text;
-    if (exponent < -5 || exponent >= kDigits) {
-        std::string mantissa(static_cast<const char*>(buffer), exponentMark);
-        trimTrailingZeros(mantissa);
-        text = mantissa + "E" + std::to_string(exponent);
-    } else {
-        const int n = std::snprintf(buffer, sizeof buffer, "%.*f", kDigits - 1 - exponent, value);
+    const double magnitude = std::fabs(value);
+    if (value == 0 || !std::isfinite(value) || (magnitude >= 1e-5 && magnitude < 1e15)) {
+        // Plain notation: the general form of printf's "%.15g" with trailing zeros dropped.
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                std::chars_format::general, kDigits);
+        std::string text(buffer, error == std::errc() ? end : buffer);
+        if (text.find('e') == std::string::npos) {
+            return withSeparator(std::move(text), separator);
+        }
+        // 1e-5 up to 1e-4 is written plainly too.
+        const int n = std::snprintf(buffer, sizeof buffer, "%.*f", kDigits + 4, value);
         text.assign(buffer, static_cast<std::size_t>(n));
         trimTrailingZeros(text);
+        return withSeparator(std::move(text), separator);
     }
-    return withSeparator(std::move(text), separator);
+    std::snprintf(buffer, sizeof buffer, "%.*e", kDigits - 1, value);
+    const char* exponentMark = std::strchr(buffer, 'e');
+    std::string mantissa(static_cast<const char*>(buffer), exponentMark);
+    trimTrailingZeros(mantissa);
+    return withSeparator(mantissa + "E" + std::to_string(std::atoi(exponentMark + 1)), separator);
 }
 
 std::optional<double> parseCellNumber(std::string_view text, std::string_view separator) {
     text = trimBlanks(text);
-    std::string normal = separator.empty() || separator == "."
-                             ? std::string(text)
-                             : replaceAll(text, separator, ".");
-    std::string_view digits = normal;
+    std::string normal;
+    std::string_view digits = text;
+    if (!separator.empty() && separator != "." && text.find(separator) != std::string_view::npos) {
+        normal = replaceAll(text, separator, ".");
+        digits = normal;
+    }
     if (!digits.empty() && digits.front() == '+') {
         digits.remove_prefix(1);
     }

@@ -82,7 +82,7 @@ public:
             tracks::GreatCircleKm(refLat_, refLng_, geo.latitude, geo.longitude);
         refLat_ = geo.latitude;
         refLng_ = geo.longitude;
-        return store_.AppendPoint(row);
+        return store_.AppendPoint(std::move(row));
     }
 
     // Ends the open track; false when decoding stopped at a zero coordinate.

@@ -132,7 +132,7 @@ private:
         }
         info.distanceKm += stepKm({lat * tracks::radiansPerDegree, lng * tracks::radiansPerDegree},
                                   speedKmh);
-        store_.AppendPoint(row);
+        store_.AppendPoint(std::move(row));
     }
 
     // Steps while standing (2 km/h or less) and steps under 10 m count nothing;

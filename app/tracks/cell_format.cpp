@@ -1,13 +1,28 @@
 #include "tracks/cell_format.h"
 
+#include <charconv>
+
 #include "form/number_text.h"
 
 namespace tramor::tracks {
 
 std::string formatPointTime(int year, unsigned month, unsigned day, long hour, long minute,
                             long second) {
-    return std::to_string(year) + "/" + std::to_string(month) + "/" + std::to_string(day) + "  " +
-           std::to_string(hour) + ":" + std::to_string(minute) + ":" + std::to_string(second);
+    char buffer[80];
+    char* at = buffer;
+    auto put = [&at, &buffer](long number, const char* after) {
+        at = std::to_chars(at, buffer + sizeof buffer, number).ptr;
+        while (*after != '\0') {
+            *at++ = *after++;
+        }
+    };
+    put(year, "/");
+    put(month, "/");
+    put(day, "  ");
+    put(hour, ":");
+    put(minute, ":");
+    put(second, "");
+    return std::string(buffer, at);
 }
 
 std::string formatPointTime(std::chrono::sys_seconds time) {

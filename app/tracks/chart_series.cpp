@@ -98,7 +98,7 @@ std::int32_t pointColour(ChartSeriesIndex series) {
 }
 
 std::string normalised(const std::string& text, std::string_view separator) {
-    return form::replaceAll(text, ".", separator);
+    return separator == "." ? text : form::replaceAll(text, ".", separator);
 }
 
 std::string converted(const std::string& text, double factor, std::string_view separator) {

@@ -55,12 +55,12 @@ bool TrackWorkspace::AddTrack(const std::string& name, std::uint8_t kind) {
     return true;
 }
 
-bool TrackWorkspace::AppendPoint(const TrackRow& row) {
+bool TrackWorkspace::AppendPoint(TrackRow row) {
     if (storeFull() || trackCount >= static_cast<int>(kMaxTracks)) {
         return false;
     }
     for (int c = 0; c < kTrackColumns; ++c) {
-        trackStore.setCell(c, storeRowCount, row[static_cast<std::size_t>(c)]);
+        trackStore.setCell(c, storeRowCount, std::move(row[static_cast<std::size_t>(c)]));
     }
     ++storeRowCount;
     ++currentTrack().pointCount;

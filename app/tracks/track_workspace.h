@@ -51,7 +51,7 @@ public:
     // Starts record `trackCount`; false (nothing done) when the table is full.
     bool AddTrack(const std::string& name, std::uint8_t kind);
     // Adds a row to the current track; false when the store has no free row.
-    bool AppendPoint(const TrackRow& row);
+    bool AppendPoint(TrackRow row);
     TrackInfo& currentTrack() { return trackInfos[trackCount]; }
     void EndTrack();
     void FinishTrackLoad();
