@@ -67,8 +67,8 @@ void TfmMain::SetGridHeaders() {
     gridTrackName.setCell(1, 0, h[kHeaderColor]);
     gridTrackName.setCell(2, 0, h[kHeaderTime]);
     const std::array<std::string, kTrackColumns> trackTitles{
-        h[kHeaderTime], h[kHeaderLatitude], h[kHeaderLongitude], h[kHeaderAltitude],
-        h[kHeaderSpeed], "HRM"};
+        h[kHeaderTime],     h[kHeaderLatitude], h[kHeaderLongitude],
+        h[kHeaderAltitude], h[kHeaderSpeed],    "HRM"};
     for (int c = 0; c < kTrackColumns; ++c) {
         gridTrack.setCell(c, 0, trackTitles[static_cast<std::size_t>(c)]);
     }
@@ -158,29 +158,29 @@ void TfmMain::sheetDataShow() {
                           process.decimalSeparator, chartValues, chartAltitude);
 }
 
-void TfmMain::cbPathAltitudeClick() {
+void TfmMain::replotChart() {
     RebuildChartSeries();
     sheetDataShow();
+}
+
+void TfmMain::cbPathAltitudeClick() {
+    replotChart();
 }
 
 void TfmMain::cbPathSpeedClick() {
-    RebuildChartSeries();
-    sheetDataShow();
+    replotChart();
 }
 
 void TfmMain::cbPathHRMClick() {
-    RebuildChartSeries();
-    sheetDataShow();
+    replotChart();
 }
 
 void TfmMain::rbMetricClick() {
-    RebuildChartSeries();
-    sheetDataShow();
+    replotChart();
 }
 
 void TfmMain::rbImperialClick() {
-    RebuildChartSeries();
-    sheetDataShow();
+    replotChart();
 }
 
 void TfmMain::webMapDocumentComplete() {
@@ -210,9 +210,9 @@ void TfmMain::decodeTrackImage() {
 }
 
 void TfmMain::decodeLoggerDump() {
-    const auto result =
-        records::decodeLoggerDump(process.DeviceBuffer, process.deviceDataLength,
-                                  {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
+    const auto result = records::decodeLoggerDump(process.DeviceBuffer, process.deviceDataLength,
+                                                  {process.timeZoneHours, process.decimalSeparator},
+                                                  trackWorkspace);
     applyHeartRate(result.heartRate);
 }
 

@@ -25,7 +25,7 @@ inline constexpr int kPlanCapacity = 50;
 // The main form: every component under its documented name, the state the
 // program shares, and the event handlers, which delegate to the subsystems.
 class TfmMain : private tracks::TrackViewHooks {
-public:
+  public:
     TfmMain(form::Dialogs& dialogs, form::Clock& clock);
     TfmMain(const TfmMain&) = delete;
     TfmMain& operator=(const TfmMain&) = delete;
@@ -222,12 +222,14 @@ public:
     tracks::TrackWorkspace trackWorkspace;
     tracks::ChartValues chartValues;
 
-private:
+  private:
     void registerComponents();
     void designLayout();
     void wireHandlers();
     void createStores();
     void applyHeartRate(const std::optional<bool>& heartRate);
+    // Rebuilds the chart values under the chosen units and draws them again.
+    void replotChart();
     tracks::Units units() const;
     tracks::ChartSelection chartSelection() const;
 

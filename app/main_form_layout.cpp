@@ -32,8 +32,8 @@ void TfmMain::registerComponents() {
     components_ = {
         &pgctlMain, &sheetMap, &webMap,
         // Data page.
-        &sheetData, &Label2, &comboLang, &GroupBox17, &chartAltitude, &cbPathAltitude,
-        &cbPathSpeed, &cbPathHRM, &GroupBox1, &rbMetric, &rbImperial,
+        &sheetData, &Label2, &comboLang, &GroupBox17, &chartAltitude, &cbPathAltitude, &cbPathSpeed,
+        &cbPathHRM, &GroupBox1, &rbMetric, &rbImperial,
         // Plan page.
         &sheetPlan, &webPlan, &GroupBox13, &btnLoadPlan, &btnStorePlan, &GroupBox16, &btnOpenPlan,
         &btnSavePlan, &gridPlanName, &gridPlan,

@@ -11,7 +11,8 @@ template <typename T>
 T readLe(std::span<const std::uint8_t> bytes, std::size_t offset) {
     T value = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) {
-        value = static_cast<T>(value | static_cast<T>(static_cast<T>(bytes[offset + i]) << (8 * i)));
+        value =
+            static_cast<T>(value | static_cast<T>(static_cast<T>(bytes[offset + i]) << (8 * i)));
     }
     return value;
 }

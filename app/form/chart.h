@@ -30,7 +30,7 @@ struct ChartSeries {
 // Model of a chart with a labelled bottom axis and two vertical axes. The
 // series are filled in place; `publish` tells the view once they are complete.
 class Chart : public Control {
-public:
+  public:
     Chart(std::string name, std::vector<ChartSeries> series) : Control(std::move(name)) {
         series_ = std::move(series);
     }
@@ -45,7 +45,7 @@ public:
 
     void publish() { changed(); }
 
-private:
+  private:
     std::vector<ChartSeries> series_;
 };
 

@@ -11,7 +11,7 @@ namespace tramor::form {
 // name and tells its observers (the view) whenever one of its properties
 // changes, so the view can repaint at once, also inside a blocking operation.
 class Component {
-public:
+  public:
     using Observer = std::function<void()>;
 
     explicit Component(std::string name) : name_(std::move(name)) {}
@@ -27,17 +27,17 @@ public:
     // Changes made while an UpdateScope is open are reported once, when the
     // outermost scope closes.
     class UpdateScope {
-    public:
+      public:
         explicit UpdateScope(Component& component);
         UpdateScope(const UpdateScope&) = delete;
         UpdateScope& operator=(const UpdateScope&) = delete;
         ~UpdateScope();
 
-    private:
+      private:
         Component& component_;
     };
 
-protected:
+  protected:
     void changed();
 
     template <typename T>
@@ -49,7 +49,7 @@ protected:
         changed();
     }
 
-private:
+  private:
     std::string name_;
     std::vector<std::pair<int, Observer>> observers_;
     int nextObserverId_ = 1;

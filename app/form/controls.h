@@ -13,7 +13,7 @@ using Handler = std::function<void()>;
 
 // Geometry, visibility and the enabled flag shared by every visible control.
 class Control : public Component {
-public:
+  public:
     using Component::Component;
 
     bool enabled() const { return enabled_; }
@@ -37,7 +37,7 @@ public:
     Control* parent() const { return parent_; }
     void setParent(Control& parent) { parent_ = &parent; }
 
-private:
+  private:
     Control* parent_ = nullptr;
     bool enabled_ = true;
     bool visible_ = true;
@@ -51,29 +51,29 @@ private:
 
 // Label, group box and tab sheet: a control whose only text is its caption.
 class CaptionedControl : public Control {
-public:
+  public:
     CaptionedControl(std::string name, std::string caption)
         : Control(std::move(name)), caption_(std::move(caption)) {}
 
     const std::string& caption() const { return caption_; }
     void setCaption(const std::string& value) { assign(caption_, value); }
 
-private:
+  private:
     std::string caption_;
 };
 
 class Label : public CaptionedControl {
-public:
+  public:
     using CaptionedControl::CaptionedControl;
 };
 
 class GroupBox : public CaptionedControl {
-public:
+  public:
     using CaptionedControl::CaptionedControl;
 };
 
 class TabSheet : public CaptionedControl {
-public:
+  public:
     using CaptionedControl::CaptionedControl;
 
     bool tabVisible() const { return tabVisible_; }
@@ -81,14 +81,14 @@ public:
 
     Handler onShow;
 
-private:
+  private:
     bool tabVisible_ = true;
 };
 
 enum class ButtonKind { Plain, Speed, Bit };
 
 class Button : public CaptionedControl {
-public:
+  public:
     Button(std::string name, ButtonKind kind, std::string caption = {})
         : CaptionedControl(std::move(name), std::move(caption)), kind_(kind) {}
 
@@ -104,13 +104,13 @@ public:
     }
     Handler onClick;
 
-private:
+  private:
     ButtonKind kind_;
     std::int32_t fontColour_ = -1;
 };
 
 class CheckBox : public CaptionedControl {
-public:
+  public:
     using CaptionedControl::CaptionedControl;
 
     bool checked() const { return checked_; }
@@ -119,12 +119,12 @@ public:
     void click();
     Handler onClick;
 
-private:
+  private:
     bool checked_ = false;
 };
 
 class RadioButton : public CaptionedControl {
-public:
+  public:
     using CaptionedControl::CaptionedControl;
 
     bool checked() const { return checked_; }
@@ -134,13 +134,13 @@ public:
     void joinGroup(std::vector<RadioButton*> group) { group_ = std::move(group); }
     Handler onClick;
 
-private:
+  private:
     bool checked_ = false;
     std::vector<RadioButton*> group_;
 };
 
 class Edit : public Control {
-public:
+  public:
     using Control::Control;
 
     const std::string& text() const { return text_; }
@@ -151,14 +151,14 @@ public:
     int maxLength() const { return maxLength_; }
     void setMaxLength(int value) { assign(maxLength_, value); }
 
-private:
+  private:
     std::string text_;
     bool readOnly_ = false;
     int maxLength_ = 0;
 };
 
 class Memo : public Control {
-public:
+  public:
     using Control::Control;
 
     const std::vector<std::string>& lines() const { return lines_; }
@@ -168,12 +168,12 @@ public:
     // A line that does not exist reads as the empty text.
     std::string line(int index) const;
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
 class ComboBox : public Control {
-public:
+  public:
     using Control::Control;
 
     const std::vector<std::string>& items() const { return items_; }
@@ -190,14 +190,14 @@ public:
     Handler onChange;
     Handler onDropDown;
 
-private:
+  private:
     std::vector<std::string> items_;
     int itemIndex_ = -1;
     std::string text_;
 };
 
 class ProgressBar : public Control {
-public:
+  public:
     using Control::Control;
 
     int max() const { return max_; }
@@ -205,13 +205,13 @@ public:
     int position() const { return position_; }
     void setPosition(int value) { assign(position_, value); }
 
-private:
+  private:
     int max_ = 200;
     int position_ = 0;
 };
 
 class PageControl : public Control {
-public:
+  public:
     using Control::Control;
 
     void addPage(TabSheet& page) { pages_.push_back(&page); }
@@ -220,14 +220,14 @@ public:
     // Makes the page active and runs its show handler, as selecting its tab does.
     void setActivePage(TabSheet& page);
 
-private:
+  private:
     std::vector<TabSheet*> pages_;
     TabSheet* activePage_ = nullptr;
 };
 
 // A timer's settings and handler; the view (or a test scheduler) drives it.
 class Timer : public Component {
-public:
+  public:
     Timer(std::string name, int intervalMs, bool enabled)
         : Component(std::move(name)), intervalMs_(intervalMs), enabled_(enabled) {}
 
@@ -242,25 +242,25 @@ public:
     }
     Handler onTimer;
 
-private:
+  private:
     int intervalMs_;
     bool enabled_;
 };
 
 // A small status control used only to hold one named icon.
 class StatusIcon : public Control {
-public:
+  public:
     using Control::Control;
 
     const std::string& iconName() const { return iconName_; }
     void setIconName(const std::string& value) { assign(iconName_, value); }
 
-private:
+  private:
     std::string iconName_;
 };
 
 class MenuItem : public CaptionedControl {
-public:
+  public:
     using CaptionedControl::CaptionedControl;
 
     void click() const {
@@ -272,19 +272,19 @@ public:
 };
 
 class PopupMenu : public Component {
-public:
+  public:
     using Component::Component;
 
     void addItem(MenuItem& item) { items_.push_back(&item); }
     const std::vector<MenuItem*>& items() const { return items_; }
 
-private:
+  private:
     std::vector<MenuItem*> items_;
 };
 
 // A picture control; `imgTool` carries the tools menu as its pop-up menu.
 class Image : public Control {
-public:
+  public:
     using Control::Control;
 
     PopupMenu* popupMenu = nullptr;

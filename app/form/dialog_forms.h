@@ -13,7 +13,7 @@ enum class ModalResult { Ok, Cancel };
 
 // The splash screen shown while the program starts.
 class TdlgStartLogo : public CaptionedControl {
-public:
+  public:
     TdlgStartLogo();
 
     Image imgLogoStart{"imgLogoStart"};
@@ -22,7 +22,7 @@ public:
 
 // Rename and recolour a track.
 class TdlgModifyTrackName : public CaptionedControl {
-public:
+  public:
     TdlgModifyTrackName();
 
     // Opens the colour dialog preset with the held colour; the dialog's answer
@@ -38,13 +38,13 @@ public:
     Button btnOK{"btnOK", ButtonKind::Plain, "OK"};
     Button btnCancel{"btnCancel", ButtonKind::Plain, "Cancel"};
 
-private:
+  private:
     std::int32_t colour_ = 255;
 };
 
 // Rename a plan or a plan point.
 class TdlgPlanName : public CaptionedControl {
-public:
+  public:
     TdlgPlanName();
 
     Label lblPlanTitle{"lblPlanTitle", "Title"};

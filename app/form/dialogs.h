@@ -22,7 +22,7 @@ struct FileDialogOptions {
 // The seam to every modal window: message boxes, the standard file and
 // colour dialogs, and the program's own dialogs.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     virtual MessageAnswer messageBox(const std::string& text, const std::string& caption,

@@ -13,10 +13,10 @@ using PageArgument = std::variant<std::int16_t, std::int32_t, double, std::strin
 
 struct PageCallResult {
     enum class Status {
-        Ok,          // the function ran; `value` is its numeric result
-        NotFound,    // the page has no function of that name; nothing was called
-        Failed,      // the call raised an error in the page
-        NoScript,    // the page has no script engine (no document loaded)
+        Ok,        // the function ran; `value` is its numeric result
+        NotFound,  // the page has no function of that name; nothing was called
+        Failed,    // the call raised an error in the page
+        NoScript,  // the page has no script engine (no document loaded)
     };
     Status status = Status::NotFound;
     double value = 0;
@@ -27,7 +27,7 @@ enum class BodyEvent { MouseDown, MouseUp, Click };
 // The seam to one embedded browser holding a map page: load a page from text,
 // run a script in its window, call one of its functions, and hear its events.
 class PageHost {
-public:
+  public:
     virtual ~PageHost() = default;
 
     virtual void loadHtml(const std::string& html) = 0;

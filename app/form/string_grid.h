@@ -15,7 +15,7 @@ namespace tramor::form {
 // the empty text and writes outside it are ignored, so no caller can reach
 // past the cells.
 class StringGrid : public Control {
-public:
+  public:
     StringGrid(std::string name, int colCount, int rowCount);
 
     int colCount() const { return colCount_; }
@@ -50,7 +50,7 @@ public:
 
     PopupMenu* popupMenu = nullptr;
 
-private:
+  private:
     std::size_t index(int col, int row) const;
     bool contains(int col, int row) const;
 

@@ -8,13 +8,13 @@ namespace tramor::form {
 // A map view: a control whose content is a page held by a PageHost. Its tag
 // becomes 1 once the page's document has completed.
 class WebBrowser : public Control {
-public:
+  public:
     using Control::Control;
 
     PageHost* host() const { return host_; }
     void attach(PageHost* host) { host_ = host; }
 
-private:
+  private:
     PageHost* host_ = nullptr;
 };
 

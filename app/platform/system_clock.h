@@ -6,7 +6,7 @@ namespace tramor::platform {
 
 // The real clock: sleeping blocks the calling thread.
 class SystemClock : public form::Clock {
-public:
+  public:
     void sleep(int ms) override;
     std::int64_t nowMs() const override;
 };

@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -44,8 +44,8 @@ QWidget* makeButton(form::Button& button, QWidget* parent) {
     if (button.kind() == form::ButtonKind::Speed) {
         auto* tool = new QToolButton(parent);
         const bool upload = button.hint().find("Upload") != std::string::npos;
-        tool->setIcon(parent->style()->standardIcon(upload ? QStyle::SP_ArrowUp
-                                                           : QStyle::SP_ArrowDown));
+        tool->setIcon(
+            parent->style()->standardIcon(upload ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
         tool->setIconSize(QSize(24, 24));
         widget = tool;
     } else {
@@ -56,7 +56,8 @@ QWidget* makeButton(form::Button& button, QWidget* parent) {
         if (button.fontColour() >= 0) {
             QPalette palette = widget->palette();
             const std::int32_t c = button.fontColour();
-            palette.setColor(QPalette::ButtonText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+            palette.setColor(QPalette::ButtonText,
+                             QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
             widget->setPalette(palette);
         }
     });
@@ -64,23 +65,15 @@ QWidget* makeButton(form::Button& button, QWidget* parent) {
     return widget;
 }
 
-QWidget* makeCheckBox(form::CheckBox& box, QWidget* parent) {
-    auto* widget = new QCheckBox(parent);
-    follow(box, widget, [widget, &box] {
-        widget->setText(qs(box.caption()));
-        widget->setChecked(box.checked());
+// A check box or radio button: the model decides what a click does.
+template <typename Widget, typename Model>
+QWidget* makeCheckable(Model& model, QWidget* parent) {
+    auto* widget = new Widget(parent);
+    follow(model, widget, [widget, &model] {
+        widget->setText(qs(model.caption()));
+        widget->setChecked(model.checked());
     });
-    QObject::connect(widget, &QCheckBox::clicked, [&box] { box.click(); });
-    return widget;
-}
-
-QWidget* makeRadioButton(form::RadioButton& radio, QWidget* parent) {
-    auto* widget = new QRadioButton(parent);
-    follow(radio, widget, [widget, &radio] {
-        widget->setText(qs(radio.caption()));
-        widget->setChecked(radio.checked());
-    });
-    QObject::connect(widget, &QRadioButton::clicked, [&radio] { radio.click(); });
+    QObject::connect(widget, &Widget::clicked, [&model] { model.click(); });
     return widget;
 }
 
@@ -153,7 +146,7 @@ QWidget* makeProgressBar(form::ProgressBar& bar, QWidget* parent) {
 
 // Owner-drawn cells keep their fill colour when their row is selected.
 class FilledCellDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -232,17 +225,16 @@ void bindControl(form::Control& control, QWidget* widget) {
 
 void attachPopupMenu(form::PopupMenu& menu, QWidget* widget) {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
-                     [&menu, widget](const QPoint& at) {
-                         QMenu popup(widget);
-                         for (form::MenuItem* item : menu.items()) {
-                             QAction* action = popup.addAction(qs(item->caption()));
-                             action->setEnabled(item->enabled());
-                             QObject::connect(action, &QAction::triggered,
-                                              [item] { item->click(); });
-                         }
-                         popup.exec(widget->mapToGlobal(at));
-                     });
+    QObject::connect(
+        widget, &QWidget::customContextMenuRequested, widget, [&menu, widget](const QPoint& at) {
+            QMenu popup(widget);
+            for (form::MenuItem* item : menu.items()) {
+                QAction* action = popup.addAction(qs(item->caption()));
+                action->setEnabled(item->enabled());
+                QObject::connect(action, &QAction::triggered, [item] { item->click(); });
+            }
+            popup.exec(widget->mapToGlobal(at));
+        });
 }
 
 QWidget* createBoundWidget(form::Control& control, QWidget* parent) {
@@ -252,9 +244,9 @@ QWidget* createBoundWidget(form::Control& control, QWidget* parent) {
     } else if (auto* button = dynamic_cast<form::Button*>(&control)) {
         widget = makeButton(*button, parent);
     } else if (auto* box = dynamic_cast<form::CheckBox*>(&control)) {
-        widget = makeCheckBox(*box, parent);
+        widget = makeCheckable<QCheckBox>(*box, parent);
     } else if (auto* radio = dynamic_cast<form::RadioButton*>(&control)) {
-        widget = makeRadioButton(*radio, parent);
+        widget = makeCheckable<QRadioButton>(*radio, parent);
     } else if (auto* group = dynamic_cast<form::GroupBox*>(&control)) {
         auto* groupBox = new QGroupBox(parent);
         follow(*group, groupBox, [groupBox, group] { groupBox->setTitle(qs(group->caption())); });

@@ -7,10 +7,10 @@ namespace tramor::qt {
 
 // Bottom-axis ticks at whole point indexes, labelled with the points' times.
 class LabelTicker : public QCPAxisTicker {
-public:
+  public:
     QVector<QString> labels;
 
-protected:
+  protected:
     double getTickStep(const QCPRange& range) override {
         return std::max(1.0, std::round(QCPAxisTicker::getTickStep(range)));
     }
@@ -86,8 +86,9 @@ void ChartView::fitAxes() {
             bool ok = false;
             const QCPRange r = plottable->getValueRange(ok);
             if (ok) {
-                range = found ? QCPRange(std::min(range.lower, r.lower), std::max(range.upper, r.upper))
-                              : r;
+                range =
+                    found ? QCPRange(std::min(range.lower, r.lower), std::max(range.upper, r.upper))
+                          : r;
                 found = true;
             }
         }

@@ -11,14 +11,14 @@ namespace tramor::qt {
 // rectangle zooms in; a double click shows everything again.
 class ChartView : public QCustomPlot {
     Q_OBJECT
-public:
+  public:
     ChartView(form::Chart& chart, QWidget* parent = nullptr);
     ~ChartView() override;
 
     // Redraws from the model.
     void showModel();
 
-private:
+  private:
     void showSeries(const form::ChartSeries& series, QCPGraph* graph);
     void fitAxes();
 

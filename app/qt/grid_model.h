@@ -11,7 +11,7 @@ namespace tramor::qt {
 // pass, so filling thousands of cells costs one repaint.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit GridModel(form::StringGrid& grid, QObject* parent = nullptr);
     ~GridModel() override;
 
@@ -23,10 +23,10 @@ public:
     // Shows pending changes at once.
     void refresh();
 
-signals:
+  signals:
     void refreshed();
 
-private:
+  private:
     void scheduleRefresh();
 
     form::StringGrid& grid_;

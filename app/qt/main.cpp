@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     const QCommandLineOption trackImage(
         "track-image", "Decode a saved track region image (0x80000 bytes) at start.", "file");
-    const QCommandLineOption loggerDump(
-        "logger-dump", "Decode a saved serial logger dump at start.", "file");
+    const QCommandLineOption loggerDump("logger-dump",
+                                        "Decode a saved serial logger dump at start.", "file");
     parser.addOption(trackImage);
     parser.addOption(loggerDump);
     parser.process(app);

@@ -12,13 +12,13 @@ namespace tramor::qt {
 // out as the form design places them, and a QTimer for every timer.
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(TfmMain& form, QWidget* parent = nullptr);
 
     // The widget that shows the component of that name, or null.
     QWidget* widgetFor(const std::string& name) const;
 
-private:
+  private:
     QWidget* parentWidgetOf(const form::Control& control) const;
     void buildPages();
     void bindTimer(form::Timer& timer);

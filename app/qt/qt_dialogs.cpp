@@ -39,8 +39,8 @@ QPixmap builtInSplash(int width, int height) {
     sky.setColorAt(1, QColor(40, 120, 110));
     painter.fillRect(pixmap.rect(), sky);
     painter.setPen(QPen(QColor(255, 200, 60), 6));
-    painter.drawPolyline(QPolygon({{60, 400}, {200, 330}, {320, 360}, {470, 250}, {620, 280},
-                                   {740, 160}}));
+    painter.drawPolyline(
+        QPolygon({{60, 400}, {200, 330}, {320, 360}, {470, 250}, {620, 280}, {740, 160}}));
     painter.setPen(Qt::white);
     QFont font = painter.font();
     font.setPointSize(40);

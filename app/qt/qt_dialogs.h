@@ -9,7 +9,7 @@ namespace tramor::qt {
 // Modal windows of the program on Qt: message boxes, file and colour
 // dialogs, and the program's own dialogs built from their models.
 class QtDialogs : public form::Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
 
@@ -22,7 +22,7 @@ public:
     form::ModalResult showModal(form::TdlgModifyTrackName& dialog) override;
     form::ModalResult showModal(form::TdlgPlanName& dialog) override;
 
-private:
+  private:
     QWidget* owner_;
 };
 

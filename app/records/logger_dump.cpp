@@ -37,7 +37,7 @@ std::string timeText(std::uint32_t t, int timeZoneHours) {
 }
 
 class DumpReader {
-public:
+  public:
     DumpReader(const TrackDecodeOptions& options, tracks::TrackWorkspace& store)
         : options_(options), store_(store) {}
 
@@ -78,8 +78,7 @@ public:
         row[3] = tracks::formatAltitude(geo.height, sep);
         row[4] = form::formatGeneral((word & 0x3FF) * 0.1 * 3.6, sep);
 
-        info.distanceKm +=
-            tracks::GreatCircleKm(refLat_, refLng_, geo.latitude, geo.longitude);
+        info.distanceKm += tracks::GreatCircleKm(refLat_, refLng_, geo.latitude, geo.longitude);
         refLat_ = geo.latitude;
         refLng_ = geo.longitude;
         return store_.AppendPoint(std::move(row));
@@ -93,7 +92,7 @@ public:
         return !stopped_;
     }
 
-private:
+  private:
     bool startTrack() {
         if (haveTrack_) {
             store_.EndTrack();
@@ -116,8 +115,8 @@ private:
 
 }  // namespace
 
-TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer,
-                                   std::uint32_t length, const TrackDecodeOptions& options,
+TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t length,
+                                   const TrackDecodeOptions& options,
                                    tracks::TrackWorkspace& store) {
     TrackDecodeResult result;
     const std::size_t limit = std::min<std::size_t>(length, deviceBuffer.size());
@@ -127,11 +126,13 @@ TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer,
     store.BeginTrackLoad();
     result.heartRate = false;
 
-    const std::size_t slots = (length % kPageSize) / kRecordSize + (length / kPageSize) * kSlotsPerPage;
+    const std::size_t slots =
+        (length % kPageSize) / kRecordSize + (length / kPageSize) * kSlotsPerPage;
     DumpReader reader(options, store);
     std::size_t offset = 0;
     for (std::size_t s = 0; s < slots; ++s) {
-        if (offset + 4 <= limit && form::readLe<std::uint32_t>(deviceBuffer, offset) == kErasedWord) {
+        if (offset + 4 <= limit &&
+            form::readLe<std::uint32_t>(deviceBuffer, offset) == kErasedWord) {
             offset += 16;  // steps over a page's trailing bytes
         }
         if (offset + kRecordSize > limit ||

@@ -33,8 +33,8 @@ TrackDecodeResult decodeTrackImage(std::span<const std::uint8_t> deviceBuffer,
                                    tracks::TrackWorkspace& store);
 
 // Decodes `length` bytes of a serial logger dump at the start of `deviceBuffer`.
-TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer,
-                                   std::uint32_t length, const TrackDecodeOptions& options,
+TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t length,
+                                   const TrackDecodeOptions& options,
                                    tracks::TrackWorkspace& store);
 
 }  // namespace tramor::records

@@ -72,7 +72,7 @@ std::optional<std::chrono::sys_seconds> packedTime(std::uint32_t packed) {
 }
 
 class TrackReader {
-public:
+  public:
     TrackReader(std::span<const std::uint8_t> region, const TrackDecodeOptions& options,
                 tracks::TrackWorkspace& store, const IndexEntry& entry)
         : region_(region), options_(options), store_(store), entry_(entry) {}
@@ -95,7 +95,7 @@ public:
         }
     }
 
-private:
+  private:
     void readPoint(Record record) {
         if (!pointRecordValid(record)) {
             return;
@@ -130,8 +130,8 @@ private:
             speedKmh = (form::readLe<std::uint16_t>(record, 16) & 0x3FF) * 0.1 * 3.6;
             row[4] = form::formatGeneral(speedKmh, sep);
         }
-        info.distanceKm += stepKm({lat * tracks::radiansPerDegree, lng * tracks::radiansPerDegree},
-                                  speedKmh);
+        info.distanceKm +=
+            stepKm({lat * tracks::radiansPerDegree, lng * tracks::radiansPerDegree}, speedKmh);
         store_.AppendPoint(std::move(row));
     }
 
@@ -165,7 +165,8 @@ private:
 TrackDecodeResult decodeTrackImage(std::span<const std::uint8_t> deviceBuffer,
                                    const TrackDecodeOptions& options,
                                    tracks::TrackWorkspace& store) {
-    const auto region = deviceBuffer.first(std::min<std::size_t>(deviceBuffer.size(), kTrackRegionSize));
+    const auto region =
+        deviceBuffer.first(std::min<std::size_t>(deviceBuffer.size(), kTrackRegionSize));
     TrackDecodeResult result;
     store.BeginTrackLoad();
     for (std::size_t n = 0; n < kIndexEntries; ++n) {

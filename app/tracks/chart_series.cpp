@@ -107,8 +107,8 @@ std::string converted(const std::string& text, double factor, std::string_view s
 }
 
 void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
-                const form::StringGrid& gridTrack, std::string_view separator,
-                ChartValues& values, form::Chart& chart) {
+                const form::StringGrid& gridTrack, std::string_view separator, ChartValues& values,
+                form::Chart& chart) {
     setAxisTitle(step, units, headers, chart);
     form::ChartSeries& series = chart.series()[step.series];
     series.axis = step.axis;
@@ -150,8 +150,8 @@ form::Chart makeAltitudeChart() {
                                          {"serHRM", 0x0000FF, form::ChartAxis::Left, {}}});
 }
 
-void RebuildChartSeries(const form::StringGrid& gridTrack, Units units,
-                        std::string_view separator, ChartValues& values) {
+void RebuildChartSeries(const form::StringGrid& gridTrack, Units units, std::string_view separator,
+                        ChartValues& values) {
     for (auto* entries : {&values.altitudeValues, &values.speedValues, &values.heartRateValues}) {
         std::fill(entries->begin(), entries->end(), std::string());
     }
@@ -162,7 +162,8 @@ void RebuildChartSeries(const form::StringGrid& gridTrack, Units units,
         values.speedValues[at] = normalised(gridTrack.cell(4, i), separator);
         values.heartRateValues[at] = normalised(gridTrack.cell(5, i), separator);
         if (units == Units::Imperial) {
-            values.altitudeValues[at] = converted(values.altitudeValues[at], kYardsPerMetre, separator);
+            values.altitudeValues[at] =
+                converted(values.altitudeValues[at], kYardsPerMetre, separator);
             values.speedValues[at] = converted(values.speedValues[at], kMilesPerKm, separator);
         }
     }

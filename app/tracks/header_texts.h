@@ -22,8 +22,8 @@ enum HeaderIndex {
 using HeaderTexts = std::array<std::string, 10>;
 
 inline HeaderTexts defaultHeaderTexts() {
-    return {"Track Name", "Color", "Select", "Time",  "Longitude",
-            "Lanititude", "Altitude", "Speed", "Title", "Date&Time"};
+    return {"Track Name", "Color",    "Select", "Time",  "Longitude",
+            "Lanititude", "Altitude", "Speed",  "Title", "Date&Time"};
 }
 
 }  // namespace tramor::tracks

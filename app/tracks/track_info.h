@@ -11,8 +11,8 @@ namespace tramor::tracks {
 inline constexpr std::size_t kTrackInfoSize = 66;
 inline constexpr std::size_t kMaxTracks = 64;
 inline constexpr std::size_t kTrackInfoTableSize = kTrackInfoSize * kMaxTracks;  // 4224
-inline constexpr std::size_t kMaxTrackNameLength = 20;                          // UTF-16 units
-inline constexpr std::int32_t kDefaultTrackColour = 255;                        // pure red
+inline constexpr std::size_t kMaxTrackNameLength = 20;                           // UTF-16 units
+inline constexpr std::int32_t kDefaultTrackColour = 255;                         // pure red
 
 // Book-keeping of one track. Its 66-byte little-endian form (see toBytes) is
 // the head of the native track file, so the layout never changes.

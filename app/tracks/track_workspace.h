@@ -29,7 +29,7 @@ struct TrackViews {
 
 // What the store asks of the form around it.
 class TrackViewHooks {
-public:
+  public:
     virtual ~TrackViewHooks() = default;
     virtual void SetGridHeaders() = 0;
     virtual void RebuildChartSeries() = 0;
@@ -43,7 +43,7 @@ using TrackRow = std::array<std::string, kTrackColumns>;
 // Every reader fills it through BeginTrackLoad, AddTrack, AppendPoint,
 // EndTrack and FinishTrackLoad.
 class TrackWorkspace {
-public:
+  public:
     TrackWorkspace(TrackViews views, TrackViewHooks& hooks, const std::string& decimalSeparator);
 
     // Load steps.
@@ -75,7 +75,7 @@ public:
     int storeRowCount = 0;
     std::int32_t currentTrackColour = 0;
 
-private:
+  private:
     void resetSummaries();
     void showSummaries(const TrackInfo& info);
 

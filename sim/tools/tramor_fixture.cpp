@@ -25,7 +25,8 @@ std::vector<tramor::sim::FixtureTrack> sampleTracks(std::uint32_t seed) {
     };
     std::vector<tramor::sim::FixtureTrack> tracks;
     for (std::size_t i = 0; i < recipes.size(); ++i) {
-        tracks.push_back(tramor::sim::generateTrack(recipes[i], seed + static_cast<std::uint32_t>(i)));
+        tracks.push_back(
+            tramor::sim::generateTrack(recipes[i], seed + static_cast<std::uint32_t>(i)));
     }
     return tracks;
 }
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
         return usage();
     }
     std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         std::cerr << "tramor-fixture: cannot write " << argv[2] << "\n";
         return 1;

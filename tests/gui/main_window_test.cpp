@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono;
 
 class MainWindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -88,7 +88,8 @@ TEST_F(MainWindowTest, TheTrackPageShowsADecodedImageAndFollowsTheSelection) {
     EXPECT_EQ(list->model()->index(1, 0).data().toString(), "Track1");
     // The colour column shows a swatch instead of the number.
     EXPECT_EQ(list->model()->index(0, 1).data().toString(), "");
-    EXPECT_EQ(list->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(list->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(255, 0, 0));
     EXPECT_EQ(points->model()->rowCount(), 400);
     EXPECT_EQ(text("edPoints"), "400");
     EXPECT_EQ(text("edStartTime"), "2026/6/14  0:0:0");

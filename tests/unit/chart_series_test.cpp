@@ -6,7 +6,7 @@ namespace tramor::tracks {
 namespace {
 
 class ChartTest : public testing::Test {
-protected:
+  protected:
     // Rows of (altitude, speed, heart rate) under times "2011/5/3  8:5:<i>".
     void setRows(const std::vector<std::array<std::string, 3>>& rows) {
         gridTrack.setRowCount(static_cast<int>(rows.size()) + 1);
@@ -101,10 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
     Combinations, ChartPlanTest,
     testing::Values(
         PlanCase{{true, true, true}, {'L', 'R', 'L'}, kSeriesAltitude, "HR (bpm)", "Speed (km/h)"},
-        PlanCase{{true, true, false}, {'L', 'R', '-'}, kSeriesAltitude, "Altitude (m)",
-                 "Speed (km/h)"},
-        PlanCase{{true, false, true}, {'L', '-', 'R'}, kSeriesAltitude, "Altitude (m)",
-                 "HR (bpm)"},
+        PlanCase{
+            {true, true, false}, {'L', 'R', '-'}, kSeriesAltitude, "Altitude (m)", "Speed (km/h)"},
+        PlanCase{{true, false, true}, {'L', '-', 'R'}, kSeriesAltitude, "Altitude (m)", "HR (bpm)"},
         PlanCase{{true, false, false}, {'L', '-', '-'}, kSeriesAltitude, "Altitude (m)", ""},
         PlanCase{{false, true, true}, {'-', 'L', 'R'}, kSeriesSpeed, "Speed (km/h)", "HR (bpm)"},
         PlanCase{{false, true, false}, {'-', 'L', '-'}, kSeriesSpeed, "Speed (km/h)", ""},

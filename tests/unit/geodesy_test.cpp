@@ -26,14 +26,14 @@ TEST_P(GpsTimeToCalendarTest, GivesTheCalendarTime) {
     EXPECT_EQ(t.second, c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GpsTimeToCalendarTest,
-    testing::Values(CalendarCase{0, 1980, 1, 6, 0, 0, 0},
-                    CalendarCase{619315200, 1999, 8, 22, 0, 0, 0},
-                    CalendarCase{1073741823, 2014, 1, 14, 13, 37, 3},
-                    // The leap day of 1980 counts.
-                    CalendarCase{(366 - 5) * 86400u - 1, 1980, 12, 31, 23, 59, 59},
-                    CalendarCase{4294967295u, 2116, 2, 12, 6, 28, 15}));
+INSTANTIATE_TEST_SUITE_P(Cases, GpsTimeToCalendarTest,
+                         testing::Values(CalendarCase{0, 1980, 1, 6, 0, 0, 0},
+                                         CalendarCase{619315200, 1999, 8, 22, 0, 0, 0},
+                                         CalendarCase{1073741823, 2014, 1, 14, 13, 37, 3},
+                                         // The leap day of 1980 counts.
+                                         CalendarCase{(366 - 5) * 86400u - 1, 1980, 12, 31, 23, 59,
+                                                      59},
+                                         CalendarCase{4294967295u, 2116, 2, 12, 6, 28, 15}));
 
 TEST(GpsTimeToCalendar, KeepsNanosecondsBelowOneSecond) {
     EXPECT_EQ(GpsTimeToCalendar(0, 1500000000).nanoseconds, 500000000);

@@ -26,7 +26,7 @@ FixtureTrack walk(std::size_t points, sys_seconds start, std::uint32_t seed) {
 }
 
 class LoggerDumpTest : public testing::Test, protected testing_support::WorkspaceHarness {
-protected:
+  protected:
     TrackDecodeResult decode(const std::vector<std::uint8_t>& dump, int timeZoneHours = 0) {
         return decodeLoggerDump(dump, static_cast<std::uint32_t>(dump.size()),
                                 {timeZoneHours, separator}, ws);
@@ -64,9 +64,10 @@ TEST_F(LoggerDumpTest, FlaggedRecordsStartTracksWithPositionsFromEarthCentredCoo
 }
 
 TEST_F(LoggerDumpTest, EachTrackMeasuresItsLengthFromItsOwnFirstPoint) {
-    FixtureTrack first{false, {{kSummer, 47.0, 8.0, 400, 5, 0}, {kSummer + 60s, 47.01, 8.0, 400, 5, 0}}};
-    FixtureTrack second{false,
-                        {{kSummer + 2h, 46.0, 7.0, 400, 5, 0}, {kSummer + 2h + 60s, 46.0, 7.01, 400, 5, 0}}};
+    FixtureTrack first{false,
+                       {{kSummer, 47.0, 8.0, 400, 5, 0}, {kSummer + 60s, 47.01, 8.0, 400, 5, 0}}};
+    FixtureTrack second{
+        false, {{kSummer + 2h, 46.0, 7.0, 400, 5, 0}, {kSummer + 2h + 60s, 46.0, 7.01, 400, 5, 0}}};
     decode(sim::encodeLoggerDump({first, second}));
     EXPECT_NEAR(ws.trackInfos[0].distanceKm, 1.113, 0.005);
     EXPECT_NEAR(ws.trackInfos[1].distanceKm, 0.7735, 0.005);

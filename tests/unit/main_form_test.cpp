@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono;
 
 class MainFormTest : public testing::Test {
-protected:
+  protected:
     // Loads tracks of the given kinds (true: heart rate) through the USB image decoder.
     void loadTracks(const std::vector<bool>& heartRate) {
         std::vector<sim::FixtureTrack> tracks;
@@ -37,18 +37,65 @@ protected:
 };
 
 TEST_F(MainFormTest, HoldsEveryComponentUnderItsName) {
-    for (const char* name :
-         {"pgctlMain", "sheetMap", "webMap", "sheetData", "comboLang", "chartAltitude",
-          "cbPathAltitude", "cbPathSpeed", "cbPathHRM", "rbMetric", "rbImperial", "sheetPlan",
-          "webPlan", "btnLoadPlan", "btnStorePlan", "btnOpenPlan", "btnSavePlan", "gridPlanName",
-          "gridPlan", "sheetPOI", "webPoi", "btnLoadPOI", "btnStorePoi", "btnOpenPoi", "btnSavePoi",
-          "gridPoi", "comboTimeZone", "sheetTrack", "gridTrackName", "gridTrack",
-          "btnDownloadFrTramor", "btnSaveTrackFile", "btnOpenTrackFile", "edStartTime",
-          "edEndTime", "edTotalTime", "edPoints", "edDistance", "edMile", "btnDrawMap",
-          "btnClearMap", "comboTimeZoneTrk", "imgTool", "sheetStatus", "comboPort",
-          "memoLanguage", "sbDevice", "sbInternet", "pbarLoading", "timerShowLogo",
-          "timerCommRead", "timerCheck", "menuTrack", "menuPlan", "menuPOI", "menuPlanName",
-          "menuTools", "WriteUIText1", "Exit1"}) {
+    for (const char* name : {"pgctlMain",
+                             "sheetMap",
+                             "webMap",
+                             "sheetData",
+                             "comboLang",
+                             "chartAltitude",
+                             "cbPathAltitude",
+                             "cbPathSpeed",
+                             "cbPathHRM",
+                             "rbMetric",
+                             "rbImperial",
+                             "sheetPlan",
+                             "webPlan",
+                             "btnLoadPlan",
+                             "btnStorePlan",
+                             "btnOpenPlan",
+                             "btnSavePlan",
+                             "gridPlanName",
+                             "gridPlan",
+                             "sheetPOI",
+                             "webPoi",
+                             "btnLoadPOI",
+                             "btnStorePoi",
+                             "btnOpenPoi",
+                             "btnSavePoi",
+                             "gridPoi",
+                             "comboTimeZone",
+                             "sheetTrack",
+                             "gridTrackName",
+                             "gridTrack",
+                             "btnDownloadFrTramor",
+                             "btnSaveTrackFile",
+                             "btnOpenTrackFile",
+                             "edStartTime",
+                             "edEndTime",
+                             "edTotalTime",
+                             "edPoints",
+                             "edDistance",
+                             "edMile",
+                             "btnDrawMap",
+                             "btnClearMap",
+                             "comboTimeZoneTrk",
+                             "imgTool",
+                             "sheetStatus",
+                             "comboPort",
+                             "memoLanguage",
+                             "sbDevice",
+                             "sbInternet",
+                             "pbarLoading",
+                             "timerShowLogo",
+                             "timerCommRead",
+                             "timerCheck",
+                             "menuTrack",
+                             "menuPlan",
+                             "menuPOI",
+                             "menuPlanName",
+                             "menuTools",
+                             "WriteUIText1",
+                             "Exit1"}) {
         EXPECT_NE(fm.findComponent(name), nullptr) << name;
     }
 }

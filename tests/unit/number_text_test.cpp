@@ -42,15 +42,13 @@ TEST_P(FormatGeneralTest, WritesTheShortestText) {
     EXPECT_EQ(formatGeneral(c.value, c.separator), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatGeneralTest,
-                         testing::Values(GeneralCase{100 * 0.1 * 3.6, ".", "36"},
-                                         GeneralCase{100 * 1.0936, ".", "109.36"},
-                                         GeneralCase{100 * 0.6213881811967936, ",",
-                                                     "62,1388181196794"},
-                                         GeneralCase{37 * 0.1 * 3.6, ".", "13.32"},
-                                         GeneralCase{0, ".", "0"},
-                                         GeneralCase{-2.5, ".", "-2.5"},
-                                         GeneralCase{1.5e-6, ".", "1.5E-6"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatGeneralTest,
+    testing::Values(GeneralCase{100 * 0.1 * 3.6, ".", "36"},
+                    GeneralCase{100 * 1.0936, ".", "109.36"},
+                    GeneralCase{100 * 0.6213881811967936, ",", "62,1388181196794"},
+                    GeneralCase{37 * 0.1 * 3.6, ".", "13.32"}, GeneralCase{0, ".", "0"},
+                    GeneralCase{-2.5, ".", "-2.5"}, GeneralCase{1.5e-6, ".", "1.5E-6"}));
 
 struct ParseCase {
     const char* text;
@@ -65,17 +63,13 @@ TEST_P(ParseCellNumberTest, ReadsBothDecimalPoints) {
     EXPECT_EQ(parseCellNumber(c.text, c.separator), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseCellNumberTest,
-                         testing::Values(ParseCase{"12.5", ".", 12.5},
-                                         ParseCase{"12.5", ",", 12.5},
-                                         ParseCase{"12,5", ",", 12.5},
-                                         ParseCase{" -3.25 ", ".", -3.25},
-                                         ParseCase{"+8", ".", 8.0},
-                                         ParseCase{"12,5", ".", std::nullopt},
-                                         ParseCase{"", ".", std::nullopt},
-                                         ParseCase{"abc", ".", std::nullopt},
-                                         ParseCase{"1.5x", ".", std::nullopt},
-                                         ParseCase{"nan", ".", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCellNumberTest,
+    testing::Values(ParseCase{"12.5", ".", 12.5}, ParseCase{"12.5", ",", 12.5},
+                    ParseCase{"12,5", ",", 12.5}, ParseCase{" -3.25 ", ".", -3.25},
+                    ParseCase{"+8", ".", 8.0}, ParseCase{"12,5", ".", std::nullopt},
+                    ParseCase{"", ".", std::nullopt}, ParseCase{"abc", ".", std::nullopt},
+                    ParseCase{"1.5x", ".", std::nullopt}, ParseCase{"nan", ".", std::nullopt}));
 
 TEST(ParseCellInteger, ReadsSignedWholeNumbersOnly) {
     EXPECT_EQ(parseCellInteger("255"), 255);
@@ -93,7 +87,9 @@ TEST(Utf, RoundTripsChineseAndCharactersBeyondTheBasicPlane) {
 }
 
 TEST(Utf, MalformedInputBecomesReplacementCharacters) {
-    EXPECT_EQ(utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 

@@ -31,7 +31,7 @@ FixtureTrack straightTrack(int points, bool heartRate, sys_seconds start) {
 const sys_seconds kMorning = sys_days(2011y / May / 3) + 8h + 5min;
 
 class TrackImageTest : public testing::Test, protected testing_support::WorkspaceHarness {
-protected:
+  protected:
     TrackDecodeResult decode(const std::vector<std::uint8_t>& image, int timeZoneHours = 0) {
         return decodeTrackImage(image, {timeZoneHours, separator}, ws);
     }
@@ -60,10 +60,9 @@ TEST(RecordChecksum, NegatesTheSixteenBitSum) {
 }
 
 TEST_F(TrackImageTest, DecodesEveryTrackOfTheIndexIntoTheStore) {
-    const auto image =
-        sim::encodeTrackRegion({straightTrack(300, false, kMorning),
-                                straightTrack(250, true, kMorning + 24h)})
-            .bytes;
+    const auto image = sim::encodeTrackRegion({straightTrack(300, false, kMorning),
+                                               straightTrack(250, true, kMorning + 24h)})
+                           .bytes;
     const auto result = decode(image);
     EXPECT_EQ(result.heartRate, true);
     EXPECT_EQ(ws.trackCount, 2);
@@ -93,7 +92,8 @@ TEST_F(TrackImageTest, DecodesEveryTrackOfTheIndexIntoTheStore) {
 
 TEST_F(TrackImageTest, TimesAreShownInTheTimeZoneButDurationsUseDeviceTimes) {
     const sys_seconds lateOnTheLastDay = sys_days(2011y / April / 30) + 23h + 59min + 50s;
-    FixtureTrack track{false, {pointAt(lateOnTheLastDay, 47, 8), pointAt(lateOnTheLastDay + 25s, 47, 8)}};
+    FixtureTrack track{false,
+                       {pointAt(lateOnTheLastDay, 47, 8), pointAt(lateOnTheLastDay + 25s, 47, 8)}};
     decode(sim::encodeTrackRegion({track}).bytes, 2);
     EXPECT_EQ(ws.trackStore.cell(0, 0), "2011/5/1  1:59:50");
     EXPECT_EQ(ws.trackStore.cell(0, 1), "2011/5/1  2:0:15");
@@ -156,9 +156,10 @@ TEST_F(TrackImageTest, ARecordWithoutACalendarDateIsSkipped) {
     auto image = sim::encodeTrackRegion({straightTrack(2, false, kMorning)});
     const std::size_t offset = image.recordOffsets[0][0];
     const std::uint32_t month13 = (sim::packDeviceTime(kMorning) & ~(0xFu << 6)) | (13u << 6);
-    patchRecord(image.bytes, offset, 0,
-                {static_cast<std::uint8_t>(month13), static_cast<std::uint8_t>(month13 >> 8),
-                 static_cast<std::uint8_t>(month13 >> 16), static_cast<std::uint8_t>(month13 >> 24)});
+    patchRecord(
+        image.bytes, offset, 0,
+        {static_cast<std::uint8_t>(month13), static_cast<std::uint8_t>(month13 >> 8),
+         static_cast<std::uint8_t>(month13 >> 16), static_cast<std::uint8_t>(month13 >> 24)});
     decode(image.bytes);
     EXPECT_EQ(ws.trackInfos[0].pointCount, 1);
     EXPECT_EQ(ws.trackStore.cell(0, 0), "2011/5/3  8:5:5");
@@ -166,11 +167,11 @@ TEST_F(TrackImageTest, ARecordWithoutACalendarDateIsSkipped) {
 
 TEST_F(TrackImageTest, SlowAndShortStepsAddNoDistance) {
     const double metre = 1.0 / 111195.0;  // degrees of latitude per metre, roughly
-    const FixtureTrack track{false,
-                             {pointAt(kMorning, 47, 8, 10),
-                              pointAt(kMorning + 5s, 47 + 5 * metre, 8, 10),
-                              pointAt(kMorning + 10s, 47 + 20 * metre, 8, 10),
-                              pointAt(kMorning + 15s, 47 + 90 * metre, 8, 1.5)}};
+    const FixtureTrack track{
+        false,
+        {pointAt(kMorning, 47, 8, 10), pointAt(kMorning + 5s, 47 + 5 * metre, 8, 10),
+         pointAt(kMorning + 10s, 47 + 20 * metre, 8, 10),
+         pointAt(kMorning + 15s, 47 + 90 * metre, 8, 1.5)}};
     decode(sim::encodeTrackRegion({track}).bytes);
     // The 5 m step counts nothing; the next step is measured from the first point.
     const double lat0 = 47.0 * tracks::radiansPerDegree;
@@ -189,14 +190,13 @@ TEST_F(TrackImageTest, AnEmptyIndexGivesNoTracks) {
 }
 
 TEST_F(TrackImageTest, EntriesWithUnusableAddressesAreSkipped) {
-    auto image = sim::encodeTrackRegion({straightTrack(3, false, kMorning),
-                                         straightTrack(3, false, kMorning),
-                                         straightTrack(3, false, kMorning),
-                                         straightTrack(3, false, kMorning + 1h)});
+    auto image = sim::encodeTrackRegion(
+        {straightTrack(3, false, kMorning), straightTrack(3, false, kMorning),
+         straightTrack(3, false, kMorning), straightTrack(3, false, kMorning + 1h)});
     const std::uint32_t base = sim::kTrackRegionBase;
-    writeIndexEntry(image.bytes, 0, base + 0x2000, base + 0x1000, 3);       // reversed
-    writeIndexEntry(image.bytes, 1, base + 0x7FFF0, base + 0x80010, 3);     // past the end
-    writeIndexEntry(image.bytes, 2, 0x12, 0x40, 3);                         // another region
+    writeIndexEntry(image.bytes, 0, base + 0x2000, base + 0x1000, 3);    // reversed
+    writeIndexEntry(image.bytes, 1, base + 0x7FFF0, base + 0x80010, 3);  // past the end
+    writeIndexEntry(image.bytes, 2, 0x12, 0x40, 3);                      // another region
     decode(image.bytes);
     EXPECT_EQ(ws.trackCount, 1);
     EXPECT_EQ(gridTrackName.cell(0, 1), "Track3");

@@ -6,7 +6,7 @@ namespace tramor::tracks {
 namespace {
 
 class TrackWorkspaceTest : public testing::Test, protected testing_support::WorkspaceHarness {
-protected:
+  protected:
     TrackRow row(const std::string& time, const std::string& lat = "47.37690") {
         return {time, lat, "8.54170", "410.0", "5", ""};
     }
@@ -23,7 +23,6 @@ protected:
         }
         ws.FinishTrackLoad();
     }
-
 };
 
 TEST_F(TrackWorkspaceTest, ALoadFillsTheListAndShowsTheFirstTrack) {

@@ -11,7 +11,7 @@ namespace tramor::form {
 // A page for tests: records what the program loads, runs and calls, and
 // answers function calls from a table of results (unknown names: NotFound).
 class RecordingPage : public PageHost {
-public:
+  public:
     struct Call {
         std::string name;
         std::vector<PageArgument> arguments;

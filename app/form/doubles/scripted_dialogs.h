@@ -14,7 +14,7 @@ namespace tramor::form {
 // Message boxes without a scripted answer get OK (or Continue for the
 // three-button box); a modal form without a scripted step is a test error.
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Message {
         std::string text;
         std::string caption;

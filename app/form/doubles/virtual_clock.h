@@ -9,7 +9,7 @@ namespace tramor::form {
 
 // A clock for tests: sleeping returns at once, advances the time and is recorded.
 class VirtualClock : public Clock {
-public:
+  public:
     void sleep(int ms) override {
         sleeps.push_back(ms);
         now += ms;

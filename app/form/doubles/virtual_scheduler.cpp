@@ -24,11 +24,12 @@ void VirtualScheduler::advance(std::int64_t ms) {
         for (Entry& entry : entries_) {
             rearm(entry);
         }
-        auto next = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-            const auto dueA = a.wasEnabled ? a.due : std::numeric_limits<std::int64_t>::max();
-            const auto dueB = b.wasEnabled ? b.due : std::numeric_limits<std::int64_t>::max();
-            return dueA < dueB;
-        });
+        auto next =
+            std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+                const auto dueA = a.wasEnabled ? a.due : std::numeric_limits<std::int64_t>::max();
+                const auto dueB = b.wasEnabled ? b.due : std::numeric_limits<std::int64_t>::max();
+                return dueA < dueB;
+            });
         if (next == entries_.end() || !next->wasEnabled || next->due > end) {
             break;
         }

@@ -10,12 +10,12 @@ namespace tramor::form {
 // Drives timer models in tests: advancing the virtual time fires every enabled
 // timer once per elapsed interval, in order of due time.
 class VirtualScheduler {
-public:
+  public:
     void add(Timer& timer);
     void advance(std::int64_t ms);
     std::int64_t now() const { return now_; }
 
-private:
+  private:
     struct Entry {
         Timer* timer;
         std::int64_t due;
