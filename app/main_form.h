@@ -22,6 +22,23 @@ namespace tramor {
 
 inline constexpr int kPlanCapacity = 50;
 
+// The eight functions of the bridge library, bound by name at start.
+struct BridgeEntryPoints {
+    using Call = std::int32_t (*)();
+    using Erase = std::int32_t (*)(std::int32_t device, std::int32_t address);
+    using Transfer = std::int32_t (*)(std::int32_t device, std::int32_t address,
+                                      std::uint8_t* buffer, std::int32_t length);
+
+    Call CF_Load = nullptr;
+    Erase CF_Erase = nullptr;
+    Call CF_GetConnectCount = nullptr;
+    Call CF_InitUsbHandle = nullptr;
+    Transfer CF_Read = nullptr;
+    Call CF_Reinitialize = nullptr;
+    Call CF_Release = nullptr;
+    Transfer CF_Write = nullptr;
+};
+
 // The main form: every component under its documented name, the state the
 // program shares, and the event handlers, which delegate to the subsystems.
 class TfmMain : private tracks::TrackViewHooks {
@@ -60,6 +77,14 @@ class TfmMain : private tracks::TrackViewHooks {
     void decodeLoggerDump();
 
     ProcessState process;
+    // The last reply line of the serial link, without its "$".
+    std::string lastReplyLine;
+    // The loaded bridge library (null when not bound) and what binding it gave.
+    void* bridgeModule = nullptr;
+    BridgeEntryPoints bridge;
+    std::int32_t protocolLoaded = 0;
+    std::int32_t usbReady = 0;
+    std::int32_t usbDeviceCount = 0;
     form::Dialogs& dialogs;
     form::Clock& clock;
 
