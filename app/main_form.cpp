@@ -1,15 +1,25 @@
 #include "main_form.h"
 
+#include "form/number_text.h"
+#include "map/track_drawing.h"
 #include "records/track_decoding.h"
 
 namespace tramor {
 
-TfmMain::TfmMain(form::Dialogs& dialogsSeam, form::Clock& clockSeam)
-    : dialogs(dialogsSeam),
-      clock(clockSeam),
+TfmMain::TfmMain(FormSeams seams)
+    : dialogs(seams.dialogs),
+      clock(seams.clock),
+      pump(seams.pump),
+      glyphs(seams.glyphs),
       trackWorkspace({gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime, edPoints,
                       edDistance, edMile, btnSaveTrackFile},
-                     *this, process.decimalSeparator) {
+                     *this, process.decimalSeparator),
+      plans({gridPlan, gridPlanName, btnSavePlan, btnStorePlan, [this] { SetGridHeaders(); }}),
+      pois({gridPoi, btnSavePoi, btnStorePoi, [this] { SetGridHeaders(); }}),
+      pageBridge({webMap, webPlan, webPoi}, process, pump),
+      planEditor(plans, pageBridge, dialogs, dlgPlanName,
+                 [this](int line) { return languageLine(line); }, process.decimalSeparator),
+      poiEditor(pois, pageBridge, process.decimalSeparator) {
     registerComponents();
     designLayout();
     wireHandlers();
@@ -42,21 +52,30 @@ void TfmMain::wireHandlers() {
     rbMetric.joinGroup({&rbMetric, &rbImperial});
     rbImperial.joinGroup({&rbMetric, &rbImperial});
     dlgModifyTrackName.btnColor.onClick = [this] { dlgModifyTrackName.btnColorClick(dialogs); };
+    btnDrawMap.onClick = [this] { btnDrawMapClick(); };
+    btnClearMap.onClick = [this] { btnClearMapClick(); };
+    gridPlan.onClick = [this] { planEditor.gridPlanClick(); };
+    Modify2.onClick = [this] { planEditor.Modify2Click(); };
+    Delete1.onClick = [this] { planEditor.Delete1Click(); };
+    menuClear.onClick = [this] { planEditor.menuClearClick(); };
+    menuRedraw.onClick = [this] { planEditor.menuRedrawClick(); };
+    gridPlanName.onClick = [this] { planEditor.gridPlanNameClick(); };
+    MenuItem0.onClick = [this] { planEditor.MenuItem0Click(); };
+    MenuItem1.onClick = [this] { planEditor.MenuItem1Click(); };
+    MenuItem2.onClick = [this] { planEditor.MenuItem2Click(); };
+    MenuItem3.onClick = [this] { planEditor.MenuItem3Click(); };
+    gridPoi.onClick = [this] { poiEditor.gridPoiClick(); };
+    menuDeletePoi.onClick = [this] { poiEditor.menuDeletePoiClick(); };
+    menuClearAll.onClick = [this] { poiEditor.menuClearAllClick(); };
 }
 
 void TfmMain::createStores() {
     gridTrackName.setRowCount(static_cast<int>(tracks::kMaxTracks) + 1);
     gridPlan.setRowCount(kPlanCapacity + 1);
     gridPoi.setRowCount(kPlanCapacity + 1);
-    gridPlanStore.clear();
-    for (int i = 0; i < kPlanCapacity; ++i) {
-        auto grid = std::make_unique<form::StringGrid>("gridPlanStore" + std::to_string(i), 3,
-                                                       kPlanCapacity + 1);
-        grid->setVisible(false);
-        gridPlanStore.push_back(std::move(grid));
-    }
     gridPlanName.setRowCount(kPlanCapacity + 1);
-    process.planCount = 0;
+    gridPoi.setShownColCount(4);
+    plans.planCount = 0;
     SetGridHeaders();
 }
 
@@ -136,9 +155,7 @@ void TfmMain::ClearAll1Click() {
     trackWorkspace.trackCount = 0;
     trackWorkspace.storeRowCount = 0;
     btnSaveTrackFile.setEnabled(false);
-    if (process.internetOnline == 1 && webMap.host() != nullptr) {
-        webMap.host()->callFunction("removeTrackMap", {});
-    }
+    pageBridge.removeTrackMap();
 }
 
 tracks::Units TfmMain::units() const {
@@ -189,8 +206,35 @@ void TfmMain::webMapDocumentComplete() {
     webMap.setTag(1);
 }
 
+void TfmMain::webPlanDocumentComplete() {
+    // Every click and mouse button change on the page reads the markers back.
+    planEvents_.emplace([this] { planEditor.PlanSync(); });
+    if (form::PageHost* host = webPlan.host()) {
+        host->onBodyEvent = [this](form::BodyEvent) { planEvents_->Invoke(0); };
+    }
+    webPlan.setTag(1);
+}
+
 void TfmMain::webPoiDocumentComplete() {
     webPoi.setTag(1);
+}
+
+void TfmMain::btnDrawMapClick() {
+    if (webMap.tag() != 1) {
+        return;
+    }
+    btnDrawMap.setEnabled(false);
+    RebuildChartSeries();
+    map::drawShownTrack(pageBridge, gridTrack, trackWorkspace.currentTrackColour,
+                        process.decimalSeparator);
+    btnDrawMap.setEnabled(true);
+    pgctlMain.setActivePage(sheetMap);
+}
+
+void TfmMain::btnClearMapClick() {
+    btnClearMap.setEnabled(false);
+    pageBridge.removeTrackMap();
+    btnClearMap.setEnabled(true);
 }
 
 void TfmMain::applyHeartRate(const std::optional<bool>& heartRate) {
@@ -207,6 +251,67 @@ void TfmMain::decodeTrackImage() {
     const auto result = records::decodeTrackImage(
         process.DeviceBuffer, {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
     applyHeartRate(result.heartRate);
+}
+
+void TfmMain::decodePlanImageV1() {
+    planEditor.show(
+        records::decodePlanImageV1(process.DeviceBuffer, plans, process.decimalSeparator));
+}
+
+void TfmMain::decodePlanImageV2() {
+    planEditor.show(
+        records::decodePlanImageV2(process.DeviceBuffer, plans, process.decimalSeparator));
+}
+
+void TfmMain::addPlanImage() {
+    planEditor.show(records::addPlanImage(process.DeviceBuffer, plans, process.decimalSeparator));
+}
+
+records::PlanEncodeResult TfmMain::encodePlanImageV1() {
+    auto result =
+        records::encodePlanImageV1(process.DeviceBuffer, plans, glyphs, process.decimalSeparator);
+    process.deviceDataLength = result.length;
+    return result;
+}
+
+records::PlanEncodeResult TfmMain::encodePlanImageV2() {
+    auto result =
+        records::encodePlanImageV2(process.DeviceBuffer, plans, glyphs, process.decimalSeparator);
+    process.deviceDataLength = result.length;
+    return result;
+}
+
+void TfmMain::decodePoiDirectory() {
+    if (records::decodePoiDirectory(process.DeviceBuffer, pois, process.timeZoneHours,
+                                    process.decimalSeparator)) {
+        poiEditor.DrawPois();
+    }
+}
+
+void TfmMain::decodePoiRecords() {
+    if (records::decodePoiRecords(process.DeviceBuffer, process.deviceDataLength, pois,
+                                  process.timeZoneHours, process.decimalSeparator,
+                                  records::poiLimitForLink(process.linkState))) {
+        poiEditor.DrawPois();
+    }
+}
+
+int TfmMain::shownTimeZoneHours() const {
+    return static_cast<int>(form::parseCellInteger(comboTimeZone.text()).value_or(0));
+}
+
+records::PoiEncodeResult TfmMain::encodePoiDirectory() {
+    auto result = records::encodePoiDirectory(process.DeviceBuffer, pois, shownTimeZoneHours(),
+                                              process.decimalSeparator);
+    process.deviceDataLength = result.length;
+    return result;
+}
+
+records::PoiEncodeResult TfmMain::encodePoiRecords() {
+    auto result = records::encodePoiRecords(process.DeviceBuffer, pois, shownTimeZoneHours(),
+                                            process.decimalSeparator);
+    process.deviceDataLength = result.length;
+    return result;
 }
 
 void TfmMain::decodeLoggerDump() {

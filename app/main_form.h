@@ -8,12 +8,21 @@
 
 #include "form/chart.h"
 #include "form/clock.h"
+#include "form/message_pump.h"
 #include "form/controls.h"
 #include "form/dialog_forms.h"
 #include "form/dialogs.h"
 #include "form/string_grid.h"
 #include "form/web_browser.h"
-#include "process_state.h"
+#include "form/process_state.h"
+#include "map/function_object.h"
+#include "map/page_bridge.h"
+#include "map/plan_editor.h"
+#include "map/poi_editor.h"
+#include "records/glyphs.h"
+#include "records/plan_image.h"
+#include "records/plan_store.h"
+#include "records/poi_records.h"
 #include "tracks/chart_series.h"
 #include "tracks/header_texts.h"
 #include "tracks/track_workspace.h"
@@ -21,6 +30,14 @@
 namespace tramor {
 
 inline constexpr int kPlanCapacity = 50;
+
+// The platform behind the form.
+struct FormSeams {
+    form::Dialogs& dialogs;
+    form::Clock& clock;
+    form::MessagePump& pump;
+    records::GlyphRenderer& glyphs;
+};
 
 // The eight functions of the bridge library, bound by name at start.
 struct BridgeEntryPoints {
@@ -43,7 +60,7 @@ struct BridgeEntryPoints {
 // program shares, and the event handlers, which delegate to the subsystems.
 class TfmMain : private tracks::TrackViewHooks {
   public:
-    TfmMain(form::Dialogs& dialogs, form::Clock& clock);
+    explicit TfmMain(FormSeams seams);
     TfmMain(const TfmMain&) = delete;
     TfmMain& operator=(const TfmMain&) = delete;
     ~TfmMain() override;
@@ -70,13 +87,25 @@ class TfmMain : private tracks::TrackViewHooks {
     void rbMetricClick();
     void rbImperialClick();
     void webMapDocumentComplete();
+    void webPlanDocumentComplete();
     void webPoiDocumentComplete();
+    void btnDrawMapClick();
+    void btnClearMapClick();
 
-    // Device images in DeviceBuffer into the track store.
+    // Device images in DeviceBuffer into the stores, and the stores into images.
     void decodeTrackImage();
     void decodeLoggerDump();
+    void decodePlanImageV1();
+    void decodePlanImageV2();
+    void addPlanImage();
+    records::PlanEncodeResult encodePlanImageV1();
+    records::PlanEncodeResult encodePlanImageV2();
+    void decodePoiDirectory();
+    void decodePoiRecords();
+    records::PoiEncodeResult encodePoiDirectory();
+    records::PoiEncodeResult encodePoiRecords();
 
-    ProcessState process;
+    form::ProcessState process;
     // The last reply line of the serial link, without its "$".
     std::string lastReplyLine;
     // The loaded bridge library (null when not bound) and what binding it gave.
@@ -87,6 +116,8 @@ class TfmMain : private tracks::TrackViewHooks {
     std::int32_t usbDeviceCount = 0;
     form::Dialogs& dialogs;
     form::Clock& clock;
+    form::MessagePump& pump;
+    records::GlyphRenderer& glyphs;
 
     std::string caption = "Fenwar GPS Application Ver";
     int clientWidth = 983;
@@ -126,7 +157,6 @@ class TfmMain : private tracks::TrackViewHooks {
     form::Button btnSavePlan{"btnSavePlan", form::ButtonKind::Bit, "Save"};
     form::StringGrid gridPlanName{"gridPlanName", 1, kPlanCapacity + 1};
     form::StringGrid gridPlan{"gridPlan", 3, kPlanCapacity + 1};
-    std::vector<std::unique_ptr<form::StringGrid>> gridPlanStore;
 
     // POI page.
     form::WebBrowser webPoi{"webPoi"};
@@ -138,7 +168,8 @@ class TfmMain : private tracks::TrackViewHooks {
     form::Button btnOpenPoi{"btnOpenPoi", form::ButtonKind::Bit, "Open"};
     form::Button btnSavePoi{"btnSavePoi", form::ButtonKind::Bit, "Save"};
     form::ComboBox comboTimeZone{"comboTimeZone"};
-    form::StringGrid gridPoi{"gridPoi", 4, kPlanCapacity + 1};
+    // Column 4 holds altitudes and is not shown.
+    form::StringGrid gridPoi{"gridPoi", 5, kPlanCapacity + 1};
 
     // Track page.
     form::Label Label5{"Label5", "Time Zone"};
@@ -246,6 +277,13 @@ class TfmMain : private tracks::TrackViewHooks {
     tracks::HeaderTexts headerTexts = tracks::defaultHeaderTexts();
     tracks::TrackWorkspace trackWorkspace;
     tracks::ChartValues chartValues;
+    records::PlanStore plans;
+    records::PoiStore pois;
+
+    // The map pages and what is drawn on them.
+    map::PageBridge pageBridge;
+    map::PlanEditor planEditor;
+    map::PoiEditor poiEditor;
 
   private:
     void registerComponents();
@@ -255,6 +293,8 @@ class TfmMain : private tracks::TrackViewHooks {
     void applyHeartRate(const std::optional<bool>& heartRate);
     // Rebuilds the chart values under the chosen units and draws them again.
     void replotChart();
+    int shownTimeZoneHours() const;
+    std::optional<map::CFunctionObject> planEvents_;
     tracks::Units units() const;
     tracks::ChartSelection chartSelection() const;
 

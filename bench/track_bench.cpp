@@ -5,21 +5,15 @@
 
 #include "fixtures/track_generator.h"
 #include "fixtures/track_region_writer.h"
-#include "form/doubles/scripted_dialogs.h"
-#include "form/doubles/virtual_clock.h"
 #include "form/number_text.h"
-#include "main_form.h"
+#include "testing/form_harness.h"
 #include "tracks/cell_format.h"
 
 namespace {
 
 using namespace std::chrono;
 
-struct Form {
-    tramor::form::ScriptedDialogs dialogs;
-    tramor::form::VirtualClock clock;
-    tramor::TfmMain fm{dialogs, clock};
-};
+using Form = tramor::testing::FormHarness;
 
 std::vector<tramor::sim::FixtureTrack> tracksOf(std::size_t count, std::size_t points) {
     std::vector<tramor::sim::FixtureTrack> tracks;

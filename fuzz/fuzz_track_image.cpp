@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "form/doubles/scripted_dialogs.h"
-#include "form/doubles/virtual_clock.h"
-#include "main_form.h"
+#include "testing/form_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static tramor::form::ScriptedDialogs dialogs;
-    static tramor::form::VirtualClock clock;
-    static tramor::TfmMain form(dialogs, clock);
+    static tramor::testing::FormHarness harness;
+    tramor::TfmMain& form = harness.fm;
     auto& buffer = form.process.DeviceBuffer;
     std::fill(buffer.begin(), buffer.end(), 0xFF);
     std::copy_n(data, std::min(size, buffer.size()), buffer.begin());

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
+  libfreetype-dev fonts-wine fonts-wqy-zenhei
   fonts-dejavu-core
 )
 

@@ -11,6 +11,7 @@ const std::string kEmpty;
 StringGrid::StringGrid(std::string name, int colCount, int rowCount)
     : Control(std::move(name)),
       colCount_(std::max(colCount, 0)),
+      shownColCount_(colCount_),
       rowCount_(std::max(rowCount, 0)),
       cells_(static_cast<std::size_t>(colCount_) * static_cast<std::size_t>(rowCount_)) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ class StringGrid : public Control {
     StringGrid(std::string name, int colCount, int rowCount);
 
     int colCount() const { return colCount_; }
+    // Columns the view shows; the ones after them hold data that is not shown.
+    int shownColCount() const { return shownColCount_; }
+    void setShownColCount(int cols) { assign(shownColCount_, std::min(cols, colCount_)); }
     int rowCount() const { return rowCount_; }
     // Growing adds empty rows; shrinking drops the rows below the new count.
     void setRowCount(int rows);
@@ -55,6 +59,7 @@ class StringGrid : public Control {
     bool contains(int col, int row) const;
 
     int colCount_;
+    int shownColCount_;
     int rowCount_;
     int row_ = -1;
     std::vector<std::string> cells_;

@@ -27,7 +27,7 @@ int GridModel::rowCount(const QModelIndex& parent) const {
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : grid_.colCount();
+    return parent.isValid() ? 0 : grid_.shownColCount();
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
@@ -72,9 +72,9 @@ void GridModel::refresh() {
         shownRows_ = rows;
         endResetModel();
     } else if (rows > 0) {
-        emit dataChanged(index(0, 0), index(rows - 1, grid_.colCount() - 1));
+        emit dataChanged(index(0, 0), index(rows - 1, grid_.shownColCount() - 1));
     }
-    emit headerDataChanged(Qt::Horizontal, 0, grid_.colCount() - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, grid_.shownColCount() - 1);
     emit refreshed();
 }
 

@@ -3,9 +3,12 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <cstdio>
+#include <memory>
 
 #include "main_form.h"
+#include "platform/freetype_glyphs.h"
 #include "platform/system_clock.h"
+#include "qt/event_pump.h"
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
 
@@ -52,7 +55,15 @@ int main(int argc, char** argv) {
 
     tramor::qt::QtDialogs dialogs;
     tramor::platform::SystemClock clock;
-    tramor::TfmMain form(dialogs, clock);
+    tramor::qt::EventPump pump;
+    std::unique_ptr<tramor::platform::FreeTypeGlyphRenderer> glyphs;
+    try {
+        glyphs = std::make_unique<tramor::platform::FreeTypeGlyphRenderer>();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tramorap: %s\n", error.what());
+        return 1;
+    }
+    tramor::TfmMain form({dialogs, clock, pump, *glyphs});
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);
 

@@ -10,16 +10,15 @@
 
 #include "fixtures/track_generator.h"
 #include "fixtures/track_region_writer.h"
-#include "form/doubles/scripted_dialogs.h"
-#include "form/doubles/virtual_clock.h"
 #include "qt/main_window.h"
+#include "testing/form_harness.h"
 
 namespace tramor::qt {
 namespace {
 
 using namespace std::chrono;
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public ::testing::Test, protected testing::FormHarness {
   protected:
     void SetUp() override {
         window.show();
@@ -58,9 +57,6 @@ class MainWindowTest : public testing::Test {
         EXPECT_TRUE(window.grab().save(folder.filePath(name + ".png")));
     }
 
-    form::ScriptedDialogs dialogs;
-    form::VirtualClock clock;
-    TfmMain fm{dialogs, clock};
     MainWindow window{fm};
 };
 

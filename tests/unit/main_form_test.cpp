@@ -5,16 +5,14 @@
 #include "fixtures/track_generator.h"
 #include "fixtures/track_region_writer.h"
 #include "form/doubles/recording_page.h"
-#include "form/doubles/scripted_dialogs.h"
-#include "form/doubles/virtual_clock.h"
-#include "main_form.h"
+#include "testing/form_harness.h"
 
 namespace tramor {
 namespace {
 
 using namespace std::chrono;
 
-class MainFormTest : public testing::Test {
+class MainFormTest : public ::testing::Test, protected testing::FormHarness {
   protected:
     // Loads tracks of the given kinds (true: heart rate) through the USB image decoder.
     void loadTracks(const std::vector<bool>& heartRate) {
@@ -30,10 +28,6 @@ class MainFormTest : public testing::Test {
         std::copy(image.begin(), image.end(), fm.process.DeviceBuffer.begin());
         fm.decodeTrackImage();
     }
-
-    form::ScriptedDialogs dialogs;
-    form::VirtualClock clock;
-    TfmMain fm{dialogs, clock};
 };
 
 TEST_F(MainFormTest, HoldsEveryComponentUnderItsName) {
@@ -123,7 +117,7 @@ TEST_F(MainFormTest, StartsAsTheFormDesignSays) {
     EXPECT_EQ(fm.comboTimeZoneTrk.items().back(), "+12");
     EXPECT_EQ(fm.gridTrackName.rowCount(), 65);
     EXPECT_EQ(fm.gridPlan.rowCount(), 51);
-    EXPECT_EQ(fm.gridPlanStore.size(), 50u);
+    EXPECT_EQ(fm.plans.gridPlanStore.size(), 50u);
     EXPECT_EQ(fm.gridTrack.cell(1, 0), "Lanititude");
     EXPECT_EQ(fm.gridTrack.cell(5, 0), "HRM");
     EXPECT_EQ(fm.gridPoi.cell(0, 0), "Date&Time");

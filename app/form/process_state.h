@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tramor {
+namespace tramor::form {
 
 inline constexpr std::size_t kDeviceBufferSize = 1048576;
 inline constexpr std::size_t kDeviceInfoSize = 122;
@@ -32,7 +32,6 @@ struct ProcessState {
     std::string trackPageHtml;
     std::string planPageHtml;
     std::string poiPageHtml;
-    std::int32_t planCount = 0;
 
     // The first little-endian word of the device information block.
     std::uint16_t planFormatVersion() const {
@@ -40,4 +39,4 @@ struct ProcessState {
     }
 };
 
-}  // namespace tramor
+}  // namespace tramor::form

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+namespace tramor::map {
+
+// Turns a page's event into a call of a form method: the page calls it with
+// dispatch id 0, the id a browser uses to run an event handler object.
+class CFunctionObject {
+public:
+    explicit CFunctionObject(std::function<void()> method, int passThrough = 0)
+        : method_(std::move(method)), passThrough_(passThrough) {}
+
+    void Invoke(int dispatchId) const {
+        if (dispatchId == 0 && method_) {
+            method_();
+        }
+    }
+    int passThrough() const { return passThrough_; }
+
+private:
+    std::function<void()> method_;
+    int passThrough_;
+};
+
+}  // namespace tramor::map

@@ -1,0 +1,128 @@
+#include "map/page_bridge.h"
+
+#include "map/script_text.h"
+
+namespace tramor::map {
+
+namespace {
+
+constexpr int kCalibrationTicks = 4;
+
+}  // namespace
+
+void PageBridge::LoadPageText(form::WebBrowser& browser, const std::string& html) {
+    if (state_.internetOnline != 1 || browser.host() == nullptr) {
+        return;
+    }
+    browser.host()->loadHtml(html);
+}
+
+void PageBridge::RunPageScript(form::WebBrowser& browser, const std::string& script) {
+    if (state_.internetOnline != 1 || browser.host() == nullptr) {
+        return;
+    }
+    browser.host()->runScript(script);
+}
+
+double PageBridge::CallPageFunction(form::WebBrowser& browser, const std::string& name,
+                                    const std::vector<form::PageArgument>& arguments) {
+    if (state_.internetOnline != 1 || browser.host() == nullptr) {
+        return 0;
+    }
+    const form::PageCallResult result = browser.host()->callFunction(name, arguments);
+    switch (result.status) {
+        case form::PageCallResult::Status::Ok:
+            return result.value;
+        case form::PageCallResult::Status::NoScript:
+            throw PageScriptError("The map page \"" + browser.name() +
+                                  "\" has no script to call \"" + name + "\".");
+        case form::PageCallResult::Status::NotFound:
+        case form::PageCallResult::Status::Failed:
+            break;
+    }
+    return 0;
+}
+
+void PageBridge::CenterMap(form::WebBrowser& browser, std::string_view latitude,
+                           std::string_view zoom, std::string_view longitude) {
+    const auto lat = scriptNumber(latitude, state_.decimalSeparator);
+    const auto lng = scriptNumber(longitude, state_.decimalSeparator);
+    const auto level = scriptNumber(zoom, state_.decimalSeparator);
+    if (!lat || !lng || !level) {
+        return;
+    }
+    RunPageScript(browser, "map.setCenter(new google.maps.LatLng(" + *lat + "," + *lng +
+                               "));map.setZoom(" + *level + ");");
+}
+
+void PageBridge::addPoints(double latitude, double longitude) {
+    CallPageFunction(views_.webMap, "addPoints", {latitude, longitude});
+}
+
+void PageBridge::drawPoints(std::int32_t colour) {
+    CallPageFunction(views_.webMap, "drawPoints", {scriptColour(colour)});
+}
+
+void PageBridge::removeTrackMap() {
+    CallPageFunction(views_.webMap, "removeTrackMap");
+}
+
+void PageBridge::caliOffset(double latitude, double longitude) {
+    CallPageFunction(views_.webMap, "caliOffset", {latitude, longitude});
+}
+
+void PageBridge::readCalibration() {
+    auto stored = [](double value) {
+        return value == kCalibrationPending ? kCalibrationPendingStored : value;
+    };
+    calibrationOffsetLat = stored(CallPageFunction(views_.webMap, "getOffsetLat"));
+    calibrationOffsetLng = stored(CallPageFunction(views_.webMap, "getOffsetLng"));
+}
+
+void PageBridge::planCall(const std::string& name) {
+    CallPageFunction(views_.webPlan, name);
+}
+
+void PageBridge::planCall(const std::string& name, std::int32_t index) {
+    CallPageFunction(views_.webPlan, name, {index});
+}
+
+double PageBridge::planNumber(const std::string& name) {
+    const double value = CallPageFunction(views_.webPlan, name);
+    const bool integral =
+        name == "getMarkersNumber" || name == "getCurrentIndex" || name == "getDelIndex";
+    return integral ? static_cast<double>(static_cast<std::int32_t>(value)) : value;
+}
+
+double PageBridge::planMarkerCoordinate(const std::string& name, std::int16_t index) {
+    return CallPageFunction(views_.webPlan, name, {index});
+}
+
+void PageBridge::clearPoiMarkers() {
+    CallPageFunction(views_.webPoi, "initialize_makers");
+}
+
+void PageBridge::calibrateAt(double latitude, double longitude, bool firstRow) {
+    const bool calibrating = state_.worldMapSite == 0 && state_.calibrationAvailable == 1;
+    if (!calibrating || !(calibrationOffsetLat == 0 || calibrationOffsetLng == 0 || firstRow)) {
+        return;
+    }
+    state_.monitorTicks = 0;
+    caliOffset(latitude, longitude);
+    for (;;) {
+        pump_.processMessages();
+        readCalibration();
+        if (calibrationOffsetLat == kCalibrationFailed || state_.monitorTicks > kCalibrationTicks) {
+            calibrationOffsetLat = 0;
+            calibrationOffsetLng = 0;
+            state_.calibrationAvailable = 0;
+            break;
+        }
+        if (calibrationOffsetLat != kCalibrationPendingStored) {
+            break;
+        }
+    }
+    state_.monitorTicks = 0;
+}
+
+}  // namespace tramor::map

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/message_pump.h"
+#include "form/page_host.h"
+#include "form/process_state.h"
+#include "form/web_browser.h"
+
+namespace tramor::map {
+
+// A page function was called on a document without a script engine.
+class PageScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The calibration page's sentinels: an answer is still awaited / the request failed.
+inline constexpr double kCalibrationPending = 4294967295.0;
+inline constexpr double kCalibrationPendingStored = 1e-6;
+inline constexpr double kCalibrationFailed = 4278190080.0;
+
+struct MapViews {
+    form::WebBrowser& webMap;
+    form::WebBrowser& webPlan;
+    form::WebBrowser& webPoi;
+};
+
+// The program's side of the map pages: loads them, runs scripts in them and
+// calls their functions. Nothing reaches a page while the program is offline.
+class PageBridge {
+public:
+    PageBridge(MapViews views, form::ProcessState& state, form::MessagePump& pump)
+        : views_(views), state_(state), pump_(pump) {}
+
+    const MapViews& views() const { return views_; }
+
+    void LoadPageText(form::WebBrowser& browser, const std::string& html);
+    void RunPageScript(form::WebBrowser& browser, const std::string& script);
+    // The function's numeric result; 0 when offline, unknown or failed.
+    // Throws PageScriptError when the page has no script engine.
+    double CallPageFunction(form::WebBrowser& browser, const std::string& name,
+                            const std::vector<form::PageArgument>& arguments = {});
+
+    // Centres a map on the cells' position; cells that are not numbers move nothing.
+    void CenterMap(form::WebBrowser& browser, std::string_view latitude, std::string_view zoom,
+                   std::string_view longitude);
+
+    // Map page.
+    void addPoints(double latitude, double longitude);
+    void drawPoints(std::int32_t colour);
+    void removeTrackMap();
+    void caliOffset(double latitude, double longitude);
+    void readCalibration();
+
+    // Plan page.
+    void planCall(const std::string& name);
+    void planCall(const std::string& name, std::int32_t index);
+    double planNumber(const std::string& name);
+    double planMarkerCoordinate(const std::string& name, std::int16_t index);
+
+    // POI page.
+    void clearPoiMarkers();
+
+    // Asks the calibration service for the offset at this position when the
+    // mainland pages calibrate and the offsets are not known yet (or for the
+    // first row of a drawing); waits, handling events, for the answer.
+    void calibrateAt(double latitude, double longitude, bool firstRow);
+
+    double calibrationOffsetLat = 0;
+    double calibrationOffsetLng = 0;
+
+private:
+    MapViews views_;
+    form::ProcessState& state_;
+    form::MessagePump& pump_;
+};
+
+}  // namespace tramor::map

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tramor::records {
+
+// A cell's degrees as the device stores them: × 100000, truncated toward
+// zero; empty when the text is not a number or the value does not fit.
+std::optional<std::int32_t> deviceCoordinate(std::string_view cell,
+                                             std::string_view decimalSeparator);
+
+// The device's 1/100000 degrees as a cell text ("0.00000").
+std::string coordinateText(std::int32_t stored, std::string_view decimalSeparator);
+
+}  // namespace tramor::records

@@ -1,0 +1,353 @@
+#include "records/plan_image.h"
+
+#include <algorithm>
+
+#include "form/bytes.h"
+#include "form/utf.h"
+#include "records/device_coordinates.h"
+#include "records/record_checksum.h"
+
+namespace tramor::records {
+
+namespace {
+
+constexpr std::size_t kV1HeaderSize = 20;
+constexpr std::size_t kV1PointSize = 72;
+constexpr std::size_t kV1NameSlots = 32;  // 31 indices and the closing 0
+constexpr std::size_t kV2PointsOffset = 4096;
+constexpr std::size_t kV2PointSize = 40;
+constexpr std::size_t kV2NameSlots = 16;  // 15 indices and the closing 0
+constexpr std::uint32_t kV2FirstPointAddress = kPlanRegionAddress + kV2PointsOffset;
+
+std::uint16_t formatOf(std::span<const std::uint8_t> buffer) {
+    return buffer.size() >= 2 ? form::readLe<std::uint16_t>(buffer, 0) : 0;
+}
+
+bool headerValid(std::span<const std::uint8_t> header, std::size_t checksumAt) {
+    return header.size() >= checksumAt + 2 &&
+           recordChecksum(header.first(checksumAt)) ==
+               form::readLe<std::uint16_t>(header, checksumAt);
+}
+
+// Reads a name stored as character indices into the table at `tableOffset`.
+std::string readName(std::span<const std::uint8_t> buffer, std::size_t at, std::size_t slots,
+                     std::uint32_t tableOffset) {
+    std::u16string name;
+    for (std::size_t i = 0; i < slots && at + 2 * i + 2 <= buffer.size(); ++i) {
+        const auto index = form::readLe<std::uint16_t>(buffer, at + 2 * i);
+        if (index == 0) {
+            break;
+        }
+        const std::size_t entry = tableOffset + 2 * static_cast<std::size_t>(index);
+        if (entry + 2 <= buffer.size()) {
+            name += static_cast<char16_t>(form::readLe<std::uint16_t>(buffer, entry));
+        }
+    }
+    return form::utf16ToUtf8(name);
+}
+
+// Writes a name as character indices; names longer than the slots are cut.
+void writeName(std::span<std::uint8_t> buffer, std::size_t at, std::size_t slots,
+               const NameCharTable& table, const std::string& name) {
+    std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(at), 2 * slots, 0);
+    const std::u16string text = form::utf8ToUtf16(name);
+    for (std::size_t i = 0; i < text.size() && i + 1 < slots; ++i) {
+        form::writeLe(buffer, at + 2 * i, charIndexOf(table, text[i]));
+    }
+}
+
+void writeTableAndGlyphs(std::span<std::uint8_t> buffer, std::size_t tableOffset,
+                         std::size_t glyphOffset, const NameCharTable& table,
+                         GlyphRenderer& glyphs) {
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+        form::writeLe<std::uint16_t>(buffer, tableOffset + 2 * i, table.entries[i]);
+        const GlyphBitmap glyph = i == 0 ? GlyphBitmap{} : glyphs.renderGlyph(table.entries[i]);
+        std::copy(glyph.begin(), glyph.end(),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(glyphOffset + kGlyphSize * i));
+    }
+}
+
+struct PointCells {
+    std::string name;
+    std::int32_t latitude;
+    std::int32_t longitude;
+};
+
+// Reads a row's coordinates for the device; an error names the row and the cell.
+std::optional<PointCells> pointCells(const form::StringGrid& grid, int row,
+                                     std::string_view separator, std::string& error) {
+    const auto latitude = deviceCoordinate(grid.cell(1, row), separator);
+    const auto longitude = deviceCoordinate(grid.cell(2, row), separator);
+    if (!latitude || !longitude) {
+        error = "Point " + std::to_string(row) + " (\"" + grid.cell(0, row) +
+                "\") has a position that is not a number: \"" + grid.cell(1, row) + "\", \"" +
+                grid.cell(2, row) + "\".";
+        return std::nullopt;
+    }
+    return PointCells{grid.cell(0, row), *latitude, *longitude};
+}
+
+std::u16string namesOfRows(const form::StringGrid& grid) {
+    std::u16string text;
+    for (int row = 1; row < grid.rowCount() && !grid.cell(0, row).empty(); ++row) {
+        text += form::utf8ToUtf16(grid.cell(0, row));
+    }
+    return text;
+}
+
+void writePointRow(form::StringGrid& grid, int row, const std::string& name,
+                   std::span<const std::uint8_t> point, std::size_t coordinatesAt,
+                   std::string_view separator) {
+    grid.setCell(0, row, name);
+    grid.setCell(1, row, coordinateText(form::readLe<std::int32_t>(point, coordinatesAt), separator));
+    grid.setCell(2, row,
+                 coordinateText(form::readLe<std::int32_t>(point, coordinatesAt + 4), separator));
+}
+
+// Decodes the single-plan points into gridPlan, and into `copyTo` as well when given.
+void decodeV1Points(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                    std::string_view separator, form::StringGrid* copyTo) {
+    const std::uint16_t count = form::readLe<std::uint16_t>(buffer, 2);
+    const std::uint32_t tableOffset = form::readLe<std::uint32_t>(buffer, 4);
+    form::StringGrid& grid = plans.views().gridPlan;
+    for (int i = 0; i < std::min<int>(count, kMaxPlanPoints); ++i) {
+        const std::size_t at = kV1HeaderSize + kV1PointSize * static_cast<std::size_t>(i);
+        if (at + kV1PointSize > buffer.size()) {
+            break;
+        }
+        const auto point = buffer.subspan(at, kV1PointSize);
+        const std::string name = readName(buffer, at, kV1NameSlots, tableOffset);
+        writePointRow(grid, i + 1, name, point, 64, separator);
+        if (copyTo != nullptr) {
+            copyTo->copyRowFrom(grid, i + 1, i + 1);
+        }
+        plans.planPointCount = i + 1;
+    }
+}
+
+// Reads the headers and points of a multi-plan image after the plans held.
+void readV2Plans(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                 std::string_view separator) {
+    for (std::size_t k = 0; k < kMaxPlans && plans.planCount < kMaxPlans; ++k) {
+        const std::size_t at = kPlanInfoSize * k;
+        if (at + kPlanInfoSize > buffer.size()) {
+            break;
+        }
+        const auto header = buffer.subspan(at, kPlanInfoSize);
+        if (form::readLe<std::uint16_t>(header, 0) != 2 || !headerValid(header, 50)) {
+            break;
+        }
+        const int plan = plans.planCount;
+        PlanInfo info = PlanInfo::fromBytes(header.first<kPlanInfoSize>());
+        info.pointCount = static_cast<std::uint16_t>(std::min(info.points(), kMaxPlanPoints));
+        plans.planInfos[static_cast<std::size_t>(plan)] = info;
+        plans.views().gridPlanName.setCell(
+            0, plan + 1, readName(buffer, at + 16, kV2NameSlots, info.tableOffset));
+        form::StringGrid& store = plans.store(plan);
+        store.clearAll();
+        for (int i = 0; i < info.pointCount; ++i) {
+            const std::size_t point = static_cast<std::size_t>(info.firstPointAddress) -
+                                      kPlanRegionAddress + kV2PointSize * static_cast<std::size_t>(i);
+            if (info.firstPointAddress < kPlanRegionAddress || point + kV2PointSize > buffer.size()) {
+                break;
+            }
+            writePointRow(store, i + 1, readName(buffer, point, kV2NameSlots, info.tableOffset),
+                          buffer.subspan(point, kV2PointSize), 32, separator);
+        }
+        ++plans.planCount;
+    }
+}
+
+}  // namespace
+
+PlanShow decodePlanImageV1(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                           std::string_view separator) {
+    plans.ClearPlanGrid();
+    plans.views().gridPlan.setRow(1);
+    plans.enablePlanButtons(false);
+    plans.writeHeaders();
+    plans.planPointCount = 0;
+    if (formatOf(buffer) == 2) {
+        return {PlanShow::Kind::DrawShownPlan};
+    }
+    if (!headerValid(buffer, 18)) {
+        return {};
+    }
+    decodeV1Points(buffer, plans, separator, nullptr);
+    if (plans.planPointCount < 1) {
+        return {};
+    }
+    plans.enablePlanButtons(true);
+    return {PlanShow::Kind::DrawShownPlan};
+}
+
+PlanEncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& plans,
+                                   GlyphRenderer& glyphs, std::string_view separator) {
+    if (buffer.size() < kSinglePlanRegionSize) {
+        return {0, "The buffer is too small for a plan image."};
+    }
+    std::fill(buffer.begin(), buffer.end(), 0xFF);
+    const form::StringGrid& grid = plans.views().gridPlan;
+    const int count = std::clamp(plans.planPointCount, 0, kMaxPlanPoints);
+    const NameCharTable table = buildCharTable(namesOfRows(grid));
+    std::fill_n(buffer.begin(), kV1HeaderSize, 0);
+    form::writeLe<std::uint16_t>(buffer, 0, 1);
+    form::writeLe<std::uint16_t>(buffer, 2, static_cast<std::uint16_t>(count));
+    PlanEncodeResult result;
+    for (int j = 1; j <= count; ++j) {
+        const auto cells = pointCells(grid, j, separator, result.error);
+        if (!cells) {
+            return result;
+        }
+        const std::size_t at = kV1HeaderSize + kV1PointSize * static_cast<std::size_t>(j - 1);
+        writeName(buffer, at, kV1NameSlots, table, cells->name);
+        form::writeLe(buffer, at + 64, cells->latitude);
+        form::writeLe(buffer, at + 68, cells->longitude);
+    }
+    const std::size_t tableOffset = kV1HeaderSize + kV1PointSize * static_cast<std::size_t>(count);
+    const std::size_t glyphOffset = tableOffset + 2 * table.entries.size();
+    const std::size_t length = glyphOffset + kGlyphSize * table.entries.size();
+    form::writeLe(buffer, 4, static_cast<std::uint32_t>(tableOffset));
+    form::writeLe(buffer, 8, static_cast<std::uint32_t>(glyphOffset));
+    form::writeLe(buffer, 12, static_cast<std::uint32_t>(length));
+    form::writeLe(buffer, 18, recordChecksum(buffer.first(18)));
+    writeTableAndGlyphs(buffer, tableOffset, glyphOffset, table, glyphs);
+    result.length = static_cast<std::uint32_t>(length);
+    return result;
+}
+
+PlanShow decodePlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                           std::string_view separator) {
+    plans.ClearPlanGrid();
+    plans.views().gridPlanName.clearColumn(0);
+    plans.writeHeaders();
+    plans.views().gridPlanName.setRow(1);
+    plans.planCount = 0;
+    readV2Plans(buffer, plans, separator);
+    if (plans.planCount == 0) {
+        plans.enablePlanButtons(false);
+        return {};
+    }
+    plans.enablePlanButtons(true);
+    return {PlanShow::Kind::ShowStoredPlan, 0};
+}
+
+PlanShow appendPlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                           std::string_view separator) {
+    plans.ClearPlanGrid();
+    plans.writeHeaders();
+    readV2Plans(buffer, plans, separator);
+    if (plans.planCount < 1) {
+        return {};
+    }
+    plans.views().gridPlanName.setRow(plans.planCount);
+    plans.enablePlanButtons(true);
+    return {PlanShow::Kind::ShowStoredPlan, plans.planCount - 1};
+}
+
+PlanShow addPlanImage(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                      std::string_view separator) {
+    if (plans.planCount >= kMaxPlans) {
+        return {};
+    }
+    if (formatOf(buffer) == 2) {
+        return appendPlanImageV2(buffer, plans, separator);
+    }
+    plans.ClearPlanGrid();
+    plans.views().gridPlan.setRow(1);
+    if (plans.planCount == 0) {
+        plans.enablePlanButtons(false);
+    }
+    plans.writeHeaders();
+    if (!headerValid(buffer, 18)) {
+        return plans.planCount > 0 ? PlanShow{PlanShow::Kind::ShowStoredPlan, plans.planCount - 1}
+                                   : PlanShow{};
+    }
+    const int plan = plans.planCount;
+    PlanInfo& info = plans.planInfos[static_cast<std::size_t>(plan)];
+    info = PlanInfo{};
+    info.format = 2;
+    info.pointCount = static_cast<std::uint16_t>(
+        std::min<int>(form::readLe<std::uint16_t>(buffer, 2), kMaxPlanPoints));
+    info.tableOffset = form::readLe<std::uint32_t>(buffer, 4);
+    info.glyphOffset = form::readLe<std::uint32_t>(buffer, 8);
+    info.reserved = form::readLe<std::uint16_t>(buffer, 16);
+    info.checksum = form::readLe<std::uint16_t>(buffer, 18);
+    const std::string name = "Plan" + std::to_string(plan);
+    info.setTitle(name);
+    plans.views().gridPlanName.setCell(0, plan + 1, name);
+    plans.store(plan).clearAll();
+    plans.planPointCount = 0;
+    decodeV1Points(buffer, plans, separator, &plans.store(plan));
+    ++plans.planCount;
+    if (plans.planPointCount < 1) {
+        return {};
+    }
+    plans.views().gridPlanName.setRow(plan + 1);
+    plans.enablePlanButtons(true);
+    return {PlanShow::Kind::DrawShownPlan};
+}
+
+PlanEncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
+                                   GlyphRenderer& glyphs, std::string_view separator) {
+    if (buffer.size() < kMultiPlanImageSize) {
+        return {0, "The buffer is too small for a plan image."};
+    }
+    std::fill(buffer.begin(), buffer.end(), 0xFF);
+    PlanEncodeResult result;
+    result.length = kMultiPlanImageSize;
+    const int planCount = std::clamp(plans.planCount, 0, kMaxPlans);
+    if (planCount == 0) {
+        return result;
+    }
+    std::u16string text = namesOfRows(plans.views().gridPlanName);
+    for (int k = 0; k < planCount; ++k) {
+        text += namesOfRows(plans.store(k));
+    }
+    const NameCharTable table = buildCharTable(text);
+
+    std::size_t offset = kV2PointsOffset;
+    std::uint32_t address = kV2FirstPointAddress;
+    std::vector<std::uint8_t> nameSlots(2 * kV2NameSlots);
+    for (int k = 0; k < planCount; ++k) {
+        PlanInfo& info = plans.planInfos[static_cast<std::size_t>(k)];
+        const int points = std::min(info.points(), kMaxPlanPoints);
+        writeName(nameSlots, 0, kV2NameSlots, table, plans.listTitle(k));
+        for (std::size_t i = 0; i < kV2NameSlots; ++i) {
+            info.name[i] = form::readLe<std::uint16_t>(nameSlots, 2 * i);
+        }
+        info.firstPointAddress = address;
+        for (int row = 1; row <= points; ++row) {
+            const auto cells = pointCells(plans.store(k), row, separator, result.error);
+            if (!cells) {
+                result.error = plans.listTitle(k) + ": " + result.error;
+                return result;
+            }
+            writeName(buffer, offset, kV2NameSlots, table, cells->name);
+            form::writeLe(buffer, offset + 32, cells->latitude);
+            form::writeLe(buffer, offset + 36, cells->longitude);
+            offset += kV2PointSize;
+            address += kV2PointSize;
+        }
+    }
+    const std::size_t tableOffset = offset;
+    const std::size_t glyphOffset = tableOffset + 2 * table.entries.size();
+    for (int k = 0; k < planCount; ++k) {
+        PlanInfo& info = plans.planInfos[static_cast<std::size_t>(k)];
+        info.format = 2;
+        info.pointCount = static_cast<std::uint16_t>(std::min(info.points(), kMaxPlanPoints));
+        info.tableOffset = static_cast<std::uint32_t>(tableOffset);
+        info.glyphOffset = static_cast<std::uint32_t>(glyphOffset);
+        info.reserved = 0;
+        const auto header = buffer.subspan(kPlanInfoSize * static_cast<std::size_t>(k))
+                                .first<kPlanInfoSize>();
+        info.checksum = 0;
+        info.toBytes(header);
+        info.checksum = recordChecksum(header.first(50));
+        info.toBytes(header);
+    }
+    writeTableAndGlyphs(buffer, tableOffset, glyphOffset, table, glyphs);
+    return result;
+}
+
+}  // namespace tramor::records

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "records/glyphs.h"
+#include "records/plan_store.h"
+
+namespace tramor::records {
+
+inline constexpr std::uint32_t kPlanRegionAddress = 0x340000;
+inline constexpr std::uint32_t kSinglePlanRegionSize = 0x10000;
+inline constexpr std::uint32_t kMultiPlanImageSize = 0x20000;
+
+// What the Plan page should show after a decode.
+struct PlanShow {
+    enum class Kind {
+        Nothing,
+        DrawShownPlan,   // clear the markers and draw gridPlan
+        ShowStoredPlan,  // show plan `plan` of the store
+    };
+    Kind kind = Kind::Nothing;
+    int plan = 0;
+};
+
+// An encoded image's length, or why the plans could not be encoded.
+struct PlanEncodeResult {
+    std::uint32_t length = 0;
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+PlanShow decodePlanImageV1(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                           std::string_view decimalSeparator);
+PlanEncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& plans,
+                                   GlyphRenderer& glyphs, std::string_view decimalSeparator);
+
+PlanShow decodePlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                           std::string_view decimalSeparator);
+PlanShow appendPlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                           std::string_view decimalSeparator);
+// An image of either format: its plan(s) are added after the held ones.
+PlanShow addPlanImage(std::span<const std::uint8_t> buffer, PlanStore& plans,
+                      std::string_view decimalSeparator);
+PlanEncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
+                                   GlyphRenderer& glyphs, std::string_view decimalSeparator);
+
+}  // namespace tramor::records

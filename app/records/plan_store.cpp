@@ -1,0 +1,69 @@
+#include "records/plan_store.h"
+
+#include <cstring>
+
+#include "form/bytes.h"
+#include "form/utf.h"
+
+namespace tramor::records {
+
+void PlanInfo::setTitle(const std::string& utf8Title) {
+    const std::u16string title = form::utf8ToUtf16(utf8Title);
+    name.fill(0);
+    for (std::size_t i = 0; i < name.size() && i < title.size(); ++i) {
+        name[i] = title[i];
+    }
+}
+
+void PlanInfo::toBytes(std::span<std::uint8_t, kPlanInfoSize> out) const {
+    using form::writeLe;
+    writeLe(out, 0, format);
+    writeLe(out, 2, pointCount);
+    writeLe(out, 4, tableOffset);
+    writeLe(out, 8, glyphOffset);
+    writeLe(out, 12, firstPointAddress);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        writeLe(out, 16 + 2 * i, name[i]);
+    }
+    writeLe(out, 48, reserved);
+    writeLe(out, 50, checksum);
+}
+
+PlanInfo PlanInfo::fromBytes(std::span<const std::uint8_t, kPlanInfoSize> in) {
+    using form::readLe;
+    PlanInfo info;
+    info.format = readLe<std::uint16_t>(in, 0);
+    info.pointCount = readLe<std::uint16_t>(in, 2);
+    info.tableOffset = readLe<std::uint32_t>(in, 4);
+    info.glyphOffset = readLe<std::uint32_t>(in, 8);
+    info.firstPointAddress = readLe<std::uint32_t>(in, 12);
+    for (std::size_t i = 0; i < info.name.size(); ++i) {
+        info.name[i] = readLe<std::uint16_t>(in, 16 + 2 * i);
+    }
+    info.reserved = readLe<std::uint16_t>(in, 48);
+    info.checksum = readLe<std::uint16_t>(in, 50);
+    return info;
+}
+
+PlanStore::PlanStore(PlanViews views) : views_(std::move(views)) {
+    for (int i = 0; i < kMaxPlans; ++i) {
+        auto grid = std::make_unique<form::StringGrid>("gridPlanStore" + std::to_string(i), 3,
+                                                       kMaxPlanPoints + 1);
+        grid->setVisible(false);
+        gridPlanStore.push_back(std::move(grid));
+    }
+}
+
+void PlanStore::ClearPlanGrid() {
+    form::Component::UpdateScope scope(views_.gridPlan);
+    for (int c = 0; c < 3; ++c) {
+        views_.gridPlan.clearColumn(c);
+    }
+}
+
+void PlanStore::enablePlanButtons(bool enabled) {
+    views_.btnSavePlan.setEnabled(enabled);
+    views_.btnStorePlan.setEnabled(enabled);
+}
+
+}  // namespace tramor::records

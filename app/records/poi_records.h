@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "form/controls.h"
+#include "form/string_grid.h"
+
+namespace tramor::records {
+
+inline constexpr std::uint32_t kPoiRegionAddress = 0x320000;
+inline constexpr std::uint32_t kPoiRegionSize = 0x10000;
+inline constexpr int kMaxPois = 50;
+inline constexpr int kMaxSerialPois = 30;
+
+// The POI page's components that hold the POIs.
+struct PoiViews {
+    form::StringGrid& gridPoi;
+    form::Button& btnSavePoi;
+    form::Button& btnStorePoi;
+    std::function<void()> setGridHeaders;
+};
+
+class PoiStore {
+public:
+    explicit PoiStore(PoiViews views) : views_(std::move(views)) {}
+
+    const PoiViews& views() const { return views_; }
+    void ClearPoiGrid();
+
+    int poiCount = 0;
+    // Whether the last flat records decoded carried altitudes (24-byte form).
+    bool poiHasAltitude = false;
+
+private:
+    PoiViews views_;
+};
+
+// The six date and time fields of a POI record.
+struct PoiTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// Moves a time by whole hours with the calendar carried; empty when the
+// fields are not a calendar time.
+std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours);
+
+// "2014/02/28 22:30:00".
+std::string poiTimeText(const PoiTime& time);
+
+// The number of POIs a download may take over a link (the serial link carries 30).
+int poiLimitForLink(std::uint8_t linkState);
+
+// Both decoders return true when they took at least one POI (the page then draws them).
+bool decodePoiDirectory(std::span<const std::uint8_t> buffer, PoiStore& pois, int timeZoneHours,
+                        std::string_view decimalSeparator);
+bool decodePoiRecords(std::span<const std::uint8_t> buffer, std::uint32_t length, PoiStore& pois,
+                      int timeZoneHours, std::string_view decimalSeparator, int limit);
+
+struct PoiEncodeResult {
+    std::uint32_t length = 0;
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// `shownHours` is the time zone the grid's times are shown in.
+PoiEncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStore& pois,
+                                   int shownHours, std::string_view decimalSeparator);
+PoiEncodeResult encodePoiRecords(std::span<std::uint8_t> buffer, const PoiStore& pois,
+                                 int shownHours, std::string_view decimalSeparator);
+
+}  // namespace tramor::records
