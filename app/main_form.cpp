@@ -17,8 +17,9 @@ TfmMain::TfmMain(FormSeams seams)
       plans({gridPlan, gridPlanName, btnSavePlan, btnStorePlan, [this] { SetGridHeaders(); }}),
       pois({gridPoi, btnSavePoi, btnStorePoi, [this] { SetGridHeaders(); }}),
       pageBridge({webMap, webPlan, webPoi}, process, pump),
-      planEditor(plans, pageBridge, dialogs, dlgPlanName,
-                 [this](int line) { return languageLine(line); }, process.decimalSeparator),
+      planEditor(
+          plans, pageBridge, dialogs, dlgPlanName, [this](int line) { return languageLine(line); },
+          process.decimalSeparator),
       poiEditor(pois, pageBridge, process.decimalSeparator) {
     registerComponents();
     designLayout();

@@ -4,7 +4,7 @@ namespace tramor::form {
 
 // Lets a wait on the UI thread handle pending events (timers, page replies).
 class MessagePump {
-public:
+  public:
     virtual ~MessagePump() = default;
     virtual void processMessages() = 0;
 };

@@ -7,7 +7,7 @@ namespace tramor::map {
 // Turns a page's event into a call of a form method: the page calls it with
 // dispatch id 0, the id a browser uses to run an event handler object.
 class CFunctionObject {
-public:
+  public:
     explicit CFunctionObject(std::function<void()> method, int passThrough = 0)
         : method_(std::move(method)), passThrough_(passThrough) {}
 
@@ -18,7 +18,7 @@ public:
     }
     int passThrough() const { return passThrough_; }
 
-private:
+  private:
     std::function<void()> method_;
     int passThrough_;
 };

@@ -14,7 +14,7 @@ namespace tramor::map {
 
 // A page function was called on a document without a script engine.
 class PageScriptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -32,7 +32,7 @@ struct MapViews {
 // The program's side of the map pages: loads them, runs scripts in them and
 // calls their functions. Nothing reaches a page while the program is offline.
 class PageBridge {
-public:
+  public:
     PageBridge(MapViews views, form::ProcessState& state, form::MessagePump& pump)
         : views_(views), state_(state), pump_(pump) {}
 
@@ -73,7 +73,7 @@ public:
     double calibrationOffsetLat = 0;
     double calibrationOffsetLng = 0;
 
-private:
+  private:
     MapViews views_;
     form::ProcessState& state_;
     form::MessagePump& pump_;

@@ -14,7 +14,7 @@ namespace tramor::map {
 // Editing plans on the Plan page: the grid of the shown plan and the page's
 // markers kept in step, and the list of plans of multi-plan devices.
 class PlanEditor {
-public:
+  public:
     PlanEditor(records::PlanStore& plans, PageBridge& bridge, form::Dialogs& dialogs,
                form::TdlgPlanName& dialog, std::function<std::string(int)> languageLine,
                const std::string& decimalSeparator)
@@ -47,7 +47,7 @@ public:
     void MenuItem2Click();
     void MenuItem3Click();
 
-private:
+  private:
     form::WebBrowser& page() { return bridge_.views().webPlan; }
     form::StringGrid& gridPlan() { return plans_.views().gridPlan; }
     form::StringGrid& gridPlanName() { return plans_.views().gridPlanName; }

@@ -29,8 +29,8 @@ void PoiEditor::DrawPois() {
         bridge_.calibrateAt(*lat, *lng, i == 1);
         script += "var marker = new google.maps.Marker({position: ( new google.maps.LatLng(" +
                   scriptNumber(*lat + bridge_.calibrationOffsetLat) + "," +
-                  scriptNumber(*lng + bridge_.calibrationOffsetLng) + ")), map: map, icon: " +
-                  std::string(poiSymbolName(grid.cell(3, i))) + "});";
+                  scriptNumber(*lng + bridge_.calibrationOffsetLng) +
+                  ")), map: map, icon: " + std::string(poiSymbolName(grid.cell(3, i))) + "});";
         script += "marker.setTitle(" + scriptString(grid.cell(0, i)) + ");marker.setMap(map);";
         script += "markers[" + std::to_string(i - 1) + "]=marker;";
     }
@@ -48,12 +48,11 @@ void PoiEditor::gridPoiClick() {
     if (!lat || !lng) {
         return;
     }
-    bridge_.RunPageScript(
-        page(), " var marker ; map.setCenter(new google.maps.LatLng(" +
-                    scriptNumber(*lat + bridge_.calibrationOffsetLat) + "," +
-                    scriptNumber(*lng + bridge_.calibrationOffsetLng) + "));map.setZoom(18);" +
-                    "markers[" + std::to_string(row - 1) + "].setTitle(" +
-                    scriptString(grid.cell(0, row)) + ");");
+    bridge_.RunPageScript(page(), " var marker ; map.setCenter(new google.maps.LatLng(" +
+                                      scriptNumber(*lat + bridge_.calibrationOffsetLat) + "," +
+                                      scriptNumber(*lng + bridge_.calibrationOffsetLng) +
+                                      "));map.setZoom(18);" + "markers[" + std::to_string(row - 1) +
+                                      "].setTitle(" + scriptString(grid.cell(0, row)) + ");");
 }
 
 void PoiEditor::menuDeletePoiClick() {

@@ -11,16 +11,16 @@ namespace tramor::map {
 
 // The POI page's marker image of each POI type.
 inline constexpr std::array<std::string_view, 18> poiSymbolNames = {
-    "dollar",    "grocery",    "shaded_dot", "phone",       "movies",    "airports",
-    "rail",      "gas_stations", "ranger_station", "police", "coffee",   "bus",
-    "cross_hairs", "mechanic", "hospitals",  "post_office", "dining",    "homegardenbusiness"};
+    "dollar",      "grocery",      "shaded_dot",     "phone",       "movies", "airports",
+    "rail",        "gas_stations", "ranger_station", "police",      "coffee", "bus",
+    "cross_hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
 
 // The symbol of a type; types outside 0..17 are drawn as type 0.
 std::string_view poiSymbolName(std::string_view typeCell);
 
 // The POI page: typed markers for the rows of gridPoi.
 class PoiEditor {
-public:
+  public:
     PoiEditor(records::PoiStore& pois, PageBridge& bridge, const std::string& decimalSeparator)
         : pois_(pois), bridge_(bridge), decimalSeparator_(decimalSeparator) {}
 
@@ -29,7 +29,7 @@ public:
     void menuDeletePoiClick();
     void menuClearAllClick();
 
-private:
+  private:
     form::WebBrowser& page() { return bridge_.views().webPoi; }
     form::StringGrid& gridPoi() { return pois_.views().gridPoi; }
 

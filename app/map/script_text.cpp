@@ -52,7 +52,8 @@ std::string scriptString(std::string_view text) {
                            static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
                     // U+2028 and U+2029 end a line in older script engines.
-                    literal += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                    literal +=
+                        static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
                     i += 2;
                 } else {
                     literal += static_cast<char>(c);

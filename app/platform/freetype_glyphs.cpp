@@ -31,7 +31,8 @@ FT_Face openFace(FT_Library library, const std::string& path) {
 
 // Ascent and descent in pixels as the system's text metrics give them.
 int scaledMetric(FT_Face face, int units) {
-    return static_cast<int>(std::lround(static_cast<double>(units) * kEmPixels / face->units_per_EM));
+    return static_cast<int>(
+        std::lround(static_cast<double>(units) * kEmPixels / face->units_per_EM));
 }
 
 int ascentOf(FT_Face face) {
@@ -43,14 +44,16 @@ int ascentOf(FT_Face face) {
 int textHeightOf(FT_Face face) {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 == nullptr) {
-        return static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+        return static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >>
+                                6);
     }
     return scaledMetric(face, os2->usWinAscent) + scaledMetric(face, os2->usWinDescent);
 }
 
 // Draws the glyph with its pen at x 0 and its baseline at `baseline`.
 void drawGlyph(FT_Face face, FT_UInt index, int baseline, bool monochrome, Canvas& canvas) {
-    const FT_Int32 flags = FT_LOAD_RENDER | (monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    const FT_Int32 flags =
+        FT_LOAD_RENDER | (monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     if (FT_Load_Glyph(face, index, flags) != 0) {
         return;
     }
@@ -85,7 +88,8 @@ records::GlyphBitmap packRows(const Canvas& canvas, int firstRow) {
             if (row < 8) {
                 glyph[static_cast<std::size_t>(col)] |= static_cast<std::uint8_t>(1u << row);
             } else {
-                glyph[static_cast<std::size_t>(11 + col)] |= static_cast<std::uint8_t>(1u << (row - 8));
+                glyph[static_cast<std::size_t>(11 + col)] |=
+                    static_cast<std::uint8_t>(1u << (row - 8));
             }
         }
     }

@@ -11,7 +11,7 @@ namespace tramor::platform {
 // Cyrillic and similar scripts in Tahoma bold, everything else in Tahoma
 // regular or, for ideographs, kana and Hangul, a CJK face.
 class FreeTypeGlyphRenderer : public records::GlyphRenderer {
-public:
+  public:
     struct FontFiles {
         std::string regular;
         std::string bold;
@@ -26,7 +26,7 @@ public:
 
     records::GlyphBitmap renderGlyph(char16_t c) override;
 
-private:
+  private:
     struct Faces;
     std::unique_ptr<Faces> faces_;
 };

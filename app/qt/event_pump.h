@@ -9,7 +9,7 @@ namespace tramor::qt {
 
 // Handles pending events during a wait, sleeping briefly when there are none.
 class EventPump : public form::MessagePump {
-public:
+  public:
     void processMessages() override {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }

@@ -7,8 +7,8 @@ namespace tramor::records {
 NameCharTable buildCharTable(std::u16string_view text) {
     NameCharTable table;
     for (const char16_t c : text) {
-        if (c == 0 || std::find(table.entries.begin() + 1, table.entries.end(), c) !=
-                          table.entries.end()) {
+        if (c == 0 ||
+            std::find(table.entries.begin() + 1, table.entries.end(), c) != table.entries.end()) {
             continue;
         }
         if (table.count() < kMaxTableChars) {

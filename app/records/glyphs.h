@@ -17,7 +17,7 @@ using GlyphBitmap = std::array<std::uint8_t, kGlyphSize>;
 
 // Draws characters for the device, which has no font of its own.
 class GlyphRenderer {
-public:
+  public:
     virtual ~GlyphRenderer() = default;
     virtual GlyphBitmap renderGlyph(char16_t c) = 0;
 };

@@ -24,9 +24,8 @@ std::uint16_t formatOf(std::span<const std::uint8_t> buffer) {
 }
 
 bool headerValid(std::span<const std::uint8_t> header, std::size_t checksumAt) {
-    return header.size() >= checksumAt + 2 &&
-           recordChecksum(header.first(checksumAt)) ==
-               form::readLe<std::uint16_t>(header, checksumAt);
+    return header.size() >= checksumAt + 2 && recordChecksum(header.first(checksumAt)) ==
+                                                  form::readLe<std::uint16_t>(header, checksumAt);
 }
 
 // Reads a name stored as character indices into the table at `tableOffset`.
@@ -99,7 +98,8 @@ void writePointRow(form::StringGrid& grid, int row, const std::string& name,
                    std::span<const std::uint8_t> point, std::size_t coordinatesAt,
                    std::string_view separator) {
     grid.setCell(0, row, name);
-    grid.setCell(1, row, coordinateText(form::readLe<std::int32_t>(point, coordinatesAt), separator));
+    grid.setCell(1, row,
+                 coordinateText(form::readLe<std::int32_t>(point, coordinatesAt), separator));
     grid.setCell(2, row,
                  coordinateText(form::readLe<std::int32_t>(point, coordinatesAt + 4), separator));
 }
@@ -147,8 +147,10 @@ void readV2Plans(std::span<const std::uint8_t> buffer, PlanStore& plans,
         store.clearAll();
         for (int i = 0; i < info.pointCount; ++i) {
             const std::size_t point = static_cast<std::size_t>(info.firstPointAddress) -
-                                      kPlanRegionAddress + kV2PointSize * static_cast<std::size_t>(i);
-            if (info.firstPointAddress < kPlanRegionAddress || point + kV2PointSize > buffer.size()) {
+                                      kPlanRegionAddress +
+                                      kV2PointSize * static_cast<std::size_t>(i);
+            if (info.firstPointAddress < kPlanRegionAddress ||
+                point + kV2PointSize > buffer.size()) {
                 break;
             }
             writePointRow(store, i + 1, readName(buffer, point, kV2NameSlots, info.tableOffset),
@@ -339,8 +341,8 @@ PlanEncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& pl
         info.tableOffset = static_cast<std::uint32_t>(tableOffset);
         info.glyphOffset = static_cast<std::uint32_t>(glyphOffset);
         info.reserved = 0;
-        const auto header = buffer.subspan(kPlanInfoSize * static_cast<std::size_t>(k))
-                                .first<kPlanInfoSize>();
+        const auto header =
+            buffer.subspan(kPlanInfoSize * static_cast<std::size_t>(k)).first<kPlanInfoSize>();
         info.checksum = 0;
         info.toBytes(header);
         info.checksum = recordChecksum(header.first(50));

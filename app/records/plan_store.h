@@ -51,7 +51,7 @@ struct PlanViews {
 // The plans the program holds: the shown plan in gridPlan, and for devices
 // that keep many plans the list, one hidden grid and one header per plan.
 class PlanStore {
-public:
+  public:
     explicit PlanStore(PlanViews views);
 
     form::StringGrid& store(int plan) { return *gridPlanStore[static_cast<std::size_t>(plan)]; }
@@ -68,7 +68,7 @@ public:
     int planCount = 0;
     int planPointCount = 0;
 
-private:
+  private:
     PlanViews views_;
 };
 

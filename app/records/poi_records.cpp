@@ -64,8 +64,9 @@ bool writeRow(PoiStore& pois, std::span<const std::uint8_t> record, int timeZone
     grid.setCell(2, row, coordinateText(form::readLe<std::int32_t>(record, 12), separator));
     grid.setCell(3, row, std::to_string(record[6]));
     if (record.size() == kLongRecord) {
-        grid.setCell(4, row,
-                     tracks::formatAltitude(form::readLe<std::int32_t>(record, 16) * 0.1, separator));
+        grid.setCell(
+            4, row,
+            tracks::formatAltitude(form::readLe<std::int32_t>(record, 16) * 0.1, separator));
     }
     ++pois.poiCount;
     return true;
@@ -151,10 +152,10 @@ std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours) {
     const sys_days movedDay = floor<days>(moved);
     const year_month_day movedDate{movedDay};
     const hh_mm_ss clock{moved - movedDay};
-    return PoiTime{static_cast<int>(movedDate.year()), static_cast<int>(unsigned(movedDate.month())),
-                   static_cast<int>(unsigned(movedDate.day())), static_cast<int>(clock.hours().count()),
-                   static_cast<int>(clock.minutes().count()),
-                   static_cast<int>(clock.seconds().count())};
+    return PoiTime{
+        static_cast<int>(movedDate.year()),          static_cast<int>(unsigned(movedDate.month())),
+        static_cast<int>(unsigned(movedDate.day())), static_cast<int>(clock.hours().count()),
+        static_cast<int>(clock.minutes().count()),   static_cast<int>(clock.seconds().count())};
 }
 
 std::string poiTimeText(const PoiTime& t) {
@@ -193,7 +194,8 @@ bool decodePoiDirectory(std::span<const std::uint8_t> buffer, PoiStore& pois, in
         return false;
     }
     std::size_t at = address - kPoiRegionAddress;
-    for (std::uint32_t i = 0; i < count && at + kShortRecord <= buffer.size(); ++i, at += kShortRecord) {
+    for (std::uint32_t i = 0; i < count && at + kShortRecord <= buffer.size();
+         ++i, at += kShortRecord) {
         const auto record = buffer.subspan(at, kShortRecord);
         if (allErased(record)) {
             break;

@@ -26,7 +26,7 @@ struct PoiViews {
 };
 
 class PoiStore {
-public:
+  public:
     explicit PoiStore(PoiViews views) : views_(std::move(views)) {}
 
     const PoiViews& views() const { return views_; }
@@ -36,7 +36,7 @@ public:
     // Whether the last flat records decoded carried altitudes (24-byte form).
     bool poiHasAltitude = false;
 
-private:
+  private:
     PoiViews views_;
 };
 

@@ -9,7 +9,7 @@ namespace tramor::form {
 // A message pump for tests: counts the passes and runs `onPass` for each,
 // which stands for whatever events would arrive meanwhile.
 class CountingPump : public MessagePump {
-public:
+  public:
     void processMessages() override {
         ++passes;
         if (onPass) {

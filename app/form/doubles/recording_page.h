@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,24 @@ class RecordingPage : public PageHost {
     PageCallResult callFunction(const std::string& name,
                                 const std::vector<PageArgument>& arguments) override;
 
+    using Function = std::function<double(const std::vector<PageArgument>&)>;
+
     // Makes `name` a function of the page that returns `value`.
-    void define(const std::string& name, double value = 0) { results[name] = value; }
+    void define(const std::string& name, double value = 0) {
+        define(name, [value](const std::vector<PageArgument>&) { return value; });
+    }
+    void define(const std::string& name, Function function) {
+        functions[name] = std::move(function);
+    }
+    // The calls made of one function.
+    std::vector<Call> callsOf(const std::string& name) const;
 
     std::vector<std::string> loaded;
     std::vector<std::string> scripts;
     std::vector<Call> calls;
-    std::map<std::string, double> results;
+    std::map<std::string, Function> functions;
+    // Answer for every call: NoScript stands for a document without a script engine.
+    std::optional<PageCallResult::Status> failWith;
 };
 
 }  // namespace tramor::form

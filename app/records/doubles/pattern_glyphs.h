@@ -9,7 +9,7 @@ namespace tramor::records {
 // Glyphs for tests: every byte of a character's glyph is its low byte, so
 // where each glyph went can be checked; records the characters asked for.
 class PatternGlyphs : public GlyphRenderer {
-public:
+  public:
     GlyphBitmap renderGlyph(char16_t c) override {
         rendered.push_back(c);
         GlyphBitmap glyph;
