@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -61,7 +62,8 @@ QWidget* makeButton(form::Button& button, QWidget* parent) {
             widget->setPalette(palette);
         }
     });
-    QObject::connect(widget, &QAbstractButton::clicked, [&button] { button.click(); });
+    QObject::connect(widget, &QAbstractButton::clicked, widget,
+                     [widget, &button] { guarded(widget, [&button] { button.click(); }); });
     return widget;
 }
 
@@ -73,7 +75,8 @@ QWidget* makeCheckable(Model& model, QWidget* parent) {
         widget->setText(qs(model.caption()));
         widget->setChecked(model.checked());
     });
-    QObject::connect(widget, &Widget::clicked, [&model] { model.click(); });
+    QObject::connect(widget, &Widget::clicked, widget,
+                     [widget, &model] { guarded(widget, [&model] { model.click(); }); });
     return widget;
 }
 
@@ -126,7 +129,9 @@ QWidget* makeComboBox(form::ComboBox& combo, QWidget* parent) {
             widget->setPlaceholderText(qs(combo.text()));
         }
     });
-    QObject::connect(widget, &QComboBox::activated, [&combo](int index) { combo.choose(index); });
+    QObject::connect(widget, &QComboBox::activated, widget, [widget, &combo](int index) {
+        guarded(widget, [&combo, index] { combo.choose(index); });
+    });
     return widget;
 }
 
@@ -181,8 +186,9 @@ QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
         }
     };
     QObject::connect(model, &GridModel::refreshed, view, selectModelRow);
-    QObject::connect(view, &QTableView::clicked,
-                     [&grid](const QModelIndex& index) { grid.click(index.row() + 1); });
+    QObject::connect(view, &QTableView::clicked, view, [view, &grid](const QModelIndex& index) {
+        guarded(view, [&grid, &index] { grid.click(index.row() + 1); });
+    });
     if (grid.popupMenu != nullptr) {
         attachPopupMenu(*grid.popupMenu, view);
     }
@@ -231,7 +237,8 @@ void attachPopupMenu(form::PopupMenu& menu, QWidget* widget) {
             for (form::MenuItem* item : menu.items()) {
                 QAction* action = popup.addAction(qs(item->caption()));
                 action->setEnabled(item->enabled());
-                QObject::connect(action, &QAction::triggered, [item] { item->click(); });
+                QObject::connect(action, &QAction::triggered, widget,
+                                 [widget, item] { guarded(widget, [item] { item->click(); }); });
             }
             popup.exec(widget->mapToGlobal(at));
         });

@@ -1,10 +1,24 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
+#include <exception>
 
 #include "form/controls.h"
 
 namespace tramor::qt {
+
+// Runs an event handler of the form; an error that escapes it is shown in a
+// message box, as the standard error box of a form would.
+template <typename Handler>
+void guarded(QWidget* widget, Handler handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(widget->window(), widget->window()->windowTitle(),
+                              QString::fromUtf8(error.what()));
+    }
+}
 
 // Creates the widget that shows `control` inside `parent` and keeps the two in
 // step: model changes repaint the widget at once, user input goes to the model.

@@ -74,7 +74,9 @@ void MainWindow::buildPages() {
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         const auto& sheets = form_.pgctlMain.pages();
         if (index >= 0 && index < static_cast<int>(sheets.size())) {
-            form_.pgctlMain.setActivePage(*sheets[static_cast<std::size_t>(index)]);
+            guarded(this, [this, &sheets, index] {
+                form_.pgctlMain.setActivePage(*sheets[static_cast<std::size_t>(index)]);
+            });
         }
     });
 }
@@ -92,7 +94,8 @@ void MainWindow::bindTimer(form::Timer& timer) {
     sync();
     const int id = timer.subscribe(sync);
     connect(qtimer, &QObject::destroyed, [&timer, id] { timer.unsubscribe(id); });
-    connect(qtimer, &QTimer::timeout, this, [&timer] { timer.fire(); });
+    connect(qtimer, &QTimer::timeout, this,
+            [this, &timer] { guarded(this, [&timer] { timer.fire(); }); });
 }
 
 }  // namespace tramor::qt
