@@ -68,6 +68,12 @@ void TfmMain::wireHandlers() {
     gridPoi.onClick = [this] { poiEditor.gridPoiClick(); };
     menuDeletePoi.onClick = [this] { poiEditor.menuDeletePoiClick(); };
     menuClearAll.onClick = [this] { poiEditor.menuClearAllClick(); };
+    btnSaveTrackFile.onClick = [this] { btnSaveTrackFileClick(); };
+    btnOpenTrackFile.onClick = [this] { btnOpenTrackFileClick(); };
+    btnSavePlan.onClick = [this] { btnSavePlanClick(); };
+    btnOpenPlan.onClick = [this] { btnOpenPlanClick(); };
+    btnSavePoi.onClick = [this] { btnSavePoiClick(); };
+    btnOpenPoi.onClick = [this] { btnOpenPoiClick(); };
 }
 
 void TfmMain::createStores() {

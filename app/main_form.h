@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/kml.h"
+#include "files/track_set.h"
 #include "form/chart.h"
 #include "form/clock.h"
 #include "form/controls.h"
@@ -91,6 +93,16 @@ class TfmMain : private tracks::TrackViewHooks {
     void webPoiDocumentComplete();
     void btnDrawMapClick();
     void btnClearMapClick();
+
+    // The file buttons.
+    void btnSaveTrackFileClick();
+    void btnOpenTrackFileClick();
+    void btnSavePlanClick();
+    void btnOpenPlanClick();
+    void btnSavePoiClick();
+    void btnOpenPoiClick();
+    // Opens a track file of any kind; the tracks held stay when it fails.
+    void openTrackFile(const std::string& path);
 
     // Device images in DeviceBuffer into the stores, and the stores into images.
     void decodeTrackImage();
@@ -277,6 +289,7 @@ class TfmMain : private tracks::TrackViewHooks {
     tracks::HeaderTexts headerTexts = tracks::defaultHeaderTexts();
     tracks::TrackWorkspace trackWorkspace;
     tracks::ChartValues chartValues;
+    files::KmlIconHosts iconHosts;
     records::PlanStore plans;
     records::PoiStore pois;
 
@@ -294,6 +307,13 @@ class TfmMain : private tracks::TrackViewHooks {
     // Rebuilds the chart values under the chosen units and draws them again.
     void replotChart();
     int shownTimeZoneHours() const;
+    void showFileMessage(int line, const std::string& detail);
+    void showReadFailure(const files::ReadStatus& status);
+    std::string pushpinHost() const;
+    bool writeDocument(const std::string& path, std::string_view content, int failureLine);
+    bool readIntoDeviceBuffer(const std::string& path);
+    records::PlanEncodeResult encodeShownPlans();
+    void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;
     tracks::Units units() const;
     tracks::ChartSelection chartSelection() const;

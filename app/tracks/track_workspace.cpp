@@ -90,6 +90,34 @@ void TrackWorkspace::FinishTrackLoad() {
     hooks_.RebuildChartSeries();
 }
 
+void TrackWorkspace::ReplaceStore(const TrackInfoTable& infos, const std::vector<TrackRow>& rows) {
+    BeginTrackLoad();
+    trackInfos = infos;
+    for (std::size_t t = 0; t < kMaxTracks; ++t) {
+        const TrackInfo& info = trackInfos[t];
+        const int listRow = static_cast<int>(t) + 1;
+        const std::string name = info.nameUtf8();
+        views_.gridTrackName.setCell(0, listRow, name);
+        if (!name.empty()) {
+            views_.gridTrackName.setCell(1, listRow, std::to_string(info.colour));
+            if (trackCount == static_cast<int>(t)) {
+                ++trackCount;
+            }
+        }
+    }
+    {
+        form::Component::UpdateScope scope(trackStore);
+        const std::size_t count = std::min(rows.size(), static_cast<std::size_t>(kTrackStoreRows));
+        for (std::size_t r = 0; r < count; ++r) {
+            for (int c = 0; c < kTrackColumns; ++c) {
+                trackStore.setCell(c, static_cast<int>(r), rows[r][static_cast<std::size_t>(c)]);
+            }
+        }
+        storeRowCount = static_cast<int>(count);
+    }
+    FinishTrackLoad();
+}
+
 void TrackWorkspace::ClearTrackStore() {
     trackStore.clearAll();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "form/controls.h"
 #include "form/string_grid.h"
@@ -56,6 +57,10 @@ class TrackWorkspace {
     void EndTrack();
     void FinishTrackLoad();
     bool storeFull() const { return storeRowCount >= kTrackStoreRows; }
+
+    // Replaces the store with tracks read from a file: the records, one list
+    // row per named record and the rows, then shows the first track.
+    void ReplaceStore(const TrackInfoTable& infos, const std::vector<TrackRow>& rows);
 
     void ClearTrackStore();
     void ClearTrackList();

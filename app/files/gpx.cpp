@@ -1,0 +1,214 @@
+#include "files/gpx.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "files/xml_text.h"
+#include "form/number_text.h"
+#include "tracks/cell_format.h"
+
+namespace tramor::files {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr const char* kNoTime = "2012/1/1 0:0:0";
+
+std::string dotted(const std::string& cell, std::string_view separator) {
+    return separator == "." ? cell : form::replaceAll(cell, separator, ".");
+}
+
+// Reads the next whole number after optional blanks, up to `stop`.
+std::optional<int> takeNumber(std::string_view& text, char stop) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    const std::size_t end = stop == '\0' ? text.size() : text.find(stop);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    int value = 0;
+    const std::string_view digits = text.substr(0, end);
+    const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || ptr != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(stop == '\0' ? end : end + 1);
+    return value;
+}
+
+// "2011/5/3  8:5:0" as a time; empty when the cell is no date and time.
+std::optional<sys_seconds> cellTime(std::string_view text) {
+    const auto year = takeNumber(text, '/');
+    const auto month = takeNumber(text, '/');
+    const auto day = takeNumber(text, ' ');
+    const auto hour = takeNumber(text, ':');
+    const auto minute = takeNumber(text, ':');
+    const auto second = takeNumber(text, '\0');
+    if (!year || !month || !day || !hour || !minute || !second) {
+        return std::nullopt;
+    }
+    const year_month_day date{std::chrono::year(*year),
+                              std::chrono::month(static_cast<unsigned>(*month)),
+                              std::chrono::day(static_cast<unsigned>(*day))};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second);
+}
+
+// An xsd:dateTime in UTC, zero-padded as GPX 1.1 requires.
+std::string gpxTime(sys_seconds time) {
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
+                  static_cast<long>(clock.minutes().count()),
+                  static_cast<long long>(clock.seconds().count()));
+    return text;
+}
+
+// Reads "2011-05-03T08:05:59.6Z" (padded or not), the seconds rounded to whole ones.
+std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
+        text.remove_prefix(1);
+    }
+    const auto year = takeNumber(text, '-');
+    const auto month = takeNumber(text, '-');
+    const auto day = takeNumber(text, 'T');
+    const auto hour = takeNumber(text, ':');
+    const auto minute = takeNumber(text, ':');
+    const std::size_t zone = text.find('Z');
+    if (!year || !month || !day || !hour || !minute || zone == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto secondsValue = form::parseCellNumber(text.substr(0, zone), ".");
+    const year_month_day date{std::chrono::year(*year),
+                              std::chrono::month(static_cast<unsigned>(*month)),
+                              std::chrono::day(static_cast<unsigned>(*day))};
+    if (!secondsValue || !date.ok()) {
+        return std::nullopt;
+    }
+    // Seconds that round to 60 carry into the next minute.
+    return sys_days(date) + hours(*hour) + minutes(*minute) +
+           seconds(static_cast<long long>(std::llround(*secondsValue)));
+}
+
+}  // namespace
+
+std::string trackGpx(const tracks::TrackWorkspace& store, const form::StringGrid& gridTrackName,
+                     std::string_view separator, int timeZoneHours, std::string& error) {
+    pugi::xml_document doc;
+    auto declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    auto gpx = doc.append_child("gpx");
+    gpx.append_attribute("xmlns") = "http://www.topografix.com/GPX/1/1";
+    gpx.append_attribute("version") = "1.1";
+    gpx.append_attribute("creator") = "Tramor";
+    gpx.append_child("metadata").append_child("name").text().set("Tramor");
+    const auto& cells = store.trackStore;
+    for (int row = 1;
+         row <= static_cast<int>(tracks::kMaxTracks) && !gridTrackName.cell(0, row).empty();
+         ++row) {
+        const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(row - 1)];
+        auto trk = gpx.append_child("trk");
+        trk.append_child("name").text().set(info.nameUtf8().c_str());
+        auto segment = trk.append_child("trkseg");
+        for (int r = info.firstRow; r < info.firstRow + info.pointCount; ++r) {
+            if (cells.cell(0, r).empty()) {
+                break;
+            }
+            const auto lat = form::parseCellNumber(cells.cell(1, r), separator);
+            const auto lng = form::parseCellNumber(cells.cell(2, r), separator);
+            const auto local = cellTime(cells.cell(0, r));
+            if (!lat || !lng || !local) {
+                error = "Track \"" + info.nameUtf8() + "\", point " +
+                        std::to_string(r - info.firstRow + 1) + ": \"" + cells.cell(0, r) +
+                        "\", \"" + cells.cell(1, r) + "\", \"" + cells.cell(2, r) +
+                        "\" is not a time and position.";
+                return {};
+            }
+            if (*lat == 0 || *lng == 0) {
+                continue;
+            }
+            auto point = segment.append_child("trkpt");
+            point.append_attribute("lat") = dotted(cells.cell(1, r), separator).c_str();
+            point.append_attribute("lon") = dotted(cells.cell(2, r), separator).c_str();
+            point.append_child("ele").text().set(dotted(cells.cell(3, r), separator).c_str());
+            point.append_child("time").text().set(gpxTime(*local - hours(timeZoneHours)).c_str());
+        }
+    }
+    return xmlText(doc);
+}
+
+TrackGpxRead readTrackGpx(const std::string& path, std::string_view content, int timeZoneHours) {
+    TrackGpxRead read;
+    pugi::xml_document doc;
+    read.status = parseXml(path, content, doc);
+    if (!read.status.ok()) {
+        return read;
+    }
+    const pugi::xml_node root = doc.child("gpx");
+    if (!root) {
+        read.status = {ReadStatus::Kind::Unusable, path + " is not a GPX file."};
+        return read;
+    }
+    TrackSet& set = read.tracks;
+    for (pugi::xml_node trk : root.children("trk")) {
+        if (set.trackCount >= static_cast<int>(tracks::kMaxTracks) || set.full()) {
+            break;
+        }
+        const pugi::xml_node name = trk.child("name");
+        tracks::TrackInfo& info = set.startTrack(name ? name.child_value() : "");
+        std::optional<sys_seconds> first;
+        for (pugi::xml_node point : trk.child("trkseg").children("trkpt")) {
+            if (set.full()) {
+                break;
+            }
+            const auto lat = form::parseCellNumber(point.attribute("lat").value(), ".");
+            const auto lng = form::parseCellNumber(point.attribute("lon").value(), ".");
+            const pugi::xml_node ele = point.child("ele");
+            const auto altitude = ele ? form::parseCellNumber(ele.child_value(), ".") : 0.0;
+            const pugi::xml_node timeNode = point.child("time");
+            const auto time = timeNode ? gpxTimeValue(timeNode.child_value()) : std::nullopt;
+            if (!lat || !lng || !altitude || (timeNode && !time)) {
+                read.status = {
+                    ReadStatus::Kind::Damaged,
+                    path + ", line " +
+                        std::to_string(1 + std::count(content.begin(),
+                                                      content.begin() + point.offset_debug(),
+                                                      '\n')) +
+                        ": a track point's position, elevation or time is not readable."};
+                return read;
+            }
+            std::string timeText = kNoTime;
+            if (time) {
+                if (!first) {
+                    first = time;
+                } else {
+                    info.durationSeconds = static_cast<std::uint32_t>(
+                        std::max<long long>((*time - *first).count(), 0));
+                }
+                timeText = tracks::formatPointTime(*time + hours(timeZoneHours));
+                timeText.erase(timeText.find("  "), 1);
+            }
+            set.rows.push_back({timeText, form::formatFixed(*lat, 5, "."),
+                                form::formatFixed(*lng, 5, "."),
+                                ele ? form::formatFixed(*altitude, 1, ".") : "0", "0", "0"});
+        }
+        set.endTrack();
+    }
+    if (set.trackCount == 0) {
+        read.status = {ReadStatus::Kind::Unusable, path + " holds no track with points."};
+    }
+    return read;
+}
+
+}  // namespace tramor::files

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "files/track_set.h"
+#include "form/string_grid.h"
+#include "records/plan_store.h"
+#include "tracks/track_workspace.h"
+
+namespace tramor::files {
+
+// Hosts of the map service's public KML icons.
+struct KmlIconHosts {
+    std::string international = "https://maps.google.com";
+    std::string mainland = "https://maps.google.cn";
+};
+
+inline constexpr std::array<std::string_view, 18> PoiIconNames = {
+    "dollar",      "grocery",      "sunny",          "phone",       "movies", "airports",
+    "rail",        "gas_stations", "ranger_station", "police",      "coffee", "bus",
+    "cross-hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
+
+// The writers return the KML text; `pushpinHost` serves the track and plan
+// pushpin, `iconHost` the POI icons.
+std::string trackKml(const std::string& path, const tracks::TrackWorkspace& store,
+                     const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
+                     const std::string& pushpinHost);
+std::string planKml(const std::string& path, records::PlanStore& plans,
+                    std::string_view decimalSeparator, const std::string& pushpinHost);
+// Empty with `error` set when a POI's type is not a whole number.
+std::string poiKml(const std::string& path, const form::StringGrid& gridPoi,
+                   std::string_view decimalSeparator, const std::string& iconHost,
+                   std::string& error);
+
+struct TrackKmlRead {
+    ReadStatus status;
+    TrackSet tracks;
+};
+TrackKmlRead readTrackKml(const std::string& path, std::string_view content);
+
+// A plan read from KML: its title and up to 50 rows of (index, latitude, longitude).
+struct StagedPlan {
+    std::string title;
+    std::vector<std::array<std::string, 3>> rows;
+};
+
+struct PlanKmlRead {
+    ReadStatus status;
+    std::vector<StagedPlan> plans;
+};
+// Reads at most `room` plans.
+PlanKmlRead readPlanKml(const std::string& path, std::string_view content, int room);
+
+}  // namespace tramor::files

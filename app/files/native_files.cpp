@@ -1,0 +1,142 @@
+#include "files/native_files.h"
+
+#include "files/file_io.h"
+
+namespace tramor::files {
+
+namespace {
+
+constexpr std::size_t kHeaderV4Size = 5760;
+constexpr std::size_t kRecordV4Size = 90;
+constexpr std::size_t kMaxTrackFileSize = 64u << 20;
+constexpr std::string_view kRowMark = "@#";
+
+// Splits text into lines ended by CR LF (a bare LF is taken as well); text
+// after the last line end is not a line.
+std::vector<std::string_view> terminatedLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos;
+         end = text.find('\n', start)) {
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+tracks::TrackRow rowOf(const std::vector<std::string_view>& cells, std::size_t first,
+                       std::size_t count) {
+    tracks::TrackRow row;
+    for (std::size_t c = 0; c < count && first + c < cells.size(); ++c) {
+        row[c] = std::string(cells[first + c]);
+    }
+    return row;
+}
+
+void readMarkedRows(std::string_view body, TrackSet& set) {
+    for (std::size_t mark = body.find(kRowMark); mark != std::string_view::npos && !set.full();
+         mark = body.find(kRowMark)) {
+        const auto cells = terminatedLines(body.substr(0, mark));
+        set.rows.push_back(
+            rowOf(cells, 0, std::min<std::size_t>(cells.size(), tracks::kTrackColumns)));
+        body.remove_prefix(mark + kRowMark.size());
+    }
+}
+
+void readLineRows(std::string_view body, std::size_t linesPerRow, TrackSet& set) {
+    const auto lines = terminatedLines(body);
+    for (std::size_t first = 0; first + linesPerRow <= lines.size() && !set.full();
+         first += linesPerRow) {
+        set.rows.push_back(rowOf(lines, first, linesPerRow));
+    }
+}
+
+}  // namespace
+
+std::string trackFileContent(const tracks::TrackWorkspace& store) {
+    const auto header = tracks::toBytes(store.trackInfos);
+    std::string content(header.begin(), header.end());
+    for (int r = 0; r < tracks::kTrackStoreRows; ++r) {
+        if (store.trackStore.cell(0, r).empty()) {
+            continue;
+        }
+        for (int c = 0; c < tracks::kTrackColumns; ++c) {
+            content += store.trackStore.cell(c, r);
+            content += "\r\n";
+        }
+        content += kRowMark;
+    }
+    return content;
+}
+
+std::string writeTrackFile(const std::string& path, const tracks::TrackWorkspace& store) {
+    return writeFileAtomically(path, trackFileContent(store));
+}
+
+TrackFileRead readTrackFile(const std::string& path) {
+    TrackFileRead read;
+    const FileBytes file = readFileBytes(path, kMaxTrackFileSize);
+    if (!file.exists) {
+        read.status = {ReadStatus::Kind::Missing, path + " does not exist."};
+        return read;
+    }
+    if (!file.error.empty()) {
+        read.status = {ReadStatus::Kind::Damaged, file.error};
+        return read;
+    }
+    return parseTrackFile(path, std::string_view(reinterpret_cast<const char*>(file.bytes.data()),
+                                                 file.bytes.size()));
+}
+
+TrackFileRead parseTrackFile(const std::string& path, std::string_view content) {
+    TrackFileRead read;
+    if (content.size() < tracks::kTrackInfoTableSize) {
+        read.status = {ReadStatus::Kind::Damaged, path + " is too short for a track file (" +
+                                                      std::to_string(content.size()) +
+                                                      " bytes; its header alone takes 4224)."};
+        return read;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
+    const std::uint8_t version = bytes[1];
+    std::size_t bodyStart = tracks::kTrackInfoTableSize;
+    TrackSet& set = read.tracks;
+    if (version == 4) {
+        if (content.size() < kHeaderV4Size) {
+            read.status = {ReadStatus::Kind::Damaged,
+                           path + " is too short for a version 4 track file header (5760 bytes)."};
+            return read;
+        }
+        for (std::size_t t = 0; t < tracks::kMaxTracks; ++t) {
+            set.infos[t] =
+                tracks::TrackInfo::fromBytes(std::span<const std::uint8_t, tracks::kTrackInfoSize>(
+                    bytes + t * kRecordV4Size, tracks::kTrackInfoSize));
+        }
+        bodyStart = kHeaderV4Size;
+    } else {
+        set.infos = tracks::trackInfoTableFromBytes(
+            std::span<const std::uint8_t, tracks::kTrackInfoTableSize>(
+                bytes, tracks::kTrackInfoTableSize));
+    }
+    for (tracks::TrackInfo& info : set.infos) {
+        info.version = 3;
+    }
+    set.heartRate = set.infos[0].kind == 2;
+    const std::string_view body = content.substr(bodyStart);
+    if (version == 3 || version == 4) {
+        readMarkedRows(body, set);
+    } else {
+        readLineRows(body, version == 2 ? 6 : 5, set);
+    }
+    if (set.rows.empty()) {
+        read.status = {ReadStatus::Kind::NoRows, path + " holds no track point."};
+        return read;
+    }
+    read.bodyBytes = body.size();
+    return read;
+}
+
+}  // namespace tramor::files

@@ -1,0 +1,42 @@
+#include "files/track_set.h"
+
+#include "form/number_text.h"
+#include "tracks/geodesy.h"
+
+namespace tramor::files {
+
+tracks::TrackInfo& TrackSet::startTrack(const std::string& name) {
+    tracks::TrackInfo& info = infos[static_cast<std::size_t>(trackCount)];
+    info = tracks::TrackInfo{};
+    info.kind = 2;
+    info.version = 3;
+    info.colour = tracks::kDefaultTrackColour;
+    info.firstRow = static_cast<std::uint16_t>(rows.size());
+    info.setName(name.empty() ? "Track" + std::to_string(trackCount) : name);
+    return info;
+}
+
+void TrackSet::endTrack() {
+    tracks::TrackInfo& info = infos[static_cast<std::size_t>(trackCount)];
+    info.pointCount = static_cast<std::int32_t>(rows.size() - info.firstRow);
+    if (info.pointCount == 0) {
+        info = tracks::TrackInfo{};
+        return;
+    }
+    measureCurrentTrack();
+    ++trackCount;
+}
+
+void TrackSet::measureCurrentTrack() {
+    tracks::TrackInfo& info = infos[static_cast<std::size_t>(trackCount)];
+    info.distanceKm = 0;
+    auto radians = [](const std::string& cell) {
+        return form::parseCellNumber(cell, ".").value_or(0) * tracks::radiansPerDegree;
+    };
+    for (std::size_t r = info.firstRow + 1u; r < rows.size(); ++r) {
+        info.distanceKm += tracks::GreatCircleKm(radians(rows[r - 1][1]), radians(rows[r - 1][2]),
+                                                 radians(rows[r][1]), radians(rows[r][2]));
+    }
+}
+
+}  // namespace tramor::files

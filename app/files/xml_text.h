@@ -1,0 +1,18 @@
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+#include "files/track_set.h"
+
+namespace tramor::files {
+
+// The document as UTF-8 text with an XML declaration.
+std::string xmlText(const pugi::xml_document& document);
+
+// Parses XML; a failure is a Damaged status naming the file, line and reason.
+ReadStatus parseXml(const std::string& path, std::string_view content,
+                    pugi::xml_document& document);
+
+}  // namespace tramor::files

@@ -1,0 +1,289 @@
+// The file buttons of the Track, Plan and POI pages.
+#include "files/file_io.h"
+#include "files/gpx.h"
+#include "files/kml.h"
+#include "files/native_files.h"
+#include "main_form.h"
+
+namespace tramor {
+
+namespace {
+
+const form::FileDialogOptions kSaveTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
+                                               "kml", "../data", ""};
+const form::FileDialogOptions kOpenTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
+                                               "", "", "*.kml;*.trk;*.gpx"};
+const form::FileDialogOptions kSavePlanDialog{"Route Plan|*.rte|KML Files|*.kml|", "rte", "", ""};
+const form::FileDialogOptions kOpenPlanDialog{"Route Plan|*.rte|KML Files|*.kml", "", "",
+                                              "*.rte;*.kml;"};
+const form::FileDialogOptions kSavePoiDialog{"Point of Interest|*.wpt|KML Files|*.kml", "wpt", "",
+                                             ""};
+const form::FileDialogOptions kOpenPoiDialog{"Point of Interest|*.wpt", "", "", ""};
+
+constexpr std::size_t kMaxXmlFileSize = 256u << 20;
+
+bool isKml(const std::string& path) {
+    return files::sameExtension("kml", files::extensionOf(path)) == 0;
+}
+
+bool isGpx(const std::string& path) {
+    return files::sameExtension("gpx", files::extensionOf(path)) == 0;
+}
+
+std::string_view textOf(const files::FileBytes& file) {
+    return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
+}
+
+}  // namespace
+
+void TfmMain::showFileMessage(int line, const std::string& detail) {
+    const std::string text = languageLine(line);
+    dialogs.messageBox(text.empty() ? detail : (detail.empty() ? text : text + "\n" + detail),
+                       languageLine(100), form::MessageButtons::Ok);
+}
+
+void TfmMain::showReadFailure(const files::ReadStatus& status) {
+    switch (status.kind) {
+        case files::ReadStatus::Kind::Ok:
+            break;
+        case files::ReadStatus::Kind::NoRows:
+            showFileMessage(108, status.detail);
+            break;
+        case files::ReadStatus::Kind::Missing:
+        case files::ReadStatus::Kind::Unusable:
+            showFileMessage(109, status.detail);
+            break;
+        case files::ReadStatus::Kind::Damaged:
+            dialogs.messageBox(status.detail, languageLine(100), form::MessageButtons::Ok);
+            break;
+    }
+}
+
+std::string TfmMain::pushpinHost() const {
+    const bool mainland = process.worldMapSite == 0 && comboLang.text() == "简体中文";
+    return mainland ? iconHosts.mainland : iconHosts.international;
+}
+
+bool TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
+    const std::string error = files::writeFileAtomically(path, content);
+    if (!error.empty()) {
+        showFileMessage(failureLine, error);
+        return false;
+    }
+    return true;
+}
+
+void TfmMain::btnSaveTrackFileClick() {
+    const auto path = dialogs.saveFileName(kSaveTrackDialog);
+    if (!path) {
+        return;
+    }
+    std::string content;
+    std::string error;
+    if (isKml(*path)) {
+        content = files::trackKml(*path, trackWorkspace, gridTrackName, process.decimalSeparator,
+                                  pushpinHost());
+    } else if (isGpx(*path)) {
+        content = files::trackGpx(trackWorkspace, gridTrackName, process.decimalSeparator,
+                                  process.timeZoneHours, error);
+    } else {
+        content = files::trackFileContent(trackWorkspace);
+    }
+    if (!error.empty()) {
+        dialogs.messageBox(error, languageLine(100), form::MessageButtons::Ok);
+        return;
+    }
+    writeDocument(*path, content, 107);
+}
+
+void TfmMain::openTrackFile(const std::string& path) {
+    if (isKml(path) || isGpx(path)) {
+        const files::FileBytes file = files::readFileBytes(path, kMaxXmlFileSize);
+        if (!file.exists || !file.error.empty()) {
+            showReadFailure(
+                {file.exists ? files::ReadStatus::Kind::Damaged : files::ReadStatus::Kind::Missing,
+                 file.exists ? file.error : path + " does not exist."});
+            return;
+        }
+        const auto read =
+            isKml(path) ? files::readTrackKml(path, textOf(file)) : files::TrackKmlRead{};
+        const auto gpx = isGpx(path)
+                             ? files::readTrackGpx(path, textOf(file), process.timeZoneHours)
+                             : files::TrackGpxRead{};
+        const files::ReadStatus& status = isKml(path) ? read.status : gpx.status;
+        if (!status.ok()) {
+            showReadFailure(status);
+            return;
+        }
+        const files::TrackSet& set = isKml(path) ? read.tracks : gpx.tracks;
+        trackWorkspace.ReplaceStore(set.infos, set.rows);
+        return;
+    }
+    const files::TrackFileRead read = files::readTrackFile(path);
+    if (!read.status.ok()) {
+        showReadFailure(read.status);
+        return;
+    }
+    trackWorkspace.ReplaceStore(read.tracks.infos, read.tracks.rows);
+    process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
+    applyHeartRate(read.tracks.heartRate);
+}
+
+void TfmMain::btnOpenTrackFileClick() {
+    const auto path = dialogs.openFileName(kOpenTrackDialog);
+    if (!path) {
+        return;
+    }
+    openTrackFile(*path);
+    RebuildChartSeries();
+}
+
+records::PlanEncodeResult TfmMain::encodeShownPlans() {
+    return gridPlanName.enabled() ? encodePlanImageV2() : encodePlanImageV1();
+}
+
+void TfmMain::btnSavePlanClick() {
+    const records::PlanEncodeResult encoded = encodeShownPlans();
+    const auto path = dialogs.saveFileName(kSavePlanDialog);
+    if (!path) {
+        return;
+    }
+    if (isKml(*path)) {
+        writeDocument(*path, files::planKml(*path, plans, process.decimalSeparator, pushpinHost()),
+                      110);
+        return;
+    }
+    if (!encoded.ok()) {
+        dialogs.messageBox(encoded.error, languageLine(100), form::MessageButtons::Ok);
+        return;
+    }
+    writeDocument(*path,
+                  std::string_view(reinterpret_cast<const char*>(process.DeviceBuffer.data()),
+                                   encoded.length),
+                  110);
+}
+
+void TfmMain::addStagedPlans(const std::vector<files::StagedPlan>& staged) {
+    for (const files::StagedPlan& plan : staged) {
+        const int index = plans.planCount;
+        if (index >= records::kMaxPlans) {
+            break;
+        }
+        const std::string title = plan.title.empty() ? "Plan" + std::to_string(index) : plan.title;
+        records::PlanInfo& info = plans.planInfos[static_cast<std::size_t>(index)];
+        info = records::PlanInfo{};
+        info.format = 2;
+        info.pointCount = static_cast<std::uint16_t>(plan.rows.size());
+        info.setTitle(title);
+        form::StringGrid& store = plans.store(index);
+        store.clearAll();
+        for (std::size_t r = 0; r < plan.rows.size(); ++r) {
+            for (int c = 0; c < 3; ++c) {
+                store.setCell(c, static_cast<int>(r) + 1,
+                              plan.rows[r][static_cast<std::size_t>(c)]);
+            }
+        }
+        gridPlanName.setCell(0, index + 1, title);
+        ++plans.planCount;
+    }
+}
+
+void TfmMain::btnOpenPlanClick() {
+    const auto path = dialogs.openFileName(kOpenPlanDialog);
+    if (!path) {
+        return;
+    }
+    if (isKml(*path)) {
+        const files::FileBytes file = files::readFileBytes(*path, kMaxXmlFileSize);
+        if (!file.exists || !file.error.empty()) {
+            showReadFailure(
+                {file.exists ? files::ReadStatus::Kind::Damaged : files::ReadStatus::Kind::Missing,
+                 file.exists ? file.error : *path + " does not exist."});
+            return;
+        }
+        const auto read =
+            files::readPlanKml(*path, textOf(file), records::kMaxPlans - plans.planCount);
+        if (!read.status.ok()) {
+            showReadFailure(read.status);
+            return;
+        }
+        addStagedPlans(read.plans);
+        if (plans.planCount == 0) {
+            showFileMessage(109, *path + " holds no plan.");
+            return;
+        }
+        if (!read.plans.empty()) {
+            planEditor.dispPlanSummaryV2(plans.planCount - 1);
+            plans.enablePlanButtons(true);
+        }
+        return;
+    }
+    if (!readIntoDeviceBuffer(*path)) {
+        return;
+    }
+    if (process.deviceDataLength != 0) {
+        plans.enablePlanButtons(true);
+        if (gridPlanName.enabled()) {
+            addPlanImage();
+        } else {
+            decodePlanImageV1();
+        }
+    }
+}
+
+bool TfmMain::readIntoDeviceBuffer(const std::string& path) {
+    const files::FileBytes file = files::readFileBytes(path, process.DeviceBuffer.size());
+    if (!file.exists) {
+        showFileMessage(109, path + " does not exist.");
+        return false;
+    }
+    if (!file.error.empty()) {
+        dialogs.messageBox(file.error, languageLine(100), form::MessageButtons::Ok);
+        return false;
+    }
+    std::fill(process.DeviceBuffer.begin(), process.DeviceBuffer.end(), 0xFF);
+    std::copy(file.bytes.begin(), file.bytes.end(), process.DeviceBuffer.begin());
+    process.deviceDataLength = static_cast<std::uint32_t>(file.bytes.size());
+    return true;
+}
+
+void TfmMain::btnSavePoiClick() {
+    const records::PoiEncodeResult encoded = encodePoiRecords();
+    const auto path = dialogs.saveFileName(kSavePoiDialog);
+    if (!path) {
+        return;
+    }
+    if (isKml(*path)) {
+        std::string error;
+        const std::string content =
+            files::poiKml(*path, gridPoi, process.decimalSeparator, iconHosts.international, error);
+        if (!error.empty()) {
+            dialogs.messageBox(error, languageLine(100), form::MessageButtons::Ok);
+            return;
+        }
+        writeDocument(*path, content, 110);
+        return;
+    }
+    if (!encoded.ok()) {
+        dialogs.messageBox(encoded.error, languageLine(100), form::MessageButtons::Ok);
+        return;
+    }
+    writeDocument(*path,
+                  std::string_view(reinterpret_cast<const char*>(process.DeviceBuffer.data()),
+                                   encoded.length),
+                  110);
+}
+
+void TfmMain::btnOpenPoiClick() {
+    const auto path = dialogs.openFileName(kOpenPoiDialog);
+    if (!path || !readIntoDeviceBuffer(*path)) {
+        return;
+    }
+    if (process.deviceDataLength != 0) {
+        btnSavePoi.setEnabled(true);
+        btnStorePoi.setEnabled(true);
+        decodePoiRecords();
+    }
+}
+
+}  // namespace tramor
