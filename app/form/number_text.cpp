@@ -62,6 +62,11 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 }
 
 std::string formatFixed(double value, int decimals, std::string_view separator) {
+    // Halves round away from zero, as the pictures of the user's number texts do.
+    const double scale = std::pow(10.0, decimals);
+    if (std::isfinite(value) && std::fabs(value * scale) < 1e15) {
+        value = std::round(value * scale) / scale;
+    }
     char buffer[400];
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

@@ -20,14 +20,14 @@ TEST_P(FormatFixedTest, WritesThePicture) {
     EXPECT_EQ(formatFixed(c.value, c.decimals, c.separator), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatFixedTest,
-                         testing::Values(FixedCase{12.3456, 3, ".", "12.346"},
-                                         FixedCase{7.6713, 3, ",", "7,671"},
-                                         FixedCase{47.376912, 5, ".", "47.37691"},
-                                         FixedCase{-33.123456, 5, ".", "-33.12346"},
-                                         FixedCase{-0.000001, 5, ".", "0.00000"},
-                                         FixedCase{410.04, 1, ",", "410,0"},
-                                         FixedCase{0, 1, ".", "0.0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatFixedTest,
+    testing::Values(FixedCase{12.3456, 3, ".", "12.346"}, FixedCase{7.6713, 3, ",", "7,671"},
+                    FixedCase{47.376912, 5, ".", "47.37691"},
+                    FixedCase{-33.123456, 5, ".", "-33.12346"},
+                    FixedCase{-0.000001, 5, ".", "0.00000"}, FixedCase{410.04, 1, ",", "410,0"},
+                    FixedCase{0, 1, ".", "0.0"}, FixedCase{410.25, 1, ".", "410.3"},
+                    FixedCase{-0.125, 2, ".", "-0.13"}));
 
 struct GeneralCase {
     double value;

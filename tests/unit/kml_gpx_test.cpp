@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "files/gpx.h"
+#include "files/kml.h"
+#include "form/number_text.h"
+#include "support/temp_dir.h"
+#include "support/track_loading.h"
+#include "testing/form_harness.h"
+
+namespace tramor::files {
+namespace {
+
+using testing_support::TempDir;
+
+class KmlGpxTest : public ::testing::Test, protected testing::FormHarness {
+  protected:
+    void saveTracksAs(const std::string& path) {
+        dialogs.saveNames.push_back(path);
+        fm.btnSaveTrackFile.click();
+    }
+    void openTracks(const std::string& path) {
+        dialogs.openNames.push_back(path);
+        fm.btnOpenTrackFile.click();
+    }
+    void openPlans(const std::string& path) {
+        dialogs.openNames.push_back(path);
+        fm.btnOpenPlan.click();
+    }
+    // A track of the given rows (time, latitude, longitude, altitude) as the only one held.
+    void holdTrack(const std::vector<std::array<std::string, 4>>& rows,
+                   const std::string& name = "Walk") {
+        auto& ws = fm.trackWorkspace;
+        ws.BeginTrackLoad();
+        ws.AddTrack(name, 0);
+        for (const auto& r : rows) {
+            ws.AppendPoint({r[0], r[1], r[2], r[3], "5", ""});
+        }
+        ws.EndTrack();
+        ws.FinishTrackLoad();
+    }
+    static std::string kmlWith(const std::string& body) {
+        return R"(<?xml version="1.0" encoding="UTF-8"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document>)" +
+               body + "</Document></kml>";
+    }
+    static std::string linePlacemark(const std::string& name, const std::string& coordinates) {
+        return "<Placemark>" + (name.empty() ? "" : "<name>" + name + "</name>") +
+               "<LineString><coordinates>" + coordinates +
+               "</coordinates></LineString></Placemark>";
+    }
+
+    TempDir dir;
+};
+
+TEST_F(KmlGpxTest, TrackKmlHasTheFrameTheStyleAndOnePlacemarkPerTrack) {
+    fm.process.decimalSeparator = ",";
+    holdTrack({{"2011/5/3  8:5:0", "22,54321", "113,94512", "12,5"},
+               {"2011/5/3  8:5:5", "0,00000", "113,9", "12,5"},
+               {"2011/5/3  8:5:9", "22,6", "114", "13"}});
+    const std::string path = dir.file("walk.kml");
+    saveTracksAs(path);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(path.c_str()));
+    const auto kml = doc.child("kml");
+    EXPECT_STREQ(kml.first_attribute().name(), "xmlns");
+    EXPECT_STREQ(kml.attribute("xmlns:atom").value(), "http://www.w3.org/2005/Atom");
+    const auto document = kml.child("Document");
+    EXPECT_EQ(document.child_value("name"), path);
+    EXPECT_STREQ(document.child("Style").attribute("id").value(), "zorvaneKmlPath");
+    EXPECT_STREQ(document.child("Style").child("LineStyle").child_value("color"), "ff5e76ff");
+    EXPECT_EQ(
+        std::string(document.child("Style").child("IconStyle").child("Icon").child_value("href")),
+        "https://maps.google.com/mapfiles/kml/pushpin/ylw-pushpin.png");
+    EXPECT_STREQ(document.child("StyleMap").child("Pair").child_value("styleUrl"),
+                 "#zorvaneKmlPath");
+    const auto placemark = document.child("Placemark");
+    EXPECT_STREQ(placemark.child_value("name"), "Walk");
+    EXPECT_STREQ(placemark.child("LineString").child_value("tessellate"), "1");
+    EXPECT_STREQ(placemark.child("LineString").child_value("coordinates"),
+                 "113.94512,22.54321,12.5 114,22.6,13 ");
+}
+
+TEST_F(KmlGpxTest, TheMainlandPushpinHostGoesWithTheChineseLanguage) {
+    fm.process.worldMapSite = 0;
+    fm.comboLang.setText("简体中文");
+    holdTrack({{"2011/5/3  8:5:0", "1", "1", "1"}});
+    saveTracksAs(dir.file("cn.kml"));
+    EXPECT_NE(TempDir::read(dir.file("cn.kml")).find("https://maps.google.cn/mapfiles"),
+              std::string::npos);
+}
+
+TEST_F(KmlGpxTest, TrackKmlReadsBackWithTheFixedValues) {
+    testing_support::loadGeneratedTracks(fm, {25, 35});
+    fm.gridTrackName.setCell(0, 1, "x");
+    fm.trackWorkspace.trackInfos[0].setName("A name of twenty-five!!");
+    const auto store = fm.trackWorkspace.trackStore.cell(1, 3);
+    saveTracksAs(dir.file("two.kml"));
+    fm.ClearAll1Click();
+    openTracks(dir.file("two.kml"));
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
+    EXPECT_EQ(fm.trackWorkspace.trackCount, 2);
+    EXPECT_EQ(fm.trackWorkspace.storeRowCount, 60);
+    EXPECT_EQ(fm.gridTrackName.cell(0, 1), "A name of twenty-fiv");
+    EXPECT_EQ(fm.gridTrackName.cell(1, 2), "255");
+    EXPECT_EQ(fm.trackWorkspace.trackStore.cell(0, 3), "2012/1/1 0:0:0");
+    EXPECT_EQ(fm.trackWorkspace.trackStore.cell(1, 3), store);
+    EXPECT_EQ(fm.trackWorkspace.trackStore.cell(4, 3), "0");
+    EXPECT_EQ(fm.trackWorkspace.trackInfos[1].kind, 2);
+    EXPECT_GT(fm.trackWorkspace.trackInfos[0].distanceKm, 0.1);
+}
+
+TEST_F(KmlGpxTest, KmlTrackDistanceIsMeasuredAlongTheTrack) {
+    openTracks(dir.write("line.kml", kmlWith(linePlacemark("North", "8.0,47.0,0 8.0,47.01,0 "))));
+    EXPECT_NEAR(fm.trackWorkspace.trackInfos[0].distanceKm, 1.113, 0.002);
+}
+
+TEST_F(KmlGpxTest, UnnamedPlacemarksAndDepthLimits) {
+    std::string body;
+    for (int i = 0; i < 3; ++i) {
+        body += linePlacemark("T" + std::to_string(i), "1,1,1 2,2,2 ");
+    }
+    body += linePlacemark("", "3,3,3 ");
+    body += "<Folder><Folder><Folder>" + linePlacemark("Deep5", "4,4,4 ") + "<Folder>" +
+            linePlacemark("Deep6", "5,5,5 ") + "</Folder></Folder></Folder></Folder>";
+    body +=
+        "<Placemark><name>Nested</name><MultiGeometry><LineString><coordinates>6,6,6 "
+        "</coordinates></LineString></MultiGeometry></Placemark>";
+    openTracks(dir.write("many.kml", kmlWith(body)));
+    EXPECT_EQ(fm.gridTrackName.cell(0, 4), "Track3");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 5), "Deep5");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 6), "");
+}
+
+struct ThinningCase {
+    int points;
+    int kept;
+    int step;
+};
+
+class PlanThinningTest : public KmlGpxTest, public ::testing::WithParamInterface<ThinningCase> {};
+
+TEST_P(PlanThinningTest, KeepsAtMostFiftyEvenlySpacedPoints) {
+    const auto& c = GetParam();
+    std::string coordinates;
+    for (int i = 0; i < c.points; ++i) {
+        coordinates += "7." + std::to_string(1000 + i) + ",46.5,0 ";
+    }
+    openPlans(dir.write("route.kml", kmlWith(linePlacemark("Route", coordinates))));
+    ASSERT_EQ(fm.plans.planCount, 1);
+    EXPECT_EQ(fm.plans.planInfos[0].pointCount, c.kept);
+    const auto& store = fm.plans.store(0);
+    EXPECT_EQ(store.cell(0, c.kept), std::to_string((c.kept - 1) * c.step));
+    EXPECT_EQ(store.cell(2, 2), "7." + std::to_string(1000 + c.step) + "0");
+    EXPECT_EQ(store.cell(0, c.kept + 1), "");
+    EXPECT_EQ(fm.gridPlan.cell(0, 1), "0");
+    EXPECT_TRUE(fm.btnSavePlan.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanThinningTest,
+                         ::testing::Values(ThinningCase{120, 40, 3}, ThinningCase{50, 50, 1},
+                                           ThinningCase{51, 25, 2}));
+
+TEST_F(KmlGpxTest, PlanTuplesMayHaveTwoNumbersAndPlansAreAppended) {
+    openPlans(dir.write("a.kml", kmlWith(linePlacemark("Pair", "113.9,22.5 114.0,22.6"))));
+    openPlans(dir.write("b.kml", kmlWith(linePlacemark("", "1,2,3 "))));
+    EXPECT_EQ(fm.plans.planCount, 2);
+    EXPECT_EQ(fm.plans.planInfos[0].pointCount, 2);
+    EXPECT_EQ(fm.plans.store(0).cell(1, 2), "22.60000");
+    EXPECT_EQ(fm.gridPlanName.cell(0, 2), "Plan1");
+    // A file without lines adds nothing and, with plans held, says nothing.
+    openPlans(dir.write(
+        "c.kml", kmlWith("<Placemark><Point><coordinates>1,2</coordinates></Point></Placemark>")));
+    EXPECT_EQ(fm.plans.planCount, 2);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(KmlGpxTest, BrokenFilesAreReportedWithTheirLine) {
+    testing_support::loadGeneratedTracks(fm, {10});
+    openTracks(dir.write("broken.kml", "<kml>\n<Document>\n<Placemark>\n</Document>\n</kml>"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("broken.kml, line 4"), std::string::npos);
+    openTracks(dir.write("letters.kml", kmlWith(linePlacemark("X", "1,2,three "))));
+    EXPECT_NE(dialogs.messages.at(1).text.find("three"), std::string::npos);
+    openTracks(dir.write("other.kml", "<gpx/>"));
+    EXPECT_NE(dialogs.messages.at(2).text.find("not a KML file"), std::string::npos);
+    EXPECT_EQ(fm.trackWorkspace.storeRowCount, 10);
+}
+
+TEST_F(KmlGpxTest, PoiKmlHasEighteenStylesAndOnePointPerPoi) {
+    fm.gridPoi.setCell(0, 1, "2011/05/03 08:05:00");
+    fm.gridPoi.setCell(1, 1, "0.00000");
+    fm.gridPoi.setCell(2, 1, "0.00000");
+    fm.gridPoi.setCell(3, 1, "12");
+    fm.pois.poiCount = 1;
+    dialogs.saveNames.push_back(dir.file("pois.kml"));
+    fm.btnSavePoi.click();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(dir.file("pois.kml").c_str()));
+    const auto document = doc.child("kml").child("Document");
+    int styles = 0;
+    for (auto style : document.children("Style")) {
+        EXPECT_EQ(std::string(style.attribute("id").value()), "png" + std::to_string(styles));
+        ++styles;
+    }
+    EXPECT_EQ(styles, 18);
+    EXPECT_EQ(std::string(document.find_child_by_attribute("Style", "id", "png12")
+                              .child("IconStyle")
+                              .child("Icon")
+                              .child_value("href")),
+              "https://maps.google.com/mapfiles/kml/shapes/cross-hairs.png");
+    const auto placemark = document.child("Placemark");
+    EXPECT_STREQ(placemark.child_value("styleUrl"), "#png12");
+    EXPECT_STREQ(placemark.child("Point").child_value("coordinates"), "0.00000,0.00000,0.0 ");
+}
+
+TEST_F(KmlGpxTest, GpxHoldsOneTrackPerListRowWithUtcTimes) {
+    fm.process.timeZoneHours = 8;
+    fm.process.decimalSeparator = ",";
+    holdTrack({{"2011/5/3  7:5:0", "47,12345", "8,5", "410,5"},
+               {"2011/5/3  7:5:5", "0,00000", "8,5", "410"},
+               {"2011/5/3  7:5:9", "47,2", "8,6", "411"}});
+    saveTracksAs(dir.file("walk.gpx"));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(dir.file("walk.gpx").c_str()));
+    const auto gpx = doc.child("gpx");
+    EXPECT_STREQ(gpx.attribute("xmlns").value(), "http://www.topografix.com/GPX/1/1");
+    EXPECT_STREQ(gpx.attribute("creator").value(), "Tramor");
+    EXPECT_STREQ(gpx.child("metadata").child_value("name"), "Tramor");
+    const auto segment = gpx.child("trk").child("trkseg");
+    EXPECT_STREQ(gpx.child("trk").child_value("name"), "Walk");
+    const auto first = segment.child("trkpt");
+    EXPECT_STREQ(first.attribute("lat").value(), "47.12345");
+    EXPECT_STREQ(first.child_value("ele"), "410.5");
+    EXPECT_STREQ(first.child_value("time"), "2011-05-02T23:05:00Z");
+    int points = 0;
+    for ([[maybe_unused]] auto point : segment.children("trkpt")) {
+        ++points;
+    }
+    EXPECT_EQ(points, 2);
+}
+
+TEST_F(KmlGpxTest, GpxImportReadsTheFirstSegmentOfEachTrack) {
+    fm.process.timeZoneHours = 8;
+    const std::string gpx =
+        R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">
+<trk><trkseg></trkseg></trk>
+<trk><name>Twenty-five characters...</name><trkseg>
+<trkpt lat="47.123456" lon="8.5"><ele>410.25</ele><time>2011-05-02T23:05:00Z</time></trkpt>
+<trkpt lat="47.2" lon="8.6"><time>2011-05-02T23:05:59.6Z</time></trkpt>
+</trkseg><trkseg><trkpt lat="1" lon="1"/></trkseg></trk>
+<trk><trkseg><trkpt lat="10" lon="10"/></trkseg></trk>
+</gpx>)";
+    openTracks(dir.write("in.gpx", gpx));
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
+    const auto& ws = fm.trackWorkspace;
+    EXPECT_EQ(ws.trackCount, 2);
+    EXPECT_EQ(fm.gridTrackName.cell(0, 1), "Twenty-five characte");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Track1");
+    EXPECT_EQ(ws.trackStore.cell(0, 0), "2011/5/3 7:5:0");
+    EXPECT_EQ(ws.trackStore.cell(1, 0), "47.12346");
+    EXPECT_EQ(ws.trackStore.cell(3, 0), "410.3");
+    EXPECT_EQ(ws.trackStore.cell(3, 1), "0");
+    EXPECT_EQ(ws.trackStore.cell(0, 1), "2011/5/3 7:6:0");
+    EXPECT_EQ(ws.trackInfos[0].durationSeconds, 60u);
+    EXPECT_EQ(ws.trackInfos[0].pointCount, 2);
+    EXPECT_EQ(ws.trackStore.cell(0, 2), "2012/1/1 0:0:0");
+    EXPECT_EQ(ws.trackInfos[1].durationSeconds, 0u);
+}
+
+TEST_F(KmlGpxTest, GpxRoundTripKeepsTracksAndTimes) {
+    fm.process.timeZoneHours = 2;
+    testing_support::loadGeneratedTracks(fm, {10, 20});
+    const auto time = fm.trackWorkspace.trackStore.cell(0, 12);
+    saveTracksAs(dir.file("two.gpx"));
+    openTracks(dir.file("two.gpx"));
+    EXPECT_EQ(fm.trackWorkspace.trackCount, 2);
+    EXPECT_EQ(fm.trackWorkspace.trackInfos[1].pointCount, 20);
+    EXPECT_EQ(fm.trackWorkspace.trackStore.cell(0, 12), form::replaceAll(time, "  ", " "));
+}
+
+TEST_F(KmlGpxTest, AFileWithoutTracksGivesTheUnusableFileMessage) {
+    std::vector<std::string> lines(113);
+    lines[109] = "The file cannot be used.";
+    fm.memoLanguage.setLines(lines);
+    openTracks(dir.write("empty.gpx", "<gpx><trk><trkseg/></trk></gpx>"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text.rfind("The file cannot be used.", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tramor::files
