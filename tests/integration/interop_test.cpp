@@ -1,0 +1,176 @@
+// Files written by the program against independent readers (xmllint with the
+// GPX 1.1 and KML 2.2 schemas, GPSBabel), and files GPSBabel writes read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "files/native_files.h"
+#include "fixtures/track_generator.h"
+#include "fixtures/track_region_writer.h"
+#include "support/temp_dir.h"
+
+namespace tramor {
+namespace {
+
+using testing_support::TempDir;
+
+struct Command {
+    int status;
+    std::string output;
+};
+
+Command run(const std::string& command) {
+    Command result{-1, {}};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        result.output += buffer;
+    }
+    result.status = pclose(pipe);
+    return result;
+}
+
+std::string shellQuoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+class InteropTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        using namespace std::chrono;
+        std::vector<sim::FixtureTrack> tracks;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            sim::TrackRecipe recipe;
+            recipe.points = 300 + 50 * i;
+            recipe.start = sys_days(2026y / June / 14) + hours(30 * i);
+            recipe.heartRate = i == 1;
+            tracks.push_back(sim::generateTrack(recipe, i + 11));
+        }
+        const auto image = sim::encodeTrackRegion(tracks).bytes;
+        imagePath = dir.write("tracks.img", std::string(image.begin(), image.end()));
+    }
+
+    Command tramor(const std::string& arguments) {
+        return run(shellQuoted(TRAMOR_CLI) + " " + arguments);
+    }
+
+    void convertImage(const std::string& out) {
+        const Command result = tramor("convert " + shellQuoted(imagePath) + " " + shellQuoted(out) +
+                                      " --from track-image --tz 2");
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
+
+    // Track points of a file as GPSBabel reads them (lines of its CSV output).
+    std::vector<std::string> gpsbabelPoints(const std::string& format, const std::string& path) {
+        const Command result =
+            run("gpsbabel -t -i " + format + " -f " + shellQuoted(path) + " -o unicsv -F -");
+        EXPECT_EQ(result.status, 0) << result.output;
+        std::vector<std::string> lines;
+        std::istringstream in(result.output);
+        std::string line;
+        std::getline(in, line);  // the header
+        while (std::getline(in, line)) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    TempDir dir;
+    std::string imagePath;
+};
+
+TEST_F(InteropTest, OurGpxAndKmlValidateAgainstTheirSchemas) {
+    convertImage(dir.file("tracks.gpx"));
+    convertImage(dir.file("tracks.kml"));
+    const std::string schemas = TRAMOR_SCHEMA_DIR;
+    Command gpx = run("xmllint --noout --schema " + shellQuoted(schemas + "/gpx11.xsd") + " " +
+                      shellQuoted(dir.file("tracks.gpx")));
+    EXPECT_EQ(gpx.status, 0) << gpx.output;
+    Command kml = run("xmllint --noout --schema " + shellQuoted(schemas + "/ogckml22.xsd") + " " +
+                      shellQuoted(dir.file("tracks.kml")));
+    EXPECT_EQ(kml.status, 0) << kml.output;
+
+    ASSERT_EQ(tramor("convert " + shellQuoted(dir.file("tracks.kml")) + " " +
+                     shellQuoted(dir.file("plans.rte")))
+                  .status,
+              0);
+    ASSERT_EQ(tramor("convert " + shellQuoted(dir.file("plans.rte")) + " " +
+                     shellQuoted(dir.file("plans.kml")))
+                  .status,
+              0);
+    Command plans = run("xmllint --noout --schema " + shellQuoted(schemas + "/ogckml22.xsd") + " " +
+                        shellQuoted(dir.file("plans.kml")));
+    EXPECT_EQ(plans.status, 0) << plans.output;
+}
+
+TEST_F(InteropTest, PoiKmlValidates) {
+    std::string records;
+    for (int i = 0; i < 18; ++i) {
+        const std::uint8_t bytes[16] = {120,  1,    2,    3, 4, 5,    static_cast<std::uint8_t>(i),
+                                        0xFF, 0x10, 0x27, 0, 0, 0x20, 0x4E,
+                                        0,    0};
+        records.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    const std::string wpt = dir.write("pois.wpt", records);
+    ASSERT_EQ(
+        tramor("convert " + shellQuoted(wpt) + " " + shellQuoted(dir.file("pois.kml"))).status, 0);
+    Command kml = run("xmllint --noout --schema " +
+                      shellQuoted(std::string(TRAMOR_SCHEMA_DIR) + "/ogckml22.xsd") + " " +
+                      shellQuoted(dir.file("pois.kml")));
+    EXPECT_EQ(kml.status, 0) << kml.output;
+}
+
+TEST_F(InteropTest, GpsbabelReadsOurTracksPointForPoint) {
+    convertImage(dir.file("tracks.gpx"));
+    convertImage(dir.file("tracks.kml"));
+    const auto fromGpx = gpsbabelPoints("gpx", dir.file("tracks.gpx"));
+    const auto fromKml = gpsbabelPoints("kml", dir.file("tracks.kml"));
+    EXPECT_EQ(fromGpx.size(), 300u + 350u + 400u);
+    EXPECT_EQ(fromKml.size(), fromGpx.size());
+    // "No,Latitude,Longitude,Altitude,Date,Time": the first point of the first track.
+    ASSERT_FALSE(fromGpx.empty());
+    EXPECT_EQ(fromGpx[0].rfind("1,47.376900,8.541700,", 0), 0u) << fromGpx[0];
+    EXPECT_NE(fromGpx[0].find("2026/06/14,00:00:00"), std::string::npos);
+}
+
+TEST_F(InteropTest, WeReadWhatGpsbabelWrites) {
+    for (const char* format : {"gpx", "kml"}) {
+        const std::string path = dir.file(std::string("random.") + format);
+        Command made = run(std::string("gpsbabel -t -i random,points=500,seed=7 -f /dev/null -o ") +
+                           format + " -F " + shellQuoted(path));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const std::string trk = path + ".trk";
+        const Command converted = tramor("convert " + shellQuoted(path) + " " + shellQuoted(trk));
+        ASSERT_EQ(converted.status, 0) << converted.output;
+        const auto read = files::readTrackFile(trk);
+        ASSERT_TRUE(read.status.ok()) << read.status.detail;
+        EXPECT_EQ(read.tracks.rows.size(), 500u) << format;
+        const auto reference = gpsbabelPoints(format, path);
+        ASSERT_EQ(reference.size(), 500u);
+        // Same first position, to the five decimals the store keeps.
+        const std::string& first = reference[0];
+        const double lat = std::stod(first.substr(first.find(',') + 1));
+        EXPECT_NEAR(std::stod(read.tracks.rows[0][1]), lat, 0.000006) << format;
+    }
+}
+
+TEST_F(InteropTest, BadInputGivesOneLineAndAFailureStatus) {
+    const Command missing = tramor("convert " + shellQuoted(dir.file("none.gpx")) + " " +
+                                   shellQuoted(dir.file("x.kml")));
+    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing.output, "tramor: " + dir.file("none.gpx") + " does not exist.\n");
+    const Command usage = tramor("convert only-one");
+    EXPECT_NE(usage.status, 0);
+    EXPECT_NE(usage.output.find("tramor --help"), std::string::npos);
+    const Command broken = tramor("convert " + shellQuoted(dir.write("b.gpx", "<gpx><trk>")) + " " +
+                                  shellQuoted(dir.file("y.kml")));
+    EXPECT_NE(broken.status, 0);
+    EXPECT_NE(broken.output.find("line 1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tramor
