@@ -3,6 +3,7 @@
 #include "files/gpx.h"
 #include "files/kml.h"
 #include "files/native_files.h"
+#include "files/xml_text.h"
 #include "main_form.h"
 
 namespace tramor {
@@ -20,18 +21,12 @@ const form::FileDialogOptions kSavePoiDialog{"Point of Interest|*.wpt|KML Files|
                                              ""};
 const form::FileDialogOptions kOpenPoiDialog{"Point of Interest|*.wpt", "", "", ""};
 
-constexpr std::size_t kMaxXmlFileSize = 256u << 20;
-
 bool isKml(const std::string& path) {
     return files::sameExtension("kml", files::extensionOf(path)) == 0;
 }
 
 bool isGpx(const std::string& path) {
     return files::sameExtension("gpx", files::extensionOf(path)) == 0;
-}
-
-std::string_view textOf(const files::FileBytes& file) {
-    return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
 }
 
 }  // namespace
@@ -98,24 +93,23 @@ void TfmMain::btnSaveTrackFileClick() {
 
 void TfmMain::openTrackFile(const std::string& path) {
     if (isKml(path) || isGpx(path)) {
-        const files::FileBytes file = files::readFileBytes(path, kMaxXmlFileSize);
-        if (!file.exists || !file.error.empty()) {
-            showReadFailure(
-                {file.exists ? files::ReadStatus::Kind::Damaged : files::ReadStatus::Kind::Missing,
-                 file.exists ? file.error : path + " does not exist."});
-            return;
+        pugi::xml_document document;
+        files::ReadStatus status = files::parseXmlFile(path, document);
+        files::TrackSet set;
+        if (status.ok() && isKml(path)) {
+            auto read = files::readTrackKml(path, document);
+            status = read.status;
+            set = std::move(read.tracks);
+        } else if (status.ok()) {
+            auto read = files::readTrackGpx(path, document, process.timeZoneHours);
+            status = read.status;
+            set = std::move(read.tracks);
         }
-        const auto read =
-            isKml(path) ? files::readTrackKml(path, textOf(file)) : files::TrackKmlRead{};
-        const auto gpx = isGpx(path)
-                             ? files::readTrackGpx(path, textOf(file), process.timeZoneHours)
-                             : files::TrackGpxRead{};
-        const files::ReadStatus& status = isKml(path) ? read.status : gpx.status;
+        document.reset();
         if (!status.ok()) {
             showReadFailure(status);
             return;
         }
-        const files::TrackSet& set = isKml(path) ? read.tracks : gpx.tracks;
         trackWorkspace.ReplaceStore(set.infos, set.rows);
         return;
     }
@@ -194,15 +188,11 @@ void TfmMain::btnOpenPlanClick() {
         return;
     }
     if (isKml(*path)) {
-        const files::FileBytes file = files::readFileBytes(*path, kMaxXmlFileSize);
-        if (!file.exists || !file.error.empty()) {
-            showReadFailure(
-                {file.exists ? files::ReadStatus::Kind::Damaged : files::ReadStatus::Kind::Missing,
-                 file.exists ? file.error : *path + " does not exist."});
-            return;
-        }
+        pugi::xml_document document;
+        files::ReadStatus status = files::parseXmlFile(*path, document);
         const auto read =
-            files::readPlanKml(*path, textOf(file), records::kMaxPlans - plans.planCount);
+            status.ok() ? files::readPlanKml(*path, document, records::kMaxPlans - plans.planCount)
+                        : files::PlanKmlRead{status, {}};
         if (!read.status.ok()) {
             showReadFailure(read.status);
             return;

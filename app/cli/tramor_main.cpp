@@ -85,6 +85,20 @@ class NoEvents : public tramor::form::MessagePump {
     void processMessages() override {}
 };
 
+// Opens the fonts only when a plan is encoded: track and POI conversions need none.
+class FontsOnDemand : public tramor::records::GlyphRenderer {
+  public:
+    tramor::records::GlyphBitmap renderGlyph(char16_t c) override {
+        if (!renderer_) {
+            renderer_ = std::make_unique<tramor::platform::FreeTypeGlyphRenderer>();
+        }
+        return renderer_->renderGlyph(c);
+    }
+
+  private:
+    std::unique_ptr<tramor::platform::FreeTypeGlyphRenderer> renderer_;
+};
+
 enum class Kind { Tracks, Plans, Pois };
 
 struct Options {
@@ -205,13 +219,8 @@ int convert(const Options& options) {
     CommandLineDialogs dialogs;
     tramor::platform::SystemClock clock;
     NoEvents pump;
-    std::unique_ptr<tramor::platform::FreeTypeGlyphRenderer> glyphs;
-    try {
-        glyphs = std::make_unique<tramor::platform::FreeTypeGlyphRenderer>();
-    } catch (const std::exception& error) {
-        return fail(error.what());
-    }
-    TfmMain fm({dialogs, clock, pump, *glyphs});
+    FontsOnDemand glyphs;
+    TfmMain fm({dialogs, clock, pump, glyphs});
     fm.process.internetOnline = 0;
     fm.process.timeZoneHours = options.tz.value_or(tramor::platform::systemTimeZoneHours());
     const std::string zone =
@@ -262,7 +271,7 @@ int convert(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::cout << kUsage;
@@ -276,4 +285,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     return convert(*options);
+} catch (const std::exception& error) {
+    return fail(error.what());
 }

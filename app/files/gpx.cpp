@@ -3,7 +3,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "files/xml_text.h"
 #include "form/number_text.h"
@@ -17,8 +16,14 @@ using namespace std::chrono;
 
 constexpr const char* kNoTime = "2012/1/1 0:0:0";
 
-std::string dotted(const std::string& cell, std::string_view separator) {
-    return separator == "." ? cell : form::replaceAll(cell, separator, ".");
+// Sets a text of a cell, written with "." as the decimal point.
+template <typename Target>
+void setDotted(Target target, const std::string& cell, std::string_view separator) {
+    if (separator == "." || cell.find(separator) == std::string::npos) {
+        target.set_value(cell.c_str());
+    } else {
+        target.set_value(form::replaceAll(cell, separator, ".").c_str());
+    }
 }
 
 // Reads the next whole number after optional blanks, up to `stop`.
@@ -60,17 +65,33 @@ std::optional<sys_seconds> cellTime(std::string_view text) {
     return sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second);
 }
 
+void appendPadded(std::string& text, long long value, int width) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    static_cast<void>(error);
+    text.append(static_cast<std::size_t>(std::max<long>(width - (end - digits), 0)), '0');
+    text.append(digits, end);
+}
+
 // An xsd:dateTime in UTC, zero-padded as GPX 1.1 requires.
 std::string gpxTime(sys_seconds time) {
     const sys_days day = floor<days>(time);
     const year_month_day date{day};
     const hh_mm_ss clock{time - day};
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
-                  static_cast<long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
+    std::string text;
+    text.reserve(20);
+    appendPadded(text, static_cast<int>(date.year()), 4);
+    text += '-';
+    appendPadded(text, static_cast<unsigned>(date.month()), 2);
+    text += '-';
+    appendPadded(text, static_cast<unsigned>(date.day()), 2);
+    text += 'T';
+    appendPadded(text, clock.hours().count(), 2);
+    text += ':';
+    appendPadded(text, clock.minutes().count(), 2);
+    text += ':';
+    appendPadded(text, clock.seconds().count(), 2);
+    text += 'Z';
     return text;
 }
 
@@ -139,22 +160,19 @@ std::string trackGpx(const tracks::TrackWorkspace& store, const form::StringGrid
                 continue;
             }
             auto point = segment.append_child("trkpt");
-            point.append_attribute("lat") = dotted(cells.cell(1, r), separator).c_str();
-            point.append_attribute("lon") = dotted(cells.cell(2, r), separator).c_str();
-            point.append_child("ele").text().set(dotted(cells.cell(3, r), separator).c_str());
+            setDotted(point.append_attribute("lat"), cells.cell(1, r), separator);
+            setDotted(point.append_attribute("lon"), cells.cell(2, r), separator);
+            setDotted(point.append_child("ele").append_child(pugi::node_pcdata), cells.cell(3, r),
+                      separator);
             point.append_child("time").text().set(gpxTime(*local - hours(timeZoneHours)).c_str());
         }
     }
     return xmlText(doc);
 }
 
-TrackGpxRead readTrackGpx(const std::string& path, std::string_view content, int timeZoneHours) {
+TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc,
+                          int timeZoneHours) {
     TrackGpxRead read;
-    pugi::xml_document doc;
-    read.status = parseXml(path, content, doc);
-    if (!read.status.ok()) {
-        return read;
-    }
     const pugi::xml_node root = doc.child("gpx");
     if (!root) {
         read.status = {ReadStatus::Kind::Unusable, path + " is not a GPX file."};
@@ -179,13 +197,10 @@ TrackGpxRead readTrackGpx(const std::string& path, std::string_view content, int
             const pugi::xml_node timeNode = point.child("time");
             const auto time = timeNode ? gpxTimeValue(timeNode.child_value()) : std::nullopt;
             if (!lat || !lng || !altitude || (timeNode && !time)) {
-                read.status = {
-                    ReadStatus::Kind::Damaged,
-                    path + ", line " +
-                        std::to_string(1 + std::count(content.begin(),
-                                                      content.begin() + point.offset_debug(),
-                                                      '\n')) +
-                        ": a track point's position, elevation or time is not readable."};
+                read.status = {ReadStatus::Kind::Damaged,
+                               path + ": track " + std::to_string(set.trackCount + 1) + ", point " +
+                                   std::to_string(set.rows.size() - info.firstRow + 1) +
+                                   ": the position, elevation or time is not readable."};
                 return read;
             }
             std::string timeText = kNoTime;

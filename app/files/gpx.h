@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ struct TrackGpxRead {
     TrackSet tracks;
 };
 // Reads the first segment of every "trk" into tracks, times shown in the time zone.
-TrackGpxRead readTrackGpx(const std::string& path, std::string_view content, int timeZoneHours);
+TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& document,
+                          int timeZoneHours);
 
 }  // namespace tramor::files

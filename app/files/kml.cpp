@@ -227,13 +227,8 @@ std::string poiKml(const std::string& path, const form::StringGrid& gridPoi,
     return xmlText(doc);
 }
 
-TrackKmlRead readTrackKml(const std::string& path, std::string_view content) {
+TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc) {
     TrackKmlRead read;
-    pugi::xml_document doc;
-    read.status = parseXml(path, content, doc);
-    if (!read.status.ok()) {
-        return read;
-    }
     const pugi::xml_node root = doc.child("kml");
     if (!root) {
         read.status = {ReadStatus::Kind::Unusable, path + " is not a KML file."};
@@ -271,13 +266,8 @@ TrackKmlRead readTrackKml(const std::string& path, std::string_view content) {
     return read;
 }
 
-PlanKmlRead readPlanKml(const std::string& path, std::string_view content, int room) {
+PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int room) {
     PlanKmlRead read;
-    pugi::xml_document doc;
-    read.status = parseXml(path, content, doc);
-    if (!read.status.ok()) {
-        return read;
-    }
     const pugi::xml_node root = doc.child("kml");
     if (!root) {
         read.status = {ReadStatus::Kind::Unusable, path + " is not a KML file."};

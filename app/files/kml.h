@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,7 @@ struct TrackKmlRead {
     ReadStatus status;
     TrackSet tracks;
 };
-TrackKmlRead readTrackKml(const std::string& path, std::string_view content);
+TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document);
 
 // A plan read from KML: its title and up to 50 rows of (index, latitude, longitude).
 struct StagedPlan {
@@ -51,6 +52,6 @@ struct PlanKmlRead {
     std::vector<StagedPlan> plans;
 };
 // Reads at most `room` plans.
-PlanKmlRead readPlanKml(const std::string& path, std::string_view content, int room);
+PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& document, int room);
 
 }  // namespace tramor::files

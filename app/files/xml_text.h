@@ -15,4 +15,7 @@ std::string xmlText(const pugi::xml_document& document);
 ReadStatus parseXml(const std::string& path, std::string_view content,
                     pugi::xml_document& document);
 
+// The same for a file, which is read straight into the document.
+ReadStatus parseXmlFile(const std::string& path, pugi::xml_document& document);
+
 }  // namespace tramor::files
