@@ -103,6 +103,8 @@ class TfmMain : private tracks::TrackViewHooks {
     void btnOpenPoiClick();
     // Opens a track file of any kind; the tracks held stay when it fails.
     void openTrackFile(const std::string& path);
+    // Reads the track file of the device's drive at `driveRoot`, showing progress.
+    void readDeviceTrackFile();
 
     // Device images in DeviceBuffer into the stores, and the stores into images.
     void decodeTrackImage();

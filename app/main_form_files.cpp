@@ -1,4 +1,6 @@
 // The file buttons of the Track, Plan and POI pages.
+#include <filesystem>
+
 #include "files/file_io.h"
 #include "files/gpx.h"
 #include "files/kml.h"
@@ -121,6 +123,32 @@ void TfmMain::openTrackFile(const std::string& path) {
     trackWorkspace.ReplaceStore(read.tracks.infos, read.tracks.rows);
     process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
     applyHeartRate(read.tracks.heartRate);
+}
+
+void TfmMain::readDeviceTrackFile() {
+    const std::string path =
+        (std::filesystem::path(process.driveRoot) / "GPSDATA" / "TRK0000.trk").string();
+    timerCheck.setEnabled(false);
+    pbarLoading.setPosition(0);
+    pbarLoading.setVisible(true);
+    const files::TrackFileRead read = files::readTrackFile(path, [this](std::size_t taken,
+                                                                        std::size_t total) {
+        pbarLoading.setPosition(static_cast<int>(
+            taken * static_cast<std::size_t>(pbarLoading.max()) / std::max<std::size_t>(total, 1)));
+    });
+    pbarLoading.setPosition(pbarLoading.max());
+    if (read.status.ok()) {
+        clock.sleep(500);
+        trackWorkspace.ReplaceStore(read.tracks.infos, read.tracks.rows);
+        process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
+        applyHeartRate(read.tracks.heartRate);
+    }
+    pbarLoading.setVisible(false);
+    if (!read.status.ok()) {
+        showReadFailure(read.status);
+    }
+    RebuildChartSeries();
+    timerCheck.setEnabled(true);
 }
 
 void TfmMain::btnOpenTrackFileClick() {

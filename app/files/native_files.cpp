@@ -37,9 +37,15 @@ tracks::TrackRow rowOf(const std::vector<std::string_view>& cells, std::size_t f
     return row;
 }
 
-void readMarkedRows(std::string_view body, TrackSet& set) {
+constexpr std::size_t kRowsPerProgressStep = 512;
+
+void readMarkedRows(std::string_view body, TrackSet& set, const TrackFileProgress& progress) {
+    const std::size_t total = body.size();
     for (std::size_t mark = body.find(kRowMark); mark != std::string_view::npos && !set.full();
          mark = body.find(kRowMark)) {
+        if (progress && set.rows.size() % kRowsPerProgressStep == 0) {
+            progress(total - body.size(), total);
+        }
         const auto cells = terminatedLines(body.substr(0, mark));
         set.rows.push_back(
             rowOf(cells, 0, std::min<std::size_t>(cells.size(), tracks::kTrackColumns)));
@@ -73,11 +79,7 @@ std::string trackFileContent(const tracks::TrackWorkspace& store) {
     return content;
 }
 
-std::string writeTrackFile(const std::string& path, const tracks::TrackWorkspace& store) {
-    return writeFileAtomically(path, trackFileContent(store));
-}
-
-TrackFileRead readTrackFile(const std::string& path) {
+TrackFileRead readTrackFile(const std::string& path, const TrackFileProgress& progress) {
     TrackFileRead read;
     const FileBytes file = readFileBytes(path, kMaxTrackFileSize);
     if (!file.exists) {
@@ -88,11 +90,13 @@ TrackFileRead readTrackFile(const std::string& path) {
         read.status = {ReadStatus::Kind::Damaged, file.error};
         return read;
     }
-    return parseTrackFile(path, std::string_view(reinterpret_cast<const char*>(file.bytes.data()),
-                                                 file.bytes.size()));
+    return parseTrackFile(
+        path, std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()),
+        progress);
 }
 
-TrackFileRead parseTrackFile(const std::string& path, std::string_view content) {
+TrackFileRead parseTrackFile(const std::string& path, std::string_view content,
+                             const TrackFileProgress& progress) {
     TrackFileRead read;
     if (content.size() < tracks::kTrackInfoTableSize) {
         read.status = {ReadStatus::Kind::Damaged, path + " is too short for a track file (" +
@@ -127,7 +131,7 @@ TrackFileRead parseTrackFile(const std::string& path, std::string_view content) 
     set.heartRate = set.infos[0].kind == 2;
     const std::string_view body = content.substr(bodyStart);
     if (version == 3 || version == 4) {
-        readMarkedRows(body, set);
+        readMarkedRows(body, set, progress);
     } else {
         readLineRows(body, version == 2 ? 6 : 5, set);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "files/file_io.h"
 #include "files/native_files.h"
 #include "support/temp_dir.h"
@@ -216,6 +218,33 @@ TEST_F(NativeFilesTest, PlanAndPoiFilesHoldTheirImagesByteForByte) {
     fm.btnOpenPoi.click();
     EXPECT_EQ(fm.gridPoi.cell(0, 1), "2020/01/02 03:04:05");
     EXPECT_EQ(fm.gridPoi.cell(3, 1), "7");
+}
+
+TEST_F(NativeFilesTest, TheDevicesTrackFileIsReadWithProgress) {
+    testing_support::loadGeneratedTracks(fm, {1500, 700});
+    std::filesystem::create_directories(dir.file("drive/GPSDATA"));
+    dir.write("drive/GPSDATA/TRK0000.trk", trackFileContent(fm.trackWorkspace));
+    fm.ClearAll1Click();
+    fm.process.driveRoot = dir.file("drive");
+    fm.timerCheck.setEnabled(true);
+    std::vector<int> positions;
+    fm.pbarLoading.subscribe([&] { positions.push_back(fm.pbarLoading.position()); });
+    fm.readDeviceTrackFile();
+    EXPECT_EQ(fm.trackWorkspace.storeRowCount, 2200);
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Track1");
+    ASSERT_GE(positions.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_GT(positions[positions.size() / 2], 0);
+    EXPECT_EQ(positions.back(), 200);
+    EXPECT_EQ(clock.sleeps, std::vector<int>{500});
+    EXPECT_FALSE(fm.pbarLoading.visible());
+    EXPECT_TRUE(fm.timerCheck.enabled());
+
+    fm.process.driveRoot = dir.file("nodrive");
+    fm.readDeviceTrackFile();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("TRK0000.trk does not exist"), std::string::npos);
+    EXPECT_EQ(fm.trackWorkspace.storeRowCount, 2200);
 }
 
 TEST_F(NativeFilesTest, AFileLargerThanTheDeviceBufferIsRefused) {
