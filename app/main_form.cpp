@@ -20,7 +20,7 @@ TfmMain::TfmMain(FormSeams seams)
       planEditor(
           plans, pageBridge, dialogs, dlgPlanName, [this](int line) { return languageLine(line); },
           process.decimalSeparator),
-      poiEditor(pois, pageBridge, process.decimalSeparator) {
+      poiEditor(pois, pageBridge) {
     registerComponents();
     designLayout();
     wireHandlers();

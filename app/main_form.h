@@ -314,6 +314,9 @@ class TfmMain : private tracks::TrackViewHooks {
     std::string pushpinHost() const;
     bool writeDocument(const std::string& path, std::string_view content, int failureLine);
     bool readIntoDeviceBuffer(const std::string& path);
+    // Writes the first `length` bytes of DeviceBuffer, or shows why they could not be encoded.
+    void writeEncoded(const std::string& path, const std::string& encodeError,
+                      std::uint32_t length);
     records::PlanEncodeResult encodeShownPlans();
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;

@@ -70,6 +70,17 @@ bool TfmMain::writeDocument(const std::string& path, std::string_view content, i
     return true;
 }
 
+void TfmMain::writeEncoded(const std::string& path, const std::string& encodeError,
+                           std::uint32_t length) {
+    if (!encodeError.empty()) {
+        dialogs.messageBox(encodeError, languageLine(100), form::MessageButtons::Ok);
+        return;
+    }
+    writeDocument(
+        path, std::string_view(reinterpret_cast<const char*>(process.DeviceBuffer.data()), length),
+        110);
+}
+
 void TfmMain::btnSaveTrackFileClick() {
     const auto path = dialogs.saveFileName(kSaveTrackDialog);
     if (!path) {
@@ -175,14 +186,7 @@ void TfmMain::btnSavePlanClick() {
                       110);
         return;
     }
-    if (!encoded.ok()) {
-        dialogs.messageBox(encoded.error, languageLine(100), form::MessageButtons::Ok);
-        return;
-    }
-    writeDocument(*path,
-                  std::string_view(reinterpret_cast<const char*>(process.DeviceBuffer.data()),
-                                   encoded.length),
-                  110);
+    writeEncoded(*path, encoded.error, encoded.length);
 }
 
 void TfmMain::addStagedPlans(const std::vector<files::StagedPlan>& staged) {
@@ -282,14 +286,7 @@ void TfmMain::btnSavePoiClick() {
         writeDocument(*path, content, 110);
         return;
     }
-    if (!encoded.ok()) {
-        dialogs.messageBox(encoded.error, languageLine(100), form::MessageButtons::Ok);
-        return;
-    }
-    writeDocument(*path,
-                  std::string_view(reinterpret_cast<const char*>(process.DeviceBuffer.data()),
-                                   encoded.length),
-                  110);
+    writeEncoded(*path, encoded.error, encoded.length);
 }
 
 void TfmMain::btnOpenPoiClick() {

@@ -1,5 +1,6 @@
 #include "map/page_bridge.h"
 
+#include "form/number_text.h"
 #include "map/script_text.h"
 
 namespace tramor::map {
@@ -100,6 +101,22 @@ double PageBridge::planMarkerCoordinate(const std::string& name, std::int16_t in
 
 void PageBridge::clearPoiMarkers() {
     CallPageFunction(views_.webPoi, "initialize_makers");
+}
+
+std::optional<PageBridge::ScriptPosition> PageBridge::scriptPosition(std::string_view latitude,
+                                                                     std::string_view longitude,
+                                                                     bool calibrate,
+                                                                     bool firstRow) {
+    const auto lat = form::parseCellNumber(latitude, state_.decimalSeparator);
+    const auto lng = form::parseCellNumber(longitude, state_.decimalSeparator);
+    if (!lat || !lng) {
+        return std::nullopt;
+    }
+    if (calibrate) {
+        calibrateAt(*lat, *lng, firstRow);
+    }
+    return ScriptPosition{scriptNumber(*lat + calibrationOffsetLat),
+                          scriptNumber(*lng + calibrationOffsetLng)};
 }
 
 void PageBridge::calibrateAt(double latitude, double longitude, bool firstRow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +70,17 @@ class PageBridge {
     // mainland pages calibrate and the offsets are not known yet (or for the
     // first row of a drawing); waits, handling events, for the answer.
     void calibrateAt(double latitude, double longitude, bool firstRow);
+
+    // A position from cells for a script, shifted by the calibration offsets;
+    // `calibrate` first asks for them as calibrateAt does. Empty when a cell
+    // is not a number.
+    struct ScriptPosition {
+        std::string latitude;
+        std::string longitude;
+    };
+    std::optional<ScriptPosition> scriptPosition(std::string_view latitude,
+                                                 std::string_view longitude, bool calibrate,
+                                                 bool firstRow);
 
     double calibrationOffsetLat = 0;
     double calibrationOffsetLng = 0;

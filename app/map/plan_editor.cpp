@@ -1,6 +1,5 @@
 #include "map/plan_editor.h"
 
-#include "form/number_text.h"
 #include "map/script_text.h"
 #include "tracks/cell_format.h"
 
@@ -20,16 +19,11 @@ void PlanEditor::DrawPlan() {
     bridge_.CenterMap(page(), grid.cell(1, 1), "13", grid.cell(2, 1));
     std::string script = "var polyline ; var latlng ;";
     for (int i = 1; i < grid.rowCount() && !grid.cell(0, i).empty(); ++i) {
-        const auto lat = form::parseCellNumber(grid.cell(1, i), decimalSeparator_);
-        const auto lng = form::parseCellNumber(grid.cell(2, i), decimalSeparator_);
-        if (!lat || !lng) {
-            continue;
+        if (const auto at =
+                bridge_.scriptPosition(grid.cell(1, i), grid.cell(2, i), true, i == 1)) {
+            script += "latlng = new google.maps.LatLng(" + at->latitude + "," + at->longitude +
+                      ");   createMarker1(latlng) ;";
         }
-        bridge_.calibrateAt(*lat, *lng, i == 1);
-        script += "latlng = new google.maps.LatLng(" +
-                  scriptNumber(*lat + bridge_.calibrationOffsetLat) + "," +
-                  scriptNumber(*lng + bridge_.calibrationOffsetLng) +
-                  ");   createMarker1(latlng) ;";
     }
     script += "redrawPolyline();";
     bridge_.RunPageScript(page(), script);

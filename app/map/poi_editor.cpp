@@ -21,15 +21,12 @@ void PoiEditor::DrawPois() {
     bridge_.CenterMap(page(), grid.cell(1, 1), "13", grid.cell(2, 1));
     std::string script = "var marker ; ";
     for (int i = 1; i < grid.rowCount() && !grid.cell(0, i).empty(); ++i) {
-        const auto lat = form::parseCellNumber(grid.cell(1, i), decimalSeparator_);
-        const auto lng = form::parseCellNumber(grid.cell(2, i), decimalSeparator_);
-        if (!lat || !lng) {
+        const auto at = bridge_.scriptPosition(grid.cell(1, i), grid.cell(2, i), true, i == 1);
+        if (!at) {
             continue;
         }
-        bridge_.calibrateAt(*lat, *lng, i == 1);
         script += "var marker = new google.maps.Marker({position: ( new google.maps.LatLng(" +
-                  scriptNumber(*lat + bridge_.calibrationOffsetLat) + "," +
-                  scriptNumber(*lng + bridge_.calibrationOffsetLng) +
+                  at->latitude + "," + at->longitude +
                   ")), map: map, icon: " + std::string(poiSymbolName(grid.cell(3, i))) + "});";
         script += "marker.setTitle(" + scriptString(grid.cell(0, i)) + ");marker.setMap(map);";
         script += "markers[" + std::to_string(i - 1) + "]=marker;";
@@ -43,16 +40,14 @@ void PoiEditor::gridPoiClick() {
     if (row < 1 || grid.cell(1, row).empty()) {
         return;
     }
-    const auto lat = form::parseCellNumber(grid.cell(1, row), decimalSeparator_);
-    const auto lng = form::parseCellNumber(grid.cell(2, row), decimalSeparator_);
-    if (!lat || !lng) {
+    const auto at = bridge_.scriptPosition(grid.cell(1, row), grid.cell(2, row), false, false);
+    if (!at) {
         return;
     }
     bridge_.RunPageScript(page(), " var marker ; map.setCenter(new google.maps.LatLng(" +
-                                      scriptNumber(*lat + bridge_.calibrationOffsetLat) + "," +
-                                      scriptNumber(*lng + bridge_.calibrationOffsetLng) +
-                                      "));map.setZoom(18);" + "markers[" + std::to_string(row - 1) +
-                                      "].setTitle(" + scriptString(grid.cell(0, row)) + ");");
+                                      at->latitude + "," + at->longitude + "));map.setZoom(18);" +
+                                      "markers[" + std::to_string(row - 1) + "].setTitle(" +
+                                      scriptString(grid.cell(0, row)) + ");");
 }
 
 void PoiEditor::menuDeletePoiClick() {

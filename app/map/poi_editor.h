@@ -21,8 +21,7 @@ std::string_view poiSymbolName(std::string_view typeCell);
 // The POI page: typed markers for the rows of gridPoi.
 class PoiEditor {
   public:
-    PoiEditor(records::PoiStore& pois, PageBridge& bridge, const std::string& decimalSeparator)
-        : pois_(pois), bridge_(bridge), decimalSeparator_(decimalSeparator) {}
+    PoiEditor(records::PoiStore& pois, PageBridge& bridge) : pois_(pois), bridge_(bridge) {}
 
     void DrawPois();
     void gridPoiClick();
@@ -35,7 +34,6 @@ class PoiEditor {
 
     records::PoiStore& pois_;
     PageBridge& bridge_;
-    const std::string& decimalSeparator_;
 };
 
 }  // namespace tramor::map
