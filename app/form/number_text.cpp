@@ -1,5 +1,6 @@
 #include "form/number_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,77 @@ void trimTrailingZeros(std::string& text) {
     }
 }
 
+constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The text of scaled / 10^decimals with exactly `decimals` places.
+std::string fixedFromScaled(long long scaled, int decimals, std::string_view separator) {
+    char digits[32];
+    const bool negative = scaled < 0;
+    const auto magnitude = static_cast<unsigned long long>(negative ? -scaled : scaled);
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, magnitude);
+    static_cast<void>(error);
+    std::string_view whole(digits, static_cast<std::size_t>(end - digits));
+    std::string text;
+    text.reserve(whole.size() + separator.size() + 3);
+    if (negative) {
+        text += '-';
+    }
+    const auto places = static_cast<std::size_t>(decimals);
+    if (whole.size() <= places) {
+        text += '0';
+        if (places > 0) {
+            text += separator;
+            text.append(places - whole.size(), '0');
+            text += whole;
+        }
+        return text;
+    }
+    text += whole.substr(0, whole.size() - places);
+    if (places > 0) {
+        text += separator;
+        text += whole.substr(whole.size() - places);
+    }
+    return text;
+}
+
+// Reads "[-]digits[.digits]" of at most 15 significant digits exactly; other
+// forms are left to the general reader.
+std::optional<double> fastDecimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    bool point = false;
+    bool any = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || digits >= 15) {
+            return std::nullopt;
+        }
+        any = true;
+        if (mantissa != 0 || c != '0') {
+            ++digits;
+        }
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        fraction += point ? 1 : 0;
+    }
+    if (!any || fraction >= static_cast<int>(kPowersOfTen.size())) {
+        return std::nullopt;
+    }
+    const double value =
+        static_cast<double>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fraction)];
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
@@ -63,15 +135,16 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 
 std::string formatFixed(double value, int decimals, std::string_view separator) {
     // Halves round away from zero, as the pictures of the user's number texts do.
-    const double scale = std::pow(10.0, decimals);
-    if (std::isfinite(value) && std::fabs(value * scale) < 1e15) {
-        value = std::round(value * scale) / scale;
+    if (decimals >= 0 && decimals < static_cast<int>(kPowersOfTen.size()) && std::isfinite(value) &&
+        std::fabs(value) * kPowersOfTen[static_cast<std::size_t>(decimals)] < 1e15) {
+        return fixedFromScaled(
+            std::llround(value * kPowersOfTen[static_cast<std::size_t>(decimals)]), decimals,
+            separator);
     }
     char buffer[400];
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string text(buffer, error == std::errc() ? end : buffer);
-    // A value that rounds to zero is shown as zero, never as "-0.000".
     if (!text.empty() && text.front() == '-' && allZeroDigits(text)) {
         text.erase(0, 1);
     }
@@ -110,6 +183,9 @@ std::optional<double> parseCellNumber(std::string_view text, std::string_view se
     if (!separator.empty() && separator != "." && text.find(separator) != std::string_view::npos) {
         normal = replaceAll(text, separator, ".");
         digits = normal;
+    }
+    if (const auto fast = fastDecimal(digits)) {
+        return fast;
     }
     if (!digits.empty() && digits.front() == '+') {
         digits.remove_prefix(1);
