@@ -314,6 +314,7 @@ class TfmMain : private tracks::TrackViewHooks {
     std::string pushpinHost() const;
     bool writeDocument(const std::string& path, std::string_view content, int failureLine);
     bool readIntoDeviceBuffer(const std::string& path);
+    bool writeXml(const std::string& path, const pugi::xml_document& document, int failureLine);
     // Writes the first `length` bytes of DeviceBuffer, or shows why they could not be encoded.
     void writeEncoded(const std::string& path, const std::string& encodeError,
                       std::uint32_t length);

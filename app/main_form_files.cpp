@@ -70,6 +70,16 @@ bool TfmMain::writeDocument(const std::string& path, std::string_view content, i
     return true;
 }
 
+bool TfmMain::writeXml(const std::string& path, const pugi::xml_document& document,
+                       int failureLine) {
+    const std::string error = files::saveXmlAtomically(path, document);
+    if (!error.empty()) {
+        showFileMessage(failureLine, error);
+        return false;
+    }
+    return true;
+}
+
 void TfmMain::writeEncoded(const std::string& path, const std::string& encodeError,
                            std::uint32_t length) {
     if (!encodeError.empty()) {
@@ -86,22 +96,23 @@ void TfmMain::btnSaveTrackFileClick() {
     if (!path) {
         return;
     }
-    std::string content;
-    std::string error;
     if (isKml(*path)) {
-        content = files::trackKml(*path, trackWorkspace, gridTrackName, process.decimalSeparator,
-                                  pushpinHost());
+        writeXml(*path,
+                 files::trackKml(*path, trackWorkspace, gridTrackName, process.decimalSeparator,
+                                 pushpinHost()),
+                 107);
     } else if (isGpx(*path)) {
-        content = files::trackGpx(trackWorkspace, gridTrackName, process.decimalSeparator,
-                                  process.timeZoneHours, error);
+        std::string error;
+        const pugi::xml_document gpx = files::trackGpx(
+            trackWorkspace, gridTrackName, process.decimalSeparator, process.timeZoneHours, error);
+        if (!error.empty()) {
+            dialogs.messageBox(error, languageLine(100), form::MessageButtons::Ok);
+            return;
+        }
+        writeXml(*path, gpx, 107);
     } else {
-        content = files::trackFileContent(trackWorkspace);
+        writeDocument(*path, files::trackFileContent(trackWorkspace), 107);
     }
-    if (!error.empty()) {
-        dialogs.messageBox(error, languageLine(100), form::MessageButtons::Ok);
-        return;
-    }
-    writeDocument(*path, content, 107);
 }
 
 void TfmMain::openTrackFile(const std::string& path) {
@@ -123,15 +134,15 @@ void TfmMain::openTrackFile(const std::string& path) {
             showReadFailure(status);
             return;
         }
-        trackWorkspace.ReplaceStore(set.infos, set.rows);
+        trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
         return;
     }
-    const files::TrackFileRead read = files::readTrackFile(path);
+    files::TrackFileRead read = files::readTrackFile(path);
     if (!read.status.ok()) {
         showReadFailure(read.status);
         return;
     }
-    trackWorkspace.ReplaceStore(read.tracks.infos, read.tracks.rows);
+    trackWorkspace.ReplaceStore(read.tracks.infos, std::move(read.tracks.rows));
     process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
     applyHeartRate(read.tracks.heartRate);
 }
@@ -142,15 +153,15 @@ void TfmMain::readDeviceTrackFile() {
     timerCheck.setEnabled(false);
     pbarLoading.setPosition(0);
     pbarLoading.setVisible(true);
-    const files::TrackFileRead read = files::readTrackFile(path, [this](std::size_t taken,
-                                                                        std::size_t total) {
+    files::TrackFileRead read = files::readTrackFile(path, [this](std::size_t taken,
+                                                                  std::size_t total) {
         pbarLoading.setPosition(static_cast<int>(
             taken * static_cast<std::size_t>(pbarLoading.max()) / std::max<std::size_t>(total, 1)));
     });
     pbarLoading.setPosition(pbarLoading.max());
     if (read.status.ok()) {
         clock.sleep(500);
-        trackWorkspace.ReplaceStore(read.tracks.infos, read.tracks.rows);
+        trackWorkspace.ReplaceStore(read.tracks.infos, std::move(read.tracks.rows));
         process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
         applyHeartRate(read.tracks.heartRate);
     }
@@ -182,8 +193,7 @@ void TfmMain::btnSavePlanClick() {
         return;
     }
     if (isKml(*path)) {
-        writeDocument(*path, files::planKml(*path, plans, process.decimalSeparator, pushpinHost()),
-                      110);
+        writeXml(*path, files::planKml(*path, plans, process.decimalSeparator, pushpinHost()), 110);
         return;
     }
     writeEncoded(*path, encoded.error, encoded.length);
@@ -277,13 +287,13 @@ void TfmMain::btnSavePoiClick() {
     }
     if (isKml(*path)) {
         std::string error;
-        const std::string content =
+        const pugi::xml_document kml =
             files::poiKml(*path, gridPoi, process.decimalSeparator, iconHosts.international, error);
         if (!error.empty()) {
             dialogs.messageBox(error, languageLine(100), form::MessageButtons::Ok);
             return;
         }
-        writeDocument(*path, content, 110);
+        writeXml(*path, kml, 110);
         return;
     }
     writeEncoded(*path, encoded.error, encoded.length);

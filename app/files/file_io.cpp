@@ -57,6 +57,13 @@ FileBytes readFileBytes(const std::string& path, std::size_t maxBytes) {
 }
 
 std::string writeFileAtomically(const std::string& path, std::string_view content) {
+    return writeFileAtomically(path, [content](std::ostream& out) {
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    });
+}
+
+std::string writeFileAtomically(const std::string& path,
+                                const std::function<void(std::ostream&)>& write) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     std::random_device random;
@@ -67,7 +74,7 @@ std::string writeFileAtomically(const std::string& path, std::string_view conten
         if (!out) {
             return "Cannot create " + path + ": " + std::strerror(errno);
         }
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        write(out);
         out.flush();
         if (!out) {
             const std::string reason = std::strerror(errno);

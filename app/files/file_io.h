@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +27,8 @@ FileBytes readFileBytes(const std::string& path, std::size_t maxBytes);
 // the target only once it is complete, so a failed save never destroys an
 // existing file. Returns an error text, empty on success.
 std::string writeFileAtomically(const std::string& path, std::string_view content);
+// The same with the content written by `write` straight into the file.
+std::string writeFileAtomically(const std::string& path,
+                                const std::function<void(std::ostream&)>& write);
 
 }  // namespace tramor::files

@@ -123,8 +123,9 @@ std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
 
 }  // namespace
 
-std::string trackGpx(const tracks::TrackWorkspace& store, const form::StringGrid& gridTrackName,
-                     std::string_view separator, int timeZoneHours, std::string& error) {
+pugi::xml_document trackGpx(const tracks::TrackWorkspace& store,
+                            const form::StringGrid& gridTrackName, std::string_view separator,
+                            int timeZoneHours, std::string& error) {
     pugi::xml_document doc;
     auto declaration = doc.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -167,7 +168,7 @@ std::string trackGpx(const tracks::TrackWorkspace& store, const form::StringGrid
             point.append_child("time").text().set(gpxTime(*local - hours(timeZoneHours)).c_str());
         }
     }
-    return xmlText(doc);
+    return doc;
 }
 
 TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc,
@@ -179,6 +180,13 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
         return read;
     }
     TrackSet& set = read.tracks;
+    std::size_t points = 0;
+    for (pugi::xml_node trk : root.children("trk")) {
+        for ([[maybe_unused]] pugi::xml_node point : trk.child("trkseg").children("trkpt")) {
+            ++points;
+        }
+    }
+    set.rows.reserve(std::min<std::size_t>(points, tracks::kTrackStoreRows));
     for (pugi::xml_node trk : root.children("trk")) {
         if (set.trackCount >= static_cast<int>(tracks::kMaxTracks) || set.full()) {
             break;

@@ -10,10 +10,12 @@
 
 namespace tramor::files {
 
-// GPX 1.1 text of every listed track, one "trk" with one "trkseg" each.
+// GPX 1.1 document of every listed track, one "trk" with one "trkseg" each.
 // Empty with `error` set when a cell cannot be converted.
-std::string trackGpx(const tracks::TrackWorkspace& store, const form::StringGrid& gridTrackName,
-                     std::string_view decimalSeparator, int timeZoneHours, std::string& error);
+pugi::xml_document trackGpx(const tracks::TrackWorkspace& store,
+                            const form::StringGrid& gridTrackName,
+                            std::string_view decimalSeparator, int timeZoneHours,
+                            std::string& error);
 
 struct TrackGpxRead {
     ReadStatus status;

@@ -151,9 +151,9 @@ std::string cutTitle(const std::string& name, std::size_t length) {
 
 }  // namespace
 
-std::string trackKml(const std::string& path, const tracks::TrackWorkspace& store,
-                     const form::StringGrid& gridTrackName, std::string_view separator,
-                     const std::string& pushpinHost) {
+pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
+                            const form::StringGrid& gridTrackName, std::string_view separator,
+                            const std::string& pushpinHost) {
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     addPathStyle(document, pushpinHost);
@@ -176,11 +176,11 @@ std::string trackKml(const std::string& path, const tracks::TrackWorkspace& stor
         }
         addLinePlacemark(document, info.nameUtf8(), coordinates);
     }
-    return xmlText(doc);
+    return doc;
 }
 
-std::string planKml(const std::string& path, records::PlanStore& plans, std::string_view separator,
-                    const std::string& pushpinHost) {
+pugi::xml_document planKml(const std::string& path, records::PlanStore& plans,
+                           std::string_view separator, const std::string& pushpinHost) {
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     addPathStyle(document, pushpinHost);
@@ -197,11 +197,12 @@ std::string planKml(const std::string& path, records::PlanStore& plans, std::str
         }
         addLinePlacemark(document, plans.listTitle(plan), coordinates);
     }
-    return xmlText(doc);
+    return doc;
 }
 
-std::string poiKml(const std::string& path, const form::StringGrid& gridPoi,
-                   std::string_view separator, const std::string& iconHost, std::string& error) {
+pugi::xml_document poiKml(const std::string& path, const form::StringGrid& gridPoi,
+                          std::string_view separator, const std::string& iconHost,
+                          std::string& error) {
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     for (std::size_t type = 0; type < PoiIconNames.size(); ++type) {
@@ -224,7 +225,7 @@ std::string poiKml(const std::string& path, const form::StringGrid& gridPoi,
                 dotted(gridPoi.cell(2, row), separator) + "," +
                     dotted(gridPoi.cell(1, row), separator) + ",0.0 ");
     }
-    return xmlText(doc);
+    return doc;
 }
 
 TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc) {

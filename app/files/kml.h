@@ -23,17 +23,17 @@ inline constexpr std::array<std::string_view, 18> PoiIconNames = {
     "rail",        "gas_stations", "ranger_station", "police",      "coffee", "bus",
     "cross-hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
 
-// The writers return the KML text; `pushpinHost` serves the track and plan
+// The writers return the KML document; `pushpinHost` serves the track and plan
 // pushpin, `iconHost` the POI icons.
-std::string trackKml(const std::string& path, const tracks::TrackWorkspace& store,
-                     const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
-                     const std::string& pushpinHost);
-std::string planKml(const std::string& path, records::PlanStore& plans,
-                    std::string_view decimalSeparator, const std::string& pushpinHost);
+pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
+                            const form::StringGrid& gridTrackName,
+                            std::string_view decimalSeparator, const std::string& pushpinHost);
+pugi::xml_document planKml(const std::string& path, records::PlanStore& plans,
+                           std::string_view decimalSeparator, const std::string& pushpinHost);
 // Empty with `error` set when a POI's type is not a whole number.
-std::string poiKml(const std::string& path, const form::StringGrid& gridPoi,
-                   std::string_view decimalSeparator, const std::string& iconHost,
-                   std::string& error);
+pugi::xml_document poiKml(const std::string& path, const form::StringGrid& gridPoi,
+                          std::string_view decimalSeparator, const std::string& iconHost,
+                          std::string& error);
 
 struct TrackKmlRead {
     ReadStatus status;

@@ -1,5 +1,7 @@
 #include "files/xml_text.h"
 
+#include "files/file_io.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -26,22 +28,10 @@ ReadStatus failure(const std::string& path, std::string_view content,
 
 }  // namespace
 
-namespace {
-
-class StringWriter : public pugi::xml_writer {
-  public:
-    void write(const void* data, size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-    std::string text;
-};
-
-}  // namespace
-
-std::string xmlText(const pugi::xml_document& document) {
-    StringWriter writer;
-    document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
-    return std::move(writer.text);
+std::string saveXmlAtomically(const std::string& path, const pugi::xml_document& document) {
+    return writeFileAtomically(path, [&document](std::ostream& out) {
+        document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    });
 }
 
 ReadStatus parseXml(const std::string& path, std::string_view content,

@@ -8,8 +8,9 @@
 
 namespace tramor::files {
 
-// The document as UTF-8 text with an XML declaration.
-std::string xmlText(const pugi::xml_document& document);
+// Saves the document as UTF-8 through a temporary file (see writeFileAtomically);
+// returns an error text, empty on success.
+std::string saveXmlAtomically(const std::string& path, const pugi::xml_document& document);
 
 // Parses XML; a failure is a Damaged status naming the file, line and reason.
 ReadStatus parseXml(const std::string& path, std::string_view content,

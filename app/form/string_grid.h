@@ -30,6 +30,9 @@ class StringGrid : public Control {
     const std::string& cell(int col, int row) const;
     void setCell(int col, int row, std::string text);
 
+    // Makes room for the first `rows` rows at once, ahead of a fill.
+    void reserveRows(int rows);
+
     // Empties one column / every cell, keeping the size.
     void clearColumn(int col);
     void clearAll();
@@ -57,6 +60,9 @@ class StringGrid : public Control {
   private:
     std::size_t index(int col, int row) const;
     bool contains(int col, int row) const;
+    // Rows are held from the first write on, up to the last row written.
+    int storedRows() const;
+    std::string& storedCell(int col, int row);
 
     int colCount_;
     int shownColCount_;

@@ -90,7 +90,7 @@ void TrackWorkspace::FinishTrackLoad() {
     hooks_.RebuildChartSeries();
 }
 
-void TrackWorkspace::ReplaceStore(const TrackInfoTable& infos, const std::vector<TrackRow>& rows) {
+void TrackWorkspace::ReplaceStore(const TrackInfoTable& infos, std::vector<TrackRow>&& rows) {
     BeginTrackLoad();
     trackInfos = infos;
     for (std::size_t t = 0; t < kMaxTracks; ++t) {
@@ -108,13 +108,16 @@ void TrackWorkspace::ReplaceStore(const TrackInfoTable& infos, const std::vector
     {
         form::Component::UpdateScope scope(trackStore);
         const std::size_t count = std::min(rows.size(), static_cast<std::size_t>(kTrackStoreRows));
+        trackStore.reserveRows(static_cast<int>(count));
         for (std::size_t r = 0; r < count; ++r) {
             for (int c = 0; c < kTrackColumns; ++c) {
-                trackStore.setCell(c, static_cast<int>(r), rows[r][static_cast<std::size_t>(c)]);
+                trackStore.setCell(c, static_cast<int>(r),
+                                   std::move(rows[r][static_cast<std::size_t>(c)]));
             }
         }
         storeRowCount = static_cast<int>(count);
     }
+    std::vector<TrackRow>().swap(rows);
     FinishTrackLoad();
 }
 
@@ -172,6 +175,7 @@ void TrackWorkspace::ShowTrack(int t) {
     form::StringGrid& grid = views_.gridTrack;
     form::Component::UpdateScope scope(grid);
     grid.setRowCount(info.pointCount + 1);
+    grid.reserveRows(info.pointCount + 1);
     const int rows = info.pointCount;
     int shown = 0;
     int lastShownRow = -1;

@@ -60,7 +60,8 @@ class TrackWorkspace {
 
     // Replaces the store with tracks read from a file: the records, one list
     // row per named record and the rows, then shows the first track.
-    void ReplaceStore(const TrackInfoTable& infos, const std::vector<TrackRow>& rows);
+    // The rows are moved into the store and `rows` is left empty.
+    void ReplaceStore(const TrackInfoTable& infos, std::vector<TrackRow>&& rows);
 
     void ClearTrackStore();
     void ClearTrackList();
