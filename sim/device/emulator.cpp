@@ -1,0 +1,549 @@
+#include "device/emulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "device/vendor_commands.h"
+#include "fixtures/logger_dump_writer.h"
+#include "fixtures/track_region_writer.h"
+
+namespace tramor::sim {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kUploadBlockSize = 1028;  // STX, number, complement, data, checksum
+constexpr std::uint8_t kDc1 = 0x11;
+constexpr std::uint8_t kDc3 = 0x13;
+
+int listenOn(const std::string& path, std::string& error) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) {
+        error = "cannot make a socket at " + path;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return -1;
+    }
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 8) != 0) {
+        error = "cannot listen at " + path + ": " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void writeFile(const fs::path& path, const void* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+struct Emulator::UsbClient {
+    int fd = -1;
+    std::vector<std::uint8_t> input;
+};
+
+struct Emulator::SerialState {
+    enum class Mode { Sentences, AwaitStart, Sending, Ended, Receiving };
+    Mode mode = Mode::Sentences;
+    std::string line;
+    std::vector<std::uint8_t> image;
+    std::size_t blocksSent = 0;
+    SentenceKind upload = SentenceKind::UploadPlan;
+    std::vector<std::uint8_t> received;
+    std::vector<std::uint8_t> block;
+    int blocksReceived = 0;
+    bool nakDone = false;
+    std::deque<std::uint8_t> output;
+    Clock::time_point lastPump = Clock::now();
+    double credit = 0;
+};
+
+Emulator::Emulator(EmulatorOptions options)
+    : options_(std::move(options)),
+      content_(generateContent(options_.seed, options_.planFormat)),
+      serial_(std::make_unique<SerialState>()) {
+    if (options_.flashFile.empty() || !flash_.load(options_.flashFile)) {
+        programFlash(flash_, content_);
+    }
+    for (int i = 0; i < options_.faults.corruptRecords; ++i) {
+        // Damages the checksum of every 97th point record of the first track.
+        std::vector<std::uint8_t> byte(1);
+        const std::uint32_t at =
+            kTrackAddress + 4096 + 20 * static_cast<std::uint32_t>(97 * i) + 18;
+        flash_.read(at, byte);
+        byte[0] ^= 0x5A;
+        flash_.program(at, byte);
+    }
+}
+
+Emulator::~Emulator() {
+    unplug();
+}
+
+std::string Emulator::serialPath() const {
+    return (fs::path(options_.deviceDir) / "serial" / "Silabser0").string();
+}
+
+std::string Emulator::usbSocketPath() const {
+    return (fs::path(options_.deviceDir) / "usb" / (options_.name + ".sock")).string();
+}
+
+std::string Emulator::drivePath() const {
+    return (fs::path(options_.deviceDir) / "drive" / options_.name).string();
+}
+
+std::string Emulator::controlSocketPath() const {
+    return (fs::path(options_.deviceDir) / "control" / (options_.name + ".sock")).string();
+}
+
+void Emulator::log(const std::string& line) const {
+    if (options_.log) {
+        std::cerr << "tramor-sim: " << line << "\n";
+    }
+}
+
+bool Emulator::plugIn(std::string& error) {
+    std::error_code ignored;
+    for (const char* folder : {"serial", "usb", "drive", "control"}) {
+        fs::create_directories(fs::path(options_.deviceDir) / folder, ignored);
+    }
+    if ((options_.usb && !openUsb(error)) || (options_.serial && !openSerial(error)) ||
+        !openControl(error)) {
+        unplug();
+        return false;
+    }
+    if (options_.drive) {
+        writeDriveFiles();
+    }
+    pluggedIn_ = true;
+    return true;
+}
+
+void Emulator::unplug() {
+    std::error_code ignored;
+    for (auto& client : usbClients_) {
+        close(client->fd);
+    }
+    usbClients_.clear();
+    for (int* fd : {&usbListener_, &controlListener_, &ptyMaster_, &ptyHold_}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
+    fs::remove(usbSocketPath(), ignored);
+    fs::remove(controlSocketPath(), ignored);
+    if (fs::is_symlink(serialPath(), ignored) &&
+        fs::read_symlink(serialPath(), ignored) == ptySlave_) {
+        fs::remove(serialPath(), ignored);
+    }
+    fs::remove_all(drivePath(), ignored);
+    pluggedIn_ = false;
+}
+
+bool Emulator::openUsb(std::string& error) {
+    usbListener_ = listenOn(usbSocketPath(), error);
+    return usbListener_ >= 0;
+}
+
+bool Emulator::openControl(std::string& error) {
+    controlListener_ = listenOn(controlSocketPath(), error);
+    return controlListener_ >= 0;
+}
+
+bool Emulator::openSerial(std::string& error) {
+    ptyMaster_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (ptyMaster_ < 0 || grantpt(ptyMaster_) != 0 || unlockpt(ptyMaster_) != 0) {
+        error = std::string("cannot open a pseudo terminal: ") + std::strerror(errno);
+        return false;
+    }
+    ptySlave_ = ptsname(ptyMaster_);
+    ptyHold_ = open(ptySlave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings{};
+    tcgetattr(ptyHold_, &settings);
+    cfmakeraw(&settings);
+    cfsetspeed(&settings, B9600);
+    tcsetattr(ptyHold_, TCSANOW, &settings);
+    std::error_code ignored;
+    fs::remove(serialPath(), ignored);
+    fs::create_symlink(ptySlave_, serialPath(), ignored);
+    if (ignored) {
+        error = "cannot register the serial port at " + serialPath() + ": " + ignored.message();
+        return false;
+    }
+    return true;
+}
+
+void Emulator::writeDriveFiles() {
+    const fs::path folder = fs::path(drivePath()) / "GPSDATA";
+    fs::create_directories(folder);
+    const std::string tracks = trackFileOf(content_.tracks);
+    writeFile(folder / "TRK0000.trk", tracks.data(), tracks.size());
+    const auto plans = planImageOf(flash_, options_.planFormat);
+    writeFile(folder / "PLN0000.rte", plans.data(), plans.size());
+    const auto pois = poiRecordsOf(flash_);
+    writeFile(folder / "POI0000.wpt", pois.data(), pois.size());
+}
+
+int Emulator::baudRate() const {
+    termios settings{};
+    if (ptyMaster_ < 0 || tcgetattr(ptyMaster_, &settings) != 0) {
+        return 9600;
+    }
+    return cfgetospeed(&settings) == B115200 ? 115200 : 9600;
+}
+
+void Emulator::run(const std::atomic<bool>& stop) {
+    while (!stop && pluggedIn_) {
+        serveOnce(5);
+    }
+}
+
+void Emulator::serveOnce(int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (int fd : {usbListener_, controlListener_, ptyMaster_}) {
+        if (fd >= 0) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+    }
+    for (auto& client : usbClients_) {
+        fds.push_back({client->fd, POLLIN, 0});
+    }
+    poll(fds.data(), fds.size(), serial_->output.empty() ? timeoutMs : 1);
+    for (const pollfd& entry : fds) {
+        if ((entry.revents & (POLLIN | POLLHUP)) == 0) {
+            continue;
+        }
+        if (entry.fd == usbListener_) {
+            const int fd = accept4(usbListener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                usbClients_.push_back(std::make_unique<UsbClient>(UsbClient{fd, {}}));
+            }
+        } else if (entry.fd == controlListener_) {
+            serveControl();
+        } else if (entry.fd == ptyMaster_) {
+            serveSerialInput();
+        } else {
+            for (auto& client : usbClients_) {
+                if (client->fd == entry.fd) {
+                    serveUsbClient(*client);
+                }
+            }
+        }
+        if (!pluggedIn_) {
+            return;
+        }
+    }
+    std::erase_if(usbClients_, [](const auto& client) { return client->fd < 0; });
+    pumpSerialOutput();
+}
+
+void Emulator::serveControl() {
+    const int fd = accept4(controlListener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    char command[64] = {};
+    const ssize_t n = read(fd, command, sizeof command - 1);
+    close(fd);
+    if (n > 0 && std::string(command).rfind("unplug", 0) == 0) {
+        log("unplugged by its control socket");
+        unplug();
+    }
+}
+
+// A client speaks in commands: the 31-byte wrapper, then the data of a
+// write. The answer is one status byte (0 success, 1 failure), then the data
+// of a read or an identification when it succeeded.
+void Emulator::serveUsbClient(UsbClient& client) {
+    std::uint8_t buffer[65536];
+    const ssize_t n = read(client.fd, buffer, sizeof buffer);
+    if (n <= 0) {
+        close(client.fd);
+        client.fd = -1;
+        return;
+    }
+    client.input.insert(client.input.end(), buffer, buffer + n);
+    while (client.input.size() >= kWrapperSize) {
+        const auto wrapper =
+            std::span<const std::uint8_t, kWrapperSize>(client.input.data(), kWrapperSize);
+        const auto command = parseWrapper(wrapper);
+        const std::uint32_t dataOut = command && !command->toHost ? command->dataLength : 0;
+        if (client.input.size() < kWrapperSize + dataOut) {
+            return;
+        }
+        std::vector<std::uint8_t> dataIn;
+        ++usbCommands_;
+        bool ok = command.has_value() && usbCommands_ != options_.faults.failUsbCommand;
+        if (ok) {
+            ok = executeCommand(flash_, *command,
+                                std::span(client.input).subspan(kWrapperSize, dataOut), dataIn,
+                                options_.faults.wrongIdentification);
+        }
+        log((command ? describe(*command) : std::string("malformed wrapper")) +
+            (ok ? "" : " -> failed"));
+        client.input.erase(client.input.begin(), client.input.begin() + kWrapperSize + dataOut);
+        std::vector<std::uint8_t> answer{static_cast<std::uint8_t>(ok ? 0 : 1)};
+        if (ok) {
+            answer.insert(answer.end(), dataIn.begin(), dataIn.end());
+        }
+        if (write(client.fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+            close(client.fd);
+            client.fd = -1;
+            return;
+        }
+    }
+}
+
+void Emulator::serveSerialInput() {
+    std::uint8_t buffer[4096];
+    const ssize_t n = read(ptyMaster_, buffer, sizeof buffer);
+    for (ssize_t i = 0; i < n; ++i) {
+        handleSerialByte(buffer[i]);
+        if (!pluggedIn_) {
+            return;
+        }
+    }
+}
+
+void Emulator::queueSerial(std::vector<std::uint8_t> bytes) {
+    if (serial_->output.empty()) {
+        // The line was idle: its time starts now.
+        serial_->lastPump = Clock::now();
+        serial_->credit = 0;
+    }
+    serial_->output.insert(serial_->output.end(), bytes.begin(), bytes.end());
+}
+
+void Emulator::handleSerialByte(std::uint8_t byte) {
+    SerialState& s = *serial_;
+    using Mode = SerialState::Mode;
+    if ((byte == kEsc || byte == kDc1 || byte == kDc3) && s.mode != Mode::Receiving) {
+        // The program's break-off bytes end whatever was going on.
+        s = SerialState{};
+        return;
+    }
+    switch (s.mode) {
+        case Mode::Sentences:
+            s.line += static_cast<char>(byte);
+            if (byte == '\n') {
+                const std::size_t start = s.line.rfind('$');
+                const std::size_t star = s.line.find('*', start == std::string::npos ? 0 : start);
+                if (start != std::string::npos && star != std::string::npos) {
+                    handleSentence(s.line.substr(start, star - start + 1));
+                }
+                s.line.clear();
+            }
+            break;
+        case Mode::AwaitStart:
+            if (byte == kStartRequest) {
+                s.mode = Mode::Sending;
+                sendNextBlock();
+            }
+            break;
+        case Mode::Sending:
+            if (byte == kAck) {
+                sendNextBlock();
+            } else if (byte == kNak || byte == kStartRequest) {
+                --s.blocksSent;
+                sendNextBlock();
+            }
+            break;
+        case Mode::Ended:
+            if (byte == kCan) {
+                s.mode = Mode::Sentences;
+            }
+            break;
+        case Mode::Receiving:
+            if (s.block.empty() && byte == kEot) {
+                queueSerial({kAck});
+                finishUpload();
+                break;
+            }
+            if (s.block.empty() && byte != kStx) {
+                break;
+            }
+            s.block.push_back(byte);
+            if (s.block.size() == kUploadBlockSize) {
+                std::uint8_t sum = 0;
+                for (std::size_t i = 3; i < 3 + kBlockData; ++i) {
+                    sum = static_cast<std::uint8_t>(sum + s.block[i]);
+                }
+                const int number = s.blocksReceived + 1;
+                const bool refused = number == options_.faults.nakUploadBlock && !s.nakDone;
+                if (sum != s.block[3 + kBlockData] || refused) {
+                    s.nakDone = s.nakDone || refused;
+                    log("upload block " + std::to_string(number) + " refused");
+                    queueSerial({kNak});
+                } else {
+                    s.received.insert(s.received.end(), s.block.begin() + 3,
+                                      s.block.begin() + 3 + kBlockData);
+                    ++s.blocksReceived;
+                    queueSerial({kAck});
+                }
+                s.block.clear();
+            }
+            break;
+    }
+}
+
+void Emulator::handleSentence(const std::string& sentence) {
+    const auto kind = parseSentence(sentence);
+    log("serial " + sentence + (kind ? "" : " (unknown)"));
+    if (!kind) {
+        return;
+    }
+    if (options_.faults.lineNoise) {
+        queueSerial({0x00, 0x7F, '#', 0x13, '*'});
+    }
+    const std::string reply = replyTo(*kind);
+    queueSerial(std::vector<std::uint8_t>(reply.begin(), reply.end()));
+    SerialState& s = *serial_;
+    switch (*kind) {
+        case SentenceKind::DownloadTracks:
+            startDownload(encodeLoggerDump(content_.tracks));
+            break;
+        case SentenceKind::DownloadPlan:
+            startDownload(planImageOf(flash_, 1));
+            break;
+        case SentenceKind::DownloadPois:
+            startDownload(poiRecordsOf(flash_));
+            break;
+        case SentenceKind::UploadPlan:
+        case SentenceKind::UploadPois:
+            s.mode = SerialState::Mode::Receiving;
+            s.upload = *kind;
+            s.received.clear();
+            s.blocksReceived = 0;
+            queueSerial({kNak});
+            break;
+        case SentenceKind::Settings:
+        case SentenceKind::Logger:
+        case SentenceKind::Data:
+            break;
+    }
+}
+
+void Emulator::startDownload(const std::vector<std::uint8_t>& image) {
+    SerialState& s = *serial_;
+    s.image = image;
+    s.blocksSent = 0;
+    s.mode = SerialState::Mode::AwaitStart;
+}
+
+void Emulator::sendNextBlock() {
+    SerialState& s = *serial_;
+    const std::size_t blocks = (s.image.size() + kBlockData - 1) / kBlockData;
+    if (static_cast<int>(s.blocksSent) == options_.faults.unplugAfterBlocks) {
+        log("vanishing in the middle of a download");
+        unplug();
+        return;
+    }
+    if (static_cast<int>(s.blocksSent) == options_.faults.silentAfterBlocks) {
+        return;
+    }
+    if (s.blocksSent >= blocks) {
+        queueSerial({kEot});
+        s.mode = SerialState::Mode::Ended;
+        return;
+    }
+    const auto data = std::span(s.image).subspan(
+        s.blocksSent * kBlockData,
+        std::min(kBlockData, s.image.size() - s.blocksSent * kBlockData));
+    ++s.blocksSent;
+    queueSerial(deviceBlock(static_cast<std::uint8_t>(s.blocksSent), data));
+}
+
+void Emulator::finishUpload() {
+    SerialState& s = *serial_;
+    const fs::path folder = fs::path(drivePath()) / "GPSDATA";
+    if (s.upload == SentenceKind::UploadPlan) {
+        for (std::uint32_t block = 0; block < 0x10000; block += NorFlash::kBlockSize) {
+            flash_.erase(kPlanAddress + block);
+        }
+        flash_.write(
+            kPlanAddress,
+            std::span(s.received).first(std::min<std::size_t>(s.received.size(), 0x10000)));
+        log("plan upload stored, " + std::to_string(s.received.size()) + " bytes");
+    } else {
+        std::vector<std::uint8_t> records = s.received;
+        std::size_t count = 0;
+        while (count * 16 + 16 <= records.size() && records[count * 16] < 201) {
+            ++count;
+        }
+        records.resize(count * 16);
+        std::vector<std::uint8_t> region(0x10000, 0xFF);
+        if (count > 0) {
+            const std::uint32_t address = 0x321000;
+            std::memcpy(&region[0], &address, 4);
+            const std::uint32_t length = static_cast<std::uint32_t>(records.size());
+            std::memcpy(&region[4], &length, 4);
+            region[8] = 1;
+            region[9] = 0;
+            std::uint32_t sum = 0;
+            for (int i = 0; i < 10; ++i) {
+                sum += region[static_cast<std::size_t>(i)];
+            }
+            const auto checksum = static_cast<std::uint16_t>(0x10000 - (sum & 0xFFFF));
+            region[10] = static_cast<std::uint8_t>(checksum);
+            region[11] = static_cast<std::uint8_t>(checksum >> 8);
+            std::copy(records.begin(), records.end(), region.begin() + 4096);
+        }
+        flash_.erase(kPoiAddress);
+        flash_.write(kPoiAddress, region);
+        log("POI upload stored, " + std::to_string(count) + " POIs");
+    }
+    if (options_.drive && pluggedIn_) {
+        writeDriveFiles();
+    }
+    if (!options_.flashFile.empty()) {
+        flash_.save(options_.flashFile);
+    }
+    s.mode = SerialState::Mode::Sentences;
+}
+
+void Emulator::pumpSerialOutput() {
+    SerialState& s = *serial_;
+    const auto now = Clock::now();
+    if (ptyMaster_ < 0 || s.output.empty()) {
+        s.lastPump = now;
+        s.credit = 0;
+        return;
+    }
+    // Ten bits a byte on an 8N1 line.
+    s.credit += std::chrono::duration<double>(now - s.lastPump).count() * baudRate() / 10.0;
+    s.lastPump = now;
+    std::size_t count = options_.pace ? static_cast<std::size_t>(s.credit) : s.output.size();
+    count = std::min(count, s.output.size());
+    if (count == 0) {
+        return;
+    }
+    std::vector<std::uint8_t> chunk(s.output.begin(), s.output.begin() + static_cast<long>(count));
+    const ssize_t written = write(ptyMaster_, chunk.data(), chunk.size());
+    if (written > 0) {
+        s.output.erase(s.output.begin(), s.output.begin() + written);
+        s.credit -= static_cast<double>(written);
+    }
+}
+
+}  // namespace tramor::sim

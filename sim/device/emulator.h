@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/nor_flash.h"
+#include "device/serial_protocol.h"
+#include "fixtures/device_content.h"
+
+namespace tramor::sim {
+
+// Ways to make the device misbehave, for the failure paths of the program.
+struct Faults {
+    int failUsbCommand = 0;  // the n-th USB command fails (1-based; 0: none)
+    bool wrongIdentification = false;
+    int corruptRecords = 0;      // track records given bad checksums
+    bool lineNoise = false;      // noise bytes before every serial reply
+    int silentAfterBlocks = -1;  // stop sending after this many download blocks
+    int nakUploadBlock = 0;      // answer this upload block with NAK once
+    int unplugAfterBlocks = -1;  // vanish after this many download blocks
+};
+
+struct EmulatorOptions {
+    std::string deviceDir;  // where the device registers itself
+    std::string name = "tramor0";
+    bool usb = true;
+    bool drive = true;
+    bool serial = true;
+    int planFormat = 2;
+    std::uint32_t seed = 1;
+    std::string flashFile;  // kept across runs when set
+    bool log = false;
+    bool pace = true;  // bytes leave the serial port at the line's baud rate
+    Faults faults;
+};
+
+// A stand-in Tramor device: its flash behind the USB vendor commands, its
+// removable drive folder and its serial port, registered in a device folder.
+class Emulator {
+  public:
+    explicit Emulator(EmulatorOptions options);
+    ~Emulator();
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // Creates the device's entries; false with `error` when it cannot.
+    bool plugIn(std::string& error);
+    // Removes every entry; the device is gone for the program.
+    void unplug();
+    bool pluggedIn() const { return pluggedIn_; }
+
+    // Serves until `stop` is set or the device unplugs itself.
+    void run(const std::atomic<bool>& stop);
+    // One pass of the loop: waits at most `timeoutMs` for something to do.
+    void serveOnce(int timeoutMs);
+
+    std::string serialPath() const;
+    std::string usbSocketPath() const;
+    std::string drivePath() const;
+    std::string controlSocketPath() const;
+    const NorFlash& flash() const { return flash_; }
+
+  private:
+    struct UsbClient;
+    struct SerialState;
+
+    bool openUsb(std::string& error);
+    bool openSerial(std::string& error);
+    bool openControl(std::string& error);
+    void writeDriveFiles();
+    void serveUsbClient(UsbClient& client);
+    void serveSerialInput();
+    void handleSerialByte(std::uint8_t byte);
+    void handleSentence(const std::string& sentence);
+    void startDownload(const std::vector<std::uint8_t>& image);
+    void sendNextBlock();
+    void finishUpload();
+    void pumpSerialOutput();
+    void queueSerial(std::vector<std::uint8_t> bytes);
+    void serveControl();
+    void log(const std::string& line) const;
+    int baudRate() const;
+
+    EmulatorOptions options_;
+    DeviceContent content_;
+    NorFlash flash_;
+    bool pluggedIn_ = false;
+    int usbListener_ = -1;
+    int controlListener_ = -1;
+    int ptyMaster_ = -1;
+    int ptyHold_ = -1;  // our own open end of the port, so the line stays up between users
+    std::string ptySlave_;
+    std::vector<std::unique_ptr<UsbClient>> usbClients_;
+    std::unique_ptr<SerialState> serial_;
+    int usbCommands_ = 0;
+};
+
+}  // namespace tramor::sim
