@@ -140,6 +140,7 @@ bool Emulator::plugIn(std::string& error) {
 }
 
 void Emulator::unplug() {
+    syncAfterWrites();
     std::error_code ignored;
     for (auto& client : usbClients_) {
         close(client->fd);
@@ -201,8 +202,41 @@ void Emulator::writeDriveFiles() {
     writeFile(folder / "TRK0000.trk", tracks.data(), tracks.size());
     const auto plans = planImageOf(flash_, options_.planFormat);
     writeFile(folder / "PLN0000.rte", plans.data(), plans.size());
-    const auto pois = poiRecordsOf(flash_);
+    const auto pois = flatPoiRecords();
     writeFile(folder / "POI0000.wpt", pois.data(), pois.size());
+}
+
+std::vector<std::uint8_t> Emulator::flatPoiRecords() const {
+    auto records = poiRecordsOf(flash_);
+    if (!options_.poiAltitudes) {
+        return records;
+    }
+    // The 24-byte form: each record followed by its altitude in tenths of a metre.
+    std::vector<std::uint8_t> long_form;
+    for (std::size_t at = 0; at + 16 <= records.size(); at += 16) {
+        long_form.insert(long_form.end(), records.begin() + static_cast<long>(at),
+                         records.begin() + static_cast<long>(at + 16));
+        long_form[long_form.size() - 9] = 0xEF;
+        const auto tenths = static_cast<std::int32_t>(4000 + 125 * records[at + 6]);
+        for (int i = 0; i < 4; ++i) {
+            long_form.push_back(static_cast<std::uint8_t>(tenths >> (8 * i)));
+        }
+        long_form.insert(long_form.end(), 4, 0);
+    }
+    return long_form;
+}
+
+void Emulator::syncAfterWrites() {
+    if (!flashChanged_) {
+        return;
+    }
+    flashChanged_ = false;
+    if (options_.drive && pluggedIn_) {
+        writeDriveFiles();
+    }
+    if (!options_.flashFile.empty()) {
+        flash_.save(options_.flashFile);
+    }
 }
 
 int Emulator::baudRate() const {
@@ -281,6 +315,7 @@ void Emulator::serveUsbClient(UsbClient& client) {
     if (n <= 0) {
         close(client.fd);
         client.fd = -1;
+        syncAfterWrites();
         return;
     }
     client.input.insert(client.input.end(), buffer, buffer + n);
@@ -302,6 +337,8 @@ void Emulator::serveUsbClient(UsbClient& client) {
         }
         log((command ? describe(*command) : std::string("malformed wrapper")) +
             (ok ? "" : " -> failed"));
+        flashChanged_ = flashChanged_ || (ok && command->operation != Operation::Read &&
+                                          command->operation != Operation::Identify);
         client.input.erase(client.input.begin(), client.input.begin() + kWrapperSize + dataOut);
         std::vector<std::uint8_t> answer{static_cast<std::uint8_t>(ok ? 0 : 1)};
         if (ok) {
@@ -427,7 +464,7 @@ void Emulator::handleSentence(const std::string& sentence) {
             startDownload(planImageOf(flash_, 1));
             break;
         case SentenceKind::DownloadPois:
-            startDownload(poiRecordsOf(flash_));
+            startDownload(flatPoiRecords());
             break;
         case SentenceKind::UploadPlan:
         case SentenceKind::UploadPois:
@@ -486,10 +523,17 @@ void Emulator::finishUpload() {
             std::span(s.received).first(std::min<std::size_t>(s.received.size(), 0x10000)));
         log("plan upload stored, " + std::to_string(s.received.size()) + " bytes");
     } else {
-        std::vector<std::uint8_t> records = s.received;
+        // Records come as 16 bytes, or 24 with altitudes; the region keeps 16.
+        const std::size_t size = s.received.size() > 7 && s.received[7] == 0xEF ? 24 : 16;
+        std::vector<std::uint8_t> records;
         std::size_t count = 0;
-        while (count * 16 + 16 <= records.size() && records[count * 16] < 201) {
-            ++count;
+        for (std::size_t at = 0;
+             at + size <= s.received.size() && s.received[at] < 201 && count < 50;
+             at += size, ++count) {
+            records.insert(records.end(), s.received.begin() + static_cast<long>(at),
+                           s.received.begin() + static_cast<long>(at + 16));
+            records.back() = s.received[at + 15];
+            records[records.size() - 9] = 0xFF;
         }
         records.resize(count * 16);
         std::vector<std::uint8_t> region(0x10000, 0xFF);
@@ -513,12 +557,8 @@ void Emulator::finishUpload() {
         flash_.write(kPoiAddress, region);
         log("POI upload stored, " + std::to_string(count) + " POIs");
     }
-    if (options_.drive && pluggedIn_) {
-        writeDriveFiles();
-    }
-    if (!options_.flashFile.empty()) {
-        flash_.save(options_.flashFile);
-    }
+    flashChanged_ = true;
+    syncAfterWrites();
     s.mode = SerialState::Mode::Sentences;
 }
 

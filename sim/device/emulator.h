@@ -35,7 +35,8 @@ struct EmulatorOptions {
     std::uint32_t seed = 1;
     std::string flashFile;  // kept across runs when set
     bool log = false;
-    bool pace = true;  // bytes leave the serial port at the line's baud rate
+    bool pace = true;           // bytes leave the serial port at the line's baud rate
+    bool poiAltitudes = false;  // flat POI records in the 24-byte form with altitudes
     Faults faults;
 };
 
@@ -83,6 +84,9 @@ class Emulator {
     void pumpSerialOutput();
     void queueSerial(std::vector<std::uint8_t> bytes);
     void serveControl();
+    // Brings the drive files and the flash file in step after USB writes.
+    void syncAfterWrites();
+    std::vector<std::uint8_t> flatPoiRecords() const;
     void log(const std::string& line) const;
     int baudRate() const;
 
@@ -98,6 +102,7 @@ class Emulator {
     std::vector<std::unique_ptr<UsbClient>> usbClients_;
     std::unique_ptr<SerialState> serial_;
     int usbCommands_ = 0;
+    bool flashChanged_ = false;
 };
 
 }  // namespace tramor::sim

@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "  --flash FILE           keep the flash in FILE, so uploads survive a restart\n"
     "  --log                  print one line for each command served\n"
     "  --no-pace              send serial bytes at once instead of at the baud rate\n"
+    "  --poi-altitudes        serve flat POI records in the 24-byte form with altitudes\n"
     "faults:\n"
     "  --fail-usb-command N   the N-th USB command fails\n"
     "  --wrong-identification answer the identification with other bytes\n"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
             options.log = true;
         } else if (arg == "--no-pace") {
             options.pace = false;
+        } else if (arg == "--poi-altitudes") {
+            options.poiAltitudes = true;
         } else if (arg == "--fail-usb-command") {
             numeric(options.faults.failUsbCommand);
         } else if (arg == "--wrong-identification") {

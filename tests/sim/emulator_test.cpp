@@ -202,6 +202,25 @@ TEST_F(EmulatorTest, UsbCommandsReachTheFlash) {
     EXPECT_FALSE(usb.command(Operation::Read, 0x3FFFF0, 0x20));
 }
 
+TEST_F(EmulatorTest, TheDriveFollowsWhatUsbWrites) {
+    RunningEmulator emulator(options());
+    const std::string planFile = emulator.device().drivePath() + "/GPSDATA/PLN0000.rte";
+    const auto before = testing_support::TempDir::read(planFile);
+    {
+        UsbClient usb(emulator.device().usbSocketPath());
+        ASSERT_TRUE(usb.command(Operation::Erase, 0x340000, 0));
+        ASSERT_TRUE(usb.command(Operation::Write, 0x340000, 4, Bytes{2, 0, 0, 0}));
+    }
+    std::string after = before;
+    for (int i = 0; i < 200 && after == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = testing_support::TempDir::read(planFile);
+    }
+    ASSERT_EQ(after.size(), 0x20000u);
+    EXPECT_TRUE(after != before);
+    EXPECT_EQ(static_cast<unsigned char>(after[4]), 0xFF);  // erased, not rewritten
+}
+
 TEST_F(EmulatorTest, TheChosenUsbCommandFails) {
     auto o = options();
     o.faults.failUsbCommand = 2;
