@@ -300,6 +300,26 @@ TEST_F(EmulatorTest, ATrackDownloadSendsTheLoggerDumpInBlocks) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin()));
 }
 
+TEST_F(EmulatorTest, TheDeviceFallsSilentOrVanishesMidDownloadWhenAsked) {
+    for (const bool vanish : {false, true}) {
+        auto o = options();
+        (vanish ? o.faults.unplugAfterBlocks : o.faults.silentAfterBlocks) = 1;
+        RunningEmulator emulator(o);
+        SerialClient serial(emulator.device().serialPath());
+        serial.send("$POEM12,2*\r\n");
+        ASSERT_TRUE(serial.receive(17));
+        serial.setBaud(115200);
+        serial.send("C");
+        ASSERT_TRUE(serial.receive(1029));
+        serial.send(Bytes{kAck});
+        EXPECT_FALSE(serial.receive(1, 300));
+        for (int i = 0; i < 200 && vanish && emulator.device().pluggedIn(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(std::filesystem::exists(emulator.device().serialPath()), !vanish);
+    }
+}
+
 TEST_F(EmulatorTest, AnUploadIsCheckedBlockByBlockAndStored) {
     auto o = options();
     o.faults.nakUploadBlock = 2;
