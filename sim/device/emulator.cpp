@@ -532,27 +532,9 @@ void Emulator::finishUpload() {
              at += size, ++count) {
             records.insert(records.end(), s.received.begin() + static_cast<long>(at),
                            s.received.begin() + static_cast<long>(at + 16));
-            records.back() = s.received[at + 15];
             records[records.size() - 9] = 0xFF;
         }
-        records.resize(count * 16);
-        std::vector<std::uint8_t> region(0x10000, 0xFF);
-        if (count > 0) {
-            const std::uint32_t address = 0x321000;
-            std::memcpy(&region[0], &address, 4);
-            const std::uint32_t length = static_cast<std::uint32_t>(records.size());
-            std::memcpy(&region[4], &length, 4);
-            region[8] = 1;
-            region[9] = 0;
-            std::uint32_t sum = 0;
-            for (int i = 0; i < 10; ++i) {
-                sum += region[static_cast<std::size_t>(i)];
-            }
-            const auto checksum = static_cast<std::uint16_t>(0x10000 - (sum & 0xFFFF));
-            region[10] = static_cast<std::uint8_t>(checksum);
-            region[11] = static_cast<std::uint8_t>(checksum >> 8);
-            std::copy(records.begin(), records.end(), region.begin() + 4096);
-        }
+        const std::vector<std::uint8_t> region = poiRegionOfRecords(records);
         flash_.erase(kPoiAddress);
         flash_.write(kPoiAddress, region);
         log("POI upload stored, " + std::to_string(count) + " POIs");
