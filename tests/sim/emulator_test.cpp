@@ -138,6 +138,14 @@ class SerialClient {
 
 class EmulatorTest : public ::testing::Test {
   protected:
+    void SetUp() override {
+        // The serial port is a pseudo terminal; a system without them cannot offer one.
+        const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+        if (pty < 0) {
+            GTEST_SKIP() << "this system has no pseudo terminals (/dev/pts)";
+        }
+        close(pty);
+    }
     EmulatorOptions options() {
         EmulatorOptions o;
         o.deviceDir = dir.file("devices");
