@@ -33,9 +33,17 @@ void TrackSet::measureCurrentTrack() {
     auto radians = [](const std::string& cell) {
         return form::parseCellNumber(cell, ".").value_or(0) * tracks::radiansPerDegree;
     };
+    if (info.firstRow >= rows.size()) {
+        return;
+    }
+    double lat = radians(rows[info.firstRow][1]);
+    double lng = radians(rows[info.firstRow][2]);
     for (std::size_t r = info.firstRow + 1u; r < rows.size(); ++r) {
-        info.distanceKm += tracks::GreatCircleKm(radians(rows[r - 1][1]), radians(rows[r - 1][2]),
-                                                 radians(rows[r][1]), radians(rows[r][2]));
+        const double nextLat = radians(rows[r][1]);
+        const double nextLng = radians(rows[r][2]);
+        info.distanceKm += tracks::GreatCircleKm(lat, lng, nextLat, nextLng);
+        lat = nextLat;
+        lng = nextLng;
     }
 }
 
