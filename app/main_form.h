@@ -312,9 +312,10 @@ class TfmMain : private tracks::TrackViewHooks {
     void showFileMessage(int line, const std::string& detail);
     void showReadFailure(const files::ReadStatus& status);
     std::string pushpinHost() const;
-    bool writeDocument(const std::string& path, std::string_view content, int failureLine);
+    // Saves a file; a failure shows language line `failureLine` with the reason.
+    void writeDocument(const std::string& path, std::string_view content, int failureLine);
     bool readIntoDeviceBuffer(const std::string& path);
-    bool writeXml(const std::string& path, const pugi::xml_document& document, int failureLine);
+    void writeXml(const std::string& path, const pugi::xml_document& document, int failureLine);
     // Writes the first `length` bytes of DeviceBuffer, or shows why they could not be encoded.
     void writeEncoded(const std::string& path, const std::string& encodeError,
                       std::uint32_t length);

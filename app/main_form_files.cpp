@@ -61,23 +61,19 @@ std::string TfmMain::pushpinHost() const {
     return mainland ? iconHosts.mainland : iconHosts.international;
 }
 
-bool TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
+void TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
     const std::string error = files::writeFileAtomically(path, content);
     if (!error.empty()) {
         showFileMessage(failureLine, error);
-        return false;
     }
-    return true;
 }
 
-bool TfmMain::writeXml(const std::string& path, const pugi::xml_document& document,
+void TfmMain::writeXml(const std::string& path, const pugi::xml_document& document,
                        int failureLine) {
     const std::string error = files::saveXmlAtomically(path, document);
     if (!error.empty()) {
         showFileMessage(failureLine, error);
-        return false;
     }
-    return true;
 }
 
 void TfmMain::writeEncoded(const std::string& path, const std::string& encodeError,
