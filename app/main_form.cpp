@@ -24,7 +24,7 @@ TfmMain::TfmMain(FormSeams seams)
     registerComponents();
     designLayout();
     wireHandlers();
-    createStores();
+    SetGridHeaders();
 }
 
 TfmMain::~TfmMain() = default;
@@ -74,16 +74,6 @@ void TfmMain::wireHandlers() {
     btnOpenPlan.onClick = [this] { btnOpenPlanClick(); };
     btnSavePoi.onClick = [this] { btnSavePoiClick(); };
     btnOpenPoi.onClick = [this] { btnOpenPoiClick(); };
-}
-
-void TfmMain::createStores() {
-    gridTrackName.setRowCount(static_cast<int>(tracks::kMaxTracks) + 1);
-    gridPlan.setRowCount(kPlanCapacity + 1);
-    gridPoi.setRowCount(kPlanCapacity + 1);
-    gridPlanName.setRowCount(kPlanCapacity + 1);
-    gridPoi.setShownColCount(4);
-    plans.planCount = 0;
-    SetGridHeaders();
 }
 
 void TfmMain::SetGridHeaders() {
@@ -274,14 +264,14 @@ void TfmMain::addPlanImage() {
     planEditor.show(records::addPlanImage(process.DeviceBuffer, plans, process.decimalSeparator));
 }
 
-records::PlanEncodeResult TfmMain::encodePlanImageV1() {
+records::EncodeResult TfmMain::encodePlanImageV1() {
     auto result =
         records::encodePlanImageV1(process.DeviceBuffer, plans, glyphs, process.decimalSeparator);
     process.deviceDataLength = result.length;
     return result;
 }
 
-records::PlanEncodeResult TfmMain::encodePlanImageV2() {
+records::EncodeResult TfmMain::encodePlanImageV2() {
     auto result =
         records::encodePlanImageV2(process.DeviceBuffer, plans, glyphs, process.decimalSeparator);
     process.deviceDataLength = result.length;
@@ -307,14 +297,14 @@ int TfmMain::shownTimeZoneHours() const {
     return static_cast<int>(form::parseCellInteger(comboTimeZone.text()).value_or(0));
 }
 
-records::PoiEncodeResult TfmMain::encodePoiDirectory() {
+records::EncodeResult TfmMain::encodePoiDirectory() {
     auto result = records::encodePoiDirectory(process.DeviceBuffer, pois, shownTimeZoneHours(),
                                               process.decimalSeparator);
     process.deviceDataLength = result.length;
     return result;
 }
 
-records::PoiEncodeResult TfmMain::encodePoiRecords() {
+records::EncodeResult TfmMain::encodePoiRecords() {
     auto result = records::encodePoiRecords(process.DeviceBuffer, pois, shownTimeZoneHours(),
                                             process.decimalSeparator);
     process.deviceDataLength = result.length;

@@ -105,6 +105,9 @@ class TfmMain : private tracks::TrackViewHooks {
     void openTrackFile(const std::string& path);
     // Reads the track file of the device's drive at `driveRoot`, showing progress.
     void readDeviceTrackFile();
+    // Reads a whole file (1 MiB at most) into DeviceBuffer and sets deviceDataLength;
+    // false, with the reason shown, when it cannot.
+    bool readIntoDeviceBuffer(const std::string& path);
 
     // Device images in DeviceBuffer into the stores, and the stores into images.
     void decodeTrackImage();
@@ -112,12 +115,12 @@ class TfmMain : private tracks::TrackViewHooks {
     void decodePlanImageV1();
     void decodePlanImageV2();
     void addPlanImage();
-    records::PlanEncodeResult encodePlanImageV1();
-    records::PlanEncodeResult encodePlanImageV2();
+    records::EncodeResult encodePlanImageV1();
+    records::EncodeResult encodePlanImageV2();
     void decodePoiDirectory();
     void decodePoiRecords();
-    records::PoiEncodeResult encodePoiDirectory();
-    records::PoiEncodeResult encodePoiRecords();
+    records::EncodeResult encodePoiDirectory();
+    records::EncodeResult encodePoiRecords();
 
     form::ProcessState process;
     // The last reply line of the serial link, without its "$".
@@ -304,7 +307,6 @@ class TfmMain : private tracks::TrackViewHooks {
     void registerComponents();
     void designLayout();
     void wireHandlers();
-    void createStores();
     void applyHeartRate(const std::optional<bool>& heartRate);
     // Rebuilds the chart values under the chosen units and draws them again.
     void replotChart();
@@ -314,12 +316,11 @@ class TfmMain : private tracks::TrackViewHooks {
     std::string pushpinHost() const;
     // Saves a file; a failure shows language line `failureLine` with the reason.
     void writeDocument(const std::string& path, std::string_view content, int failureLine);
-    bool readIntoDeviceBuffer(const std::string& path);
     void writeXml(const std::string& path, const pugi::xml_document& document, int failureLine);
     // Writes the first `length` bytes of DeviceBuffer, or shows why they could not be encoded.
     void writeEncoded(const std::string& path, const std::string& encodeError,
                       std::uint32_t length);
-    records::PlanEncodeResult encodeShownPlans();
+    records::EncodeResult encodeShownPlans();
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;
     tracks::Units units() const;

@@ -178,12 +178,12 @@ void TfmMain::btnOpenTrackFileClick() {
     RebuildChartSeries();
 }
 
-records::PlanEncodeResult TfmMain::encodeShownPlans() {
+records::EncodeResult TfmMain::encodeShownPlans() {
     return gridPlanName.enabled() ? encodePlanImageV2() : encodePlanImageV1();
 }
 
 void TfmMain::btnSavePlanClick() {
-    const records::PlanEncodeResult encoded = encodeShownPlans();
+    const records::EncodeResult encoded = encodeShownPlans();
     const auto path = dialogs.saveFileName(kSavePlanDialog);
     if (!path) {
         return;
@@ -276,7 +276,7 @@ bool TfmMain::readIntoDeviceBuffer(const std::string& path) {
 }
 
 void TfmMain::btnSavePoiClick() {
-    const records::PoiEncodeResult encoded = encodePoiRecords();
+    const records::EncodeResult encoded = encodePoiRecords();
     const auto path = dialogs.saveFileName(kSavePoiDialog);
     if (!path) {
         return;

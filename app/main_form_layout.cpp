@@ -120,6 +120,7 @@ void TfmMain::designLayout() {
     btnSavePoi.setEnabled(false);
     comboTimeZone.setItems(timeZoneItems());
     gridPoi.popupMenu = &menuPOI;
+    gridPoi.setShownColCount(4);
 
     place({{GroupBox8, sheetTrack, 8, 4, 120, 60},
            {btnDownloadFrTramor, GroupBox8, 36, 20, 48, 32},

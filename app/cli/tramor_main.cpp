@@ -175,16 +175,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
 }
 
 // Reads a raw device image into the form; false with the form's message when it cannot.
-bool readImage(TfmMain& fm, CommandLineDialogs& dialogs, const Options& options) {
-    const auto file = tramor::files::readFileBytes(options.in, fm.process.DeviceBuffer.size());
-    if (!file.exists || !file.error.empty()) {
-        dialogs.message = file.exists ? file.error : options.in + " does not exist.";
+bool readImage(TfmMain& fm, const Options& options) {
+    if (!fm.readIntoDeviceBuffer(options.in)) {
         return false;
     }
-    auto& buffer = fm.process.DeviceBuffer;
-    std::fill(buffer.begin(), buffer.end(), 0xFF);
-    std::copy(file.bytes.begin(), file.bytes.end(), buffer.begin());
-    fm.process.deviceDataLength = static_cast<std::uint32_t>(file.bytes.size());
     if (options.from == "track-image") {
         fm.decodeTrackImage();
     } else if (options.from == "logger-dump") {
@@ -231,7 +225,7 @@ int convert(const Options& options) {
     fm.process.linkState = 0x83;
 
     if (!options.from.empty()) {
-        if (!readImage(fm, dialogs, options)) {
+        if (!readImage(fm, options)) {
             return fail(dialogs.message);
         }
     } else {

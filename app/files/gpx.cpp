@@ -19,11 +19,7 @@ constexpr const char* kNoTime = "2012/1/1 0:0:0";
 // Sets a text of a cell, written with "." as the decimal point.
 template <typename Target>
 void setDotted(Target target, const std::string& cell, std::string_view separator) {
-    if (separator == "." || cell.find(separator) == std::string::npos) {
-        target.set_value(cell.c_str());
-    } else {
-        target.set_value(form::replaceAll(cell, separator, ".").c_str());
-    }
+    target.set_value(form::withDecimalPoint(cell, separator).c_str());
 }
 
 // Reads the next whole number after optional blanks, up to `stop`.

@@ -68,10 +68,6 @@ void addLinePlacemark(pugi::xml_node document, const std::string& name,
     addText(line, "coordinates", coordinates);
 }
 
-std::string dotted(const std::string& cell, std::string_view separator) {
-    return separator == "." ? cell : form::replaceAll(cell, separator, ".");
-}
-
 bool nonZeroPosition(const std::string& lat, const std::string& lng, std::string_view separator) {
     return form::parseCellNumber(lat, separator).value_or(0) != 0 &&
            form::parseCellNumber(lng, separator).value_or(0) != 0;
@@ -141,14 +137,6 @@ std::string placemarkCoordinates(pugi::xml_node placemark) {
     return placemark.child("LineString").child("coordinates").child_value();
 }
 
-std::string cutTitle(const std::string& name, std::size_t length) {
-    std::u16string wide = form::utf8ToUtf16(name);
-    if (wide.size() > length) {
-        wide.resize(length);
-    }
-    return form::utf16ToUtf8(wide);
-}
-
 }  // namespace
 
 pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
@@ -170,9 +158,9 @@ pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspac
             if (!nonZeroPosition(cells.cell(1, r), cells.cell(2, r), separator)) {
                 continue;
             }
-            coordinates += dotted(cells.cell(2, r), separator) + "," +
-                           dotted(cells.cell(1, r), separator) + "," +
-                           dotted(cells.cell(3, r), separator) + " ";
+            coordinates += form::withDecimalPoint(cells.cell(2, r), separator) + "," +
+                           form::withDecimalPoint(cells.cell(1, r), separator) + "," +
+                           form::withDecimalPoint(cells.cell(3, r), separator) + " ";
         }
         addLinePlacemark(document, info.nameUtf8(), coordinates);
     }
@@ -192,8 +180,8 @@ pugi::xml_document planKml(const std::string& path, records::PlanStore& plans,
             if (!nonZeroPosition(grid.cell(1, r), grid.cell(2, r), separator)) {
                 continue;
             }
-            coordinates += dotted(grid.cell(2, r), separator) + "," +
-                           dotted(grid.cell(1, r), separator) + ",0.0 ";
+            coordinates += form::withDecimalPoint(grid.cell(2, r), separator) + "," +
+                           form::withDecimalPoint(grid.cell(1, r), separator) + ",0.0 ";
         }
         addLinePlacemark(document, plans.listTitle(plan), coordinates);
     }
@@ -222,8 +210,8 @@ pugi::xml_document poiKml(const std::string& path, const form::StringGrid& gridP
         addText(placemark, "name", gridPoi.cell(0, row));
         addText(placemark, "styleUrl", "#png" + std::to_string(*type));
         addText(placemark.append_child("Point"), "coordinates",
-                dotted(gridPoi.cell(2, row), separator) + "," +
-                    dotted(gridPoi.cell(1, row), separator) + ",0.0 ");
+                form::withDecimalPoint(gridPoi.cell(2, row), separator) + "," +
+                    form::withDecimalPoint(gridPoi.cell(1, row), separator) + ",0.0 ");
     }
     return doc;
 }
@@ -281,7 +269,9 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
         }
         const pugi::xml_node name = placemark.child("name");
         StagedPlan plan;
-        plan.title = name ? cutTitle(name.child_value(), kPlanTitleLength) : "";
+        plan.title =
+            name ? form::utf16ToUtf8(form::truncatedUtf16(name.child_value(), kPlanTitleLength))
+                 : "";
         std::vector<Tuple> tuples;
         if (!parseTuples(placemarkCoordinates(placemark), tuples, error)) {
             error = "plan \"" + plan.title + "\": " + error;

@@ -133,6 +133,11 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return result;
 }
 
+std::string withDecimalPoint(std::string_view text, std::string_view separator) {
+    return separator.empty() || separator == "." ? std::string(text)
+                                                 : replaceAll(text, separator, ".");
+}
+
 std::string formatFixed(double value, int decimals, std::string_view separator) {
     // Halves round away from zero, as the pictures of the user's number texts do.
     if (decimals >= 0 && decimals < static_cast<int>(kPowersOfTen.size()) && std::isfinite(value) &&

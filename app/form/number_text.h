@@ -23,6 +23,9 @@ std::optional<double> parseCellNumber(std::string_view text, std::string_view se
 // Reads a whole decimal number such as "255", "+8" or "-12".
 std::optional<std::int64_t> parseCellInteger(std::string_view text);
 
+// A cell's number text with "." as its decimal point, as files and scripts take it.
+std::string withDecimalPoint(std::string_view text, std::string_view separator);
+
 // Replaces every occurrence of `from` by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 

@@ -89,4 +89,16 @@ std::string utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+std::u16string truncatedUtf16(std::string_view utf8, std::size_t units) {
+    std::u16string text = utf8ToUtf16(utf8);
+    if (text.size() > units) {
+        std::size_t keep = units;
+        if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) {
+            --keep;
+        }
+        text.resize(keep);
+    }
+    return text;
+}
+
 }  // namespace tramor::form

@@ -10,4 +10,7 @@ namespace tramor::form {
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
+// The first `units` UTF-16 units of the text, never half of a surrogate pair.
+std::u16string truncatedUtf16(std::string_view utf8, std::size_t units);
+
 }  // namespace tramor::form

@@ -22,23 +22,12 @@
 #include "form/string_grid.h"
 #include "form/web_browser.h"
 #include "qt/chart_view.h"
+#include "qt/conversions.h"
 #include "qt/grid_model.h"
 
 namespace tramor::qt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// Runs `update` now and whenever the component changes, for as long as the widget lives.
-template <typename Update>
-void follow(form::Component& component, QWidget* widget, Update update) {
-    update();
-    const int id = component.subscribe(update);
-    QObject::connect(widget, &QObject::destroyed, [&component, id] { component.unsubscribe(id); });
-}
 
 QWidget* makeButton(form::Button& button, QWidget* parent) {
     QAbstractButton* widget = nullptr;
@@ -55,11 +44,7 @@ QWidget* makeButton(form::Button& button, QWidget* parent) {
     follow(button, widget, [widget, &button] {
         widget->setText(qs(button.caption()));
         if (button.fontColour() >= 0) {
-            QPalette palette = widget->palette();
-            const std::int32_t c = button.fontColour();
-            palette.setColor(QPalette::ButtonText,
-                             QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-            widget->setPalette(palette);
+            setCaptionColour(widget, button.fontColour());
         }
     });
     QObject::connect(widget, &QAbstractButton::clicked, widget,

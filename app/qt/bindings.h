@@ -20,6 +20,14 @@ void guarded(QWidget* widget, Handler handler) {
     }
 }
 
+// Runs `update` now and whenever the component changes, for as long as `owner` lives.
+template <typename Update>
+void follow(form::Component& component, QObject* owner, Update update) {
+    update();
+    const int id = component.subscribe(update);
+    QObject::connect(owner, &QObject::destroyed, [&component, id] { component.unsubscribe(id); });
+}
+
 // Creates the widget that shows `control` inside `parent` and keeps the two in
 // step: model changes repaint the widget at once, user input goes to the model.
 // Returns null for components that have no widget of their own.

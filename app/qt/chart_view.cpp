@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "qt/conversions.h"
+
 namespace tramor::qt {
 
 // Bottom-axis ticks at whole point indexes, labelled with the points' times.
@@ -21,10 +23,6 @@ class LabelTicker : public QCPAxisTicker {
 };
 
 namespace {
-
-QColor fromColourRef(std::int32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 // Rounds a value range outwards to whole steps of a tidy size.
 QCPRange roundedRange(QCPRange range) {

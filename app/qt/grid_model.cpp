@@ -3,15 +3,9 @@
 #include <QColor>
 #include <QTimer>
 
+#include "qt/conversions.h"
+
 namespace tramor::qt {
-
-namespace {
-
-QColor fromColourRef(std::int32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-}  // namespace
 
 GridModel::GridModel(form::StringGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid), shownRows_(std::max(grid.rowCount() - 1, 0)) {

@@ -1,7 +1,6 @@
 // tramorap: the windowed program.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <cstdio>
 #include <memory>
 
@@ -11,30 +10,6 @@
 #include "qt/event_pump.h"
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
-
-namespace {
-
-// Reads a device image file into DeviceBuffer; false (with a message) when it cannot.
-bool readDeviceImage(const QString& path, tramor::TfmMain& form) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "tramorap: cannot open %s: %s\n", qPrintable(path),
-                     qPrintable(file.errorString()));
-        return false;
-    }
-    if (file.size() > static_cast<qint64>(form.process.DeviceBuffer.size())) {
-        std::fprintf(stderr, "tramorap: %s is larger than the device buffer (1 MiB)\n",
-                     qPrintable(path));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    std::fill(form.process.DeviceBuffer.begin(), form.process.DeviceBuffer.end(), 0xFF);
-    std::copy(bytes.begin(), bytes.end(), form.process.DeviceBuffer.begin());
-    form.process.deviceDataLength = static_cast<std::uint32_t>(bytes.size());
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -68,12 +43,12 @@ int main(int argc, char** argv) {
     dialogs.setOwner(&window);
 
     if (parser.isSet(trackImage)) {
-        if (!readDeviceImage(parser.value(trackImage), form)) {
+        if (!form.readIntoDeviceBuffer(parser.value(trackImage).toStdString())) {
             return 2;
         }
         form.decodeTrackImage();
     } else if (parser.isSet(loggerDump)) {
-        if (!readDeviceImage(parser.value(loggerDump), form)) {
+        if (!form.readIntoDeviceBuffer(parser.value(loggerDump).toStdString())) {
             return 2;
         }
         form.decodeLoggerDump();

@@ -55,22 +55,18 @@ void MainWindow::buildPages() {
         page->setObjectName(QString::fromStdString(sheet->name()));
         const int index = pages_->addTab(page, QString::fromStdString(sheet->caption()));
         widgets_[sheet] = page;
-        const int id = sheet->subscribe([this, sheet, index] {
+        follow(*sheet, page, [this, sheet, index] {
             pages_->setTabText(index, QString::fromStdString(sheet->caption()));
             pages_->setTabVisible(index, sheet->tabVisible());
         });
-        pages_->setTabVisible(index, sheet->tabVisible());
-        connect(page, &QObject::destroyed, [sheet, id] { sheet->unsubscribe(id); });
     }
-    auto showActivePage = [this] {
+    follow(form_.pgctlMain, pages_, [this] {
         const auto& sheets = form_.pgctlMain.pages();
         const auto found = std::find(sheets.begin(), sheets.end(), form_.pgctlMain.activePage());
         if (found != sheets.end()) {
             pages_->setCurrentIndex(static_cast<int>(found - sheets.begin()));
         }
-    };
-    showActivePage();
-    form_.pgctlMain.subscribe(showActivePage);
+    });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         const auto& sheets = form_.pgctlMain.pages();
         if (index >= 0 && index < static_cast<int>(sheets.size())) {
@@ -83,17 +79,14 @@ void MainWindow::buildPages() {
 
 void MainWindow::bindTimer(form::Timer& timer) {
     auto* qtimer = new QTimer(this);
-    auto sync = [qtimer, &timer] {
+    follow(timer, qtimer, [qtimer, &timer] {
         qtimer->setInterval(timer.interval());
         if (timer.enabled() && !qtimer->isActive()) {
             qtimer->start();
         } else if (!timer.enabled()) {
             qtimer->stop();
         }
-    };
-    sync();
-    const int id = timer.subscribe(sync);
-    connect(qtimer, &QObject::destroyed, [&timer, id] { timer.unsubscribe(id); });
+    });
     connect(qtimer, &QTimer::timeout, this,
             [this, &timer] { guarded(this, [&timer] { timer.fire(); }); });
 }

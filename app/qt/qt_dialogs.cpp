@@ -14,21 +14,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "qt/conversions.h"
+
 namespace tramor::qt {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QColor fromColourRef(std::int32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-std::int32_t toColourRef(const QColor& colour) {
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
 
 // The built-in splash picture, used when no picture file is installed.
 QPixmap builtInSplash(int width, int height) {
@@ -150,15 +140,10 @@ form::ModalResult QtDialogs::showModal(form::TdlgStartLogo& model) {
 
 form::ModalResult QtDialogs::showModal(form::TdlgModifyTrackName& model) {
     auto* colourButton = new QPushButton(qs(model.btnColor.caption()));
-    auto paintCaption = [colourButton, &model] {
-        QPalette palette = colourButton->palette();
-        palette.setColor(QPalette::ButtonText, fromColourRef(model.colour()));
-        colourButton->setPalette(palette);
-    };
-    paintCaption();
-    QObject::connect(colourButton, &QPushButton::clicked, colourButton, [&model, paintCaption] {
+    setCaptionColour(colourButton, model.colour());
+    QObject::connect(colourButton, &QPushButton::clicked, colourButton, [&model, colourButton] {
         model.btnColor.click();
-        paintCaption();
+        setCaptionColour(colourButton, model.colour());
     });
     return runTextDialog(owner_, model.caption(), model.lblTrackName.caption(), model.edTrackName,
                          colourButton);

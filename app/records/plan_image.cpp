@@ -183,8 +183,8 @@ PlanShow decodePlanImageV1(std::span<const std::uint8_t> buffer, PlanStore& plan
     return {PlanShow::Kind::DrawShownPlan};
 }
 
-PlanEncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& plans,
-                                   GlyphRenderer& glyphs, std::string_view separator) {
+EncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& plans,
+                               GlyphRenderer& glyphs, std::string_view separator) {
     if (buffer.size() < kSinglePlanRegionSize) {
         return {0, "The buffer is too small for a plan image."};
     }
@@ -195,7 +195,7 @@ PlanEncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& pl
     std::fill_n(buffer.begin(), kV1HeaderSize, 0);
     form::writeLe<std::uint16_t>(buffer, 0, 1);
     form::writeLe<std::uint16_t>(buffer, 2, static_cast<std::uint16_t>(count));
-    PlanEncodeResult result;
+    EncodeResult result;
     for (int j = 1; j <= count; ++j) {
         const auto cells = pointCells(grid, j, separator, result.error);
         if (!cells) {
@@ -290,13 +290,13 @@ PlanShow addPlanImage(std::span<const std::uint8_t> buffer, PlanStore& plans,
     return {PlanShow::Kind::DrawShownPlan};
 }
 
-PlanEncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
-                                   GlyphRenderer& glyphs, std::string_view separator) {
+EncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
+                               GlyphRenderer& glyphs, std::string_view separator) {
     if (buffer.size() < kMultiPlanImageSize) {
         return {0, "The buffer is too small for a plan image."};
     }
     std::fill(buffer.begin(), buffer.end(), 0xFF);
-    PlanEncodeResult result;
+    EncodeResult result;
     result.length = kMultiPlanImageSize;
     const int planCount = std::clamp(plans.planCount, 0, kMaxPlans);
     if (planCount == 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/encode_result.h"
 #include "records/glyphs.h"
 #include "records/plan_store.h"
 
@@ -25,17 +26,10 @@ struct PlanShow {
     int plan = 0;
 };
 
-// An encoded image's length, or why the plans could not be encoded.
-struct PlanEncodeResult {
-    std::uint32_t length = 0;
-    std::string error;
-    bool ok() const { return error.empty(); }
-};
-
 PlanShow decodePlanImageV1(std::span<const std::uint8_t> buffer, PlanStore& plans,
                            std::string_view decimalSeparator);
-PlanEncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& plans,
-                                   GlyphRenderer& glyphs, std::string_view decimalSeparator);
+EncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& plans,
+                               GlyphRenderer& glyphs, std::string_view decimalSeparator);
 
 PlanShow decodePlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plans,
                            std::string_view decimalSeparator);
@@ -44,7 +38,7 @@ PlanShow appendPlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plan
 // An image of either format: its plan(s) are added after the held ones.
 PlanShow addPlanImage(std::span<const std::uint8_t> buffer, PlanStore& plans,
                       std::string_view decimalSeparator);
-PlanEncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
-                                   GlyphRenderer& glyphs, std::string_view decimalSeparator);
+EncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
+                               GlyphRenderer& glyphs, std::string_view decimalSeparator);
 
 }  // namespace tramor::records

@@ -221,8 +221,8 @@ bool decodePoiRecords(std::span<const std::uint8_t> buffer, std::uint32_t length
     return finishDecode(pois);
 }
 
-PoiEncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStore& pois,
-                                   int shownHours, std::string_view separator) {
+EncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStore& pois,
+                                int shownHours, std::string_view separator) {
     if (buffer.size() < kPoiRegionSize) {
         return {0, "The buffer is too small for the POI region."};
     }
@@ -234,7 +234,7 @@ PoiEncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStor
         form::writeLe<std::uint16_t>(buffer, 8, 1);
         form::writeLe(buffer, 10, recordChecksum(buffer.first(10)));
     }
-    PoiEncodeResult result;
+    EncodeResult result;
     for (int row = 1; row <= count; ++row) {
         const auto record = buffer.subspan(kRecordsOffset + kShortRecord * (row - 1), kShortRecord);
         if (!encodeRecord(record, pois.views().gridPoi, row, shownHours, separator, result.error)) {
@@ -245,15 +245,15 @@ PoiEncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStor
     return result;
 }
 
-PoiEncodeResult encodePoiRecords(std::span<std::uint8_t> buffer, const PoiStore& pois,
-                                 int shownHours, std::string_view separator) {
+EncodeResult encodePoiRecords(std::span<std::uint8_t> buffer, const PoiStore& pois, int shownHours,
+                              std::string_view separator) {
     const int count = std::clamp(pois.poiCount, 0, kMaxPois);
     const std::size_t size = pois.poiHasAltitude ? kLongRecord : kShortRecord;
     if (buffer.size() < size * kMaxPois) {
         return {0, "The buffer is too small for the POI records."};
     }
     std::fill(buffer.begin(), buffer.end(), 0xFF);
-    PoiEncodeResult result;
+    EncodeResult result;
     const form::StringGrid& grid = pois.views().gridPoi;
     for (int row = 1; row <= count; ++row) {
         const auto record = buffer.subspan(size * static_cast<std::size_t>(row - 1), size);

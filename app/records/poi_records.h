@@ -9,6 +9,7 @@
 
 #include "form/controls.h"
 #include "form/string_grid.h"
+#include "records/encode_result.h"
 
 namespace tramor::records {
 
@@ -66,16 +67,10 @@ bool decodePoiDirectory(std::span<const std::uint8_t> buffer, PoiStore& pois, in
 bool decodePoiRecords(std::span<const std::uint8_t> buffer, std::uint32_t length, PoiStore& pois,
                       int timeZoneHours, std::string_view decimalSeparator, int limit);
 
-struct PoiEncodeResult {
-    std::uint32_t length = 0;
-    std::string error;
-    bool ok() const { return error.empty(); }
-};
-
 // `shownHours` is the time zone the grid's times are shown in.
-PoiEncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStore& pois,
-                                   int shownHours, std::string_view decimalSeparator);
-PoiEncodeResult encodePoiRecords(std::span<std::uint8_t> buffer, const PoiStore& pois,
-                                 int shownHours, std::string_view decimalSeparator);
+EncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStore& pois,
+                                int shownHours, std::string_view decimalSeparator);
+EncodeResult encodePoiRecords(std::span<std::uint8_t> buffer, const PoiStore& pois, int shownHours,
+                              std::string_view decimalSeparator);
 
 }  // namespace tramor::records

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
 #include "form/doubles/counting_pump.h"
 #include "form/doubles/scripted_dialogs.h"
 #include "form/doubles/virtual_clock.h"
@@ -15,6 +19,15 @@ struct FormHarness {
     form::CountingPump pump;
     records::PatternGlyphs glyphs;
     TfmMain fm{{dialogs, clock, pump, glyphs}};
+
+    // Puts an image at the start of DeviceBuffer, as a device read or a file would.
+    void loadDeviceBuffer(std::span<const std::uint8_t> image) {
+        auto& buffer = fm.process.DeviceBuffer;
+        const std::size_t length = std::min(image.size(), buffer.size());
+        std::fill(buffer.begin(), buffer.end(), 0xFF);
+        std::copy_n(image.begin(), length, buffer.begin());
+        fm.process.deviceDataLength = static_cast<std::uint32_t>(length);
+    }
 };
 
 }  // namespace tramor::testing

@@ -21,15 +21,7 @@ constexpr std::size_t kDurationOffset = 62;
 }  // namespace
 
 void TrackInfo::setName(const std::string& utf8Name) {
-    name = form::utf8ToUtf16(utf8Name);
-    if (name.size() > kMaxTrackNameLength) {
-        std::size_t keep = kMaxTrackNameLength;
-        // Never keep half of a surrogate pair.
-        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) {
-            --keep;
-        }
-        name.resize(keep);
-    }
+    name = form::truncatedUtf16(utf8Name, kMaxTrackNameLength);
 }
 
 std::string TrackInfo::nameUtf8() const {

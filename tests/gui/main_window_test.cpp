@@ -6,17 +6,13 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <chrono>
 
-#include "fixtures/track_generator.h"
-#include "fixtures/track_region_writer.h"
 #include "qt/main_window.h"
+#include "support/track_loading.h"
 #include "testing/form_harness.h"
 
 namespace tramor::qt {
 namespace {
-
-using namespace std::chrono;
 
 class MainWindowTest : public ::testing::Test, protected testing::FormHarness {
   protected:
@@ -26,17 +22,7 @@ class MainWindowTest : public ::testing::Test, protected testing::FormHarness {
     }
 
     void decodeFixture() {
-        std::vector<sim::FixtureTrack> tracks;
-        for (std::uint32_t i = 0; i < 3; ++i) {
-            sim::TrackRecipe recipe;
-            recipe.points = 400 + 100 * i;
-            recipe.start = sys_days(2026y / June / 14) + hours(24 * i);
-            recipe.heartRate = i == 1;
-            tracks.push_back(sim::generateTrack(recipe, i));
-        }
-        const auto image = sim::encodeTrackRegion(tracks).bytes;
-        std::copy(image.begin(), image.end(), fm.process.DeviceBuffer.begin());
-        fm.decodeTrackImage();
+        testing_support::loadGeneratedTracks(fm, {400, 500, 600}, {false, true, false});
         QCoreApplication::processEvents();
     }
 

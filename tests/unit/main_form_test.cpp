@@ -1,32 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
-#include "fixtures/track_generator.h"
-#include "fixtures/track_region_writer.h"
 #include "form/doubles/recording_page.h"
+#include "support/track_loading.h"
 #include "testing/form_harness.h"
 
 namespace tramor {
 namespace {
 
-using namespace std::chrono;
-
 class MainFormTest : public ::testing::Test, protected testing::FormHarness {
   protected:
-    // Loads tracks of the given kinds (true: heart rate) through the USB image decoder.
+    // Loads tracks of 20, 30, ... points of the given kinds (true: heart rate).
     void loadTracks(const std::vector<bool>& heartRate) {
-        std::vector<sim::FixtureTrack> tracks;
+        std::vector<std::size_t> points;
         for (std::size_t i = 0; i < heartRate.size(); ++i) {
-            sim::TrackRecipe recipe;
-            recipe.points = 20 + 10 * i;
-            recipe.start = sys_days(2026y / June / 14) + hours(8 * i);
-            recipe.heartRate = heartRate[i];
-            tracks.push_back(sim::generateTrack(recipe, static_cast<std::uint32_t>(i)));
+            points.push_back(20 + 10 * i);
         }
-        const auto image = sim::encodeTrackRegion(tracks).bytes;
-        std::copy(image.begin(), image.end(), fm.process.DeviceBuffer.begin());
-        fm.decodeTrackImage();
+        testing_support::loadGeneratedTracks(fm, points, heartRate);
     }
 };
 
