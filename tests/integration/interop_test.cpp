@@ -166,6 +166,16 @@ TEST_F(InteropTest, BadInputGivesOneLineAndAFailureStatus) {
     const Command usage = tramor("convert only-one");
     EXPECT_NE(usage.status, 0);
     EXPECT_NE(usage.output.find("tramor --help"), std::string::npos);
+    const Command kind = tramor("convert a.img b.gpx --from flash-dump");
+    EXPECT_NE(kind.status, 0);
+    EXPECT_NE(kind.output.find("unknown --from kind"), std::string::npos);
+    const Command zone = tramor("convert a.gpx b.kml --tz +14");
+    EXPECT_NE(zone.status, 0);
+    EXPECT_NE(zone.output.find("-12 to +12"), std::string::npos);
+    const Command image = tramor("convert " + shellQuoted(dir.file("none.img")) + " " +
+                                 shellQuoted(dir.file("z.gpx")) + " --from track-image");
+    EXPECT_NE(image.status, 0);
+    EXPECT_NE(image.output.find("does not exist"), std::string::npos);
     const Command broken = tramor("convert " + shellQuoted(dir.write("b.gpx", "<gpx><trk>")) + " " +
                                   shellQuoted(dir.file("y.kml")));
     EXPECT_NE(broken.status, 0);

@@ -214,6 +214,27 @@ TEST_F(KmlGpxTest, PoiKmlHasEighteenStylesAndOnePointPerPoi) {
     EXPECT_STREQ(placemark.child("Point").child_value("coordinates"), "0.00000,0.00000,0.0 ");
 }
 
+TEST_F(KmlGpxTest, APoiTypeThatIsNotANumberStopsThePoiExport) {
+    fm.gridPoi.setCell(0, 1, "2011/05/03 08:05:00");
+    fm.gridPoi.setCell(1, 1, "1.00000");
+    fm.gridPoi.setCell(2, 1, "2.00000");
+    fm.gridPoi.setCell(3, 1, "fuel");
+    fm.pois.poiCount = 1;
+    dialogs.saveNames.push_back(dir.file("pois.kml"));
+    fm.btnSavePoi.click();
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_NE(dialogs.messages.back().text.find("fuel"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pois.kml")));
+}
+
+TEST_F(KmlGpxTest, ATrackTimeThatIsNotATimeStopsTheGpxExport) {
+    holdTrack({{"yesterday", "47.1", "8.5", "410"}});
+    saveTracksAs(dir.file("bad.gpx"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("yesterday"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.gpx")));
+}
+
 TEST_F(KmlGpxTest, GpxHoldsOneTrackPerListRowWithUtcTimes) {
     fm.process.timeZoneHours = 8;
     fm.process.decimalSeparator = ",";

@@ -247,6 +247,18 @@ TEST_F(NativeFilesTest, TheDevicesTrackFileIsReadWithProgress) {
     EXPECT_EQ(fm.trackWorkspace.storeRowCount, 2200);
 }
 
+TEST_F(NativeFilesTest, PlansThatCannotBeEncodedAreNotSaved) {
+    fm.gridPlan.setCell(0, 1, "Hut");
+    fm.gridPlan.setCell(1, 1, "north");
+    fm.gridPlan.setCell(2, 1, "7.5");
+    fm.plans.planPointCount = 1;
+    dialogs.saveNames.push_back(dir.file("bad.rte"));
+    fm.btnSavePlan.click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("north"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.rte")));
+}
+
 TEST_F(NativeFilesTest, AFileLargerThanTheDeviceBufferIsRefused) {
     const std::string big = dir.write("big.wpt", std::string((1u << 20) + 1, '\x10'));
     dialogs.openNames.push_back(big);
