@@ -163,7 +163,6 @@ class Memo : public Control {
 
     const std::vector<std::string>& lines() const { return lines_; }
     void setLines(std::vector<std::string> lines);
-    void addLine(const std::string& line);
     void clear() { setLines({}); }
     // A line that does not exist reads as the empty text.
     std::string line(int index) const;
@@ -188,7 +187,6 @@ class ComboBox : public Control {
     void choose(int index);
 
     Handler onChange;
-    Handler onDropDown;
 
   private:
     std::vector<std::string> items_;

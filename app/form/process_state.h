@@ -27,16 +27,12 @@ struct ProcessState {
     // Every device image passes through this one buffer.
     std::vector<std::uint8_t> DeviceBuffer = std::vector<std::uint8_t>(kDeviceBufferSize, 0);
     std::uint32_t deviceDataLength = 0;
+    // The device information block; its first little-endian word is the plan format.
     std::array<std::uint8_t, kDeviceInfoSize> deviceInfo{};
     std::string driveRoot;
     std::string trackPageHtml;
     std::string planPageHtml;
     std::string poiPageHtml;
-
-    // The first little-endian word of the device information block.
-    std::uint16_t planFormatVersion() const {
-        return static_cast<std::uint16_t>(deviceInfo[0] | (deviceInfo[1] << 8));
-    }
 };
 
 }  // namespace tramor::form

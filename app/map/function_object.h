@@ -8,19 +8,16 @@ namespace tramor::map {
 // dispatch id 0, the id a browser uses to run an event handler object.
 class CFunctionObject {
   public:
-    explicit CFunctionObject(std::function<void()> method, int passThrough = 0)
-        : method_(std::move(method)), passThrough_(passThrough) {}
+    explicit CFunctionObject(std::function<void()> method) : method_(std::move(method)) {}
 
     void Invoke(int dispatchId) const {
         if (dispatchId == 0 && method_) {
             method_();
         }
     }
-    int passThrough() const { return passThrough_; }
 
   private:
     std::function<void()> method_;
-    int passThrough_;
 };
 
 }  // namespace tramor::map
