@@ -5,7 +5,7 @@
 #include "files/gpx.h"
 #include "files/kml.h"
 #include "form/number_text.h"
-#include "support/temp_dir.h"
+#include "support/file_buttons.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
 
@@ -14,20 +14,8 @@ namespace {
 
 using testing_support::TempDir;
 
-class KmlGpxTest : public ::testing::Test, protected testing::FormHarness {
+class KmlGpxTest : public testing_support::FileButtonsTest {
   protected:
-    void saveTracksAs(const std::string& path) {
-        dialogs.saveNames.push_back(path);
-        fm.btnSaveTrackFile.click();
-    }
-    void openTracks(const std::string& path) {
-        dialogs.openNames.push_back(path);
-        fm.btnOpenTrackFile.click();
-    }
-    void openPlans(const std::string& path) {
-        dialogs.openNames.push_back(path);
-        fm.btnOpenPlan.click();
-    }
     // A track of the given rows (time, latitude, longitude, altitude) as the only one held.
     void holdTrack(const std::vector<std::array<std::string, 4>>& rows,
                    const std::string& name = "Walk") {
@@ -49,8 +37,6 @@ class KmlGpxTest : public ::testing::Test, protected testing::FormHarness {
                "<LineString><coordinates>" + coordinates +
                "</coordinates></LineString></Placemark>";
     }
-
-    TempDir dir;
 };
 
 TEST_F(KmlGpxTest, TrackKmlHasTheFrameTheStyleAndOnePlacemarkPerTrack) {

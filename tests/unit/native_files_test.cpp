@@ -4,7 +4,7 @@
 
 #include "files/file_io.h"
 #include "files/native_files.h"
-#include "support/temp_dir.h"
+#include "support/file_buttons.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
 
@@ -13,16 +13,8 @@ namespace {
 
 using testing_support::TempDir;
 
-class NativeFilesTest : public ::testing::Test, protected testing::FormHarness {
+class NativeFilesTest : public testing_support::FileButtonsTest {
   protected:
-    void saveAs(const std::string& path) {
-        dialogs.saveNames.push_back(path);
-        fm.btnSaveTrackFile.click();
-    }
-    void open(const std::string& path) {
-        dialogs.openNames.push_back(path);
-        fm.btnOpenTrackFile.click();
-    }
     // A header of 64 records whose first has `version`, and a body.
     std::string trackFile(std::uint8_t version, const std::string& body, int namedRecords = 1) {
         tracks::TrackInfoTable infos{};
@@ -36,8 +28,6 @@ class NativeFilesTest : public ::testing::Test, protected testing::FormHarness {
         const auto header = tracks::toBytes(infos);
         return std::string(header.begin(), header.end()) + body;
     }
-
-    TempDir dir;
 };
 
 struct ExtensionCase {
@@ -69,11 +59,11 @@ TEST_F(NativeFilesTest, SavingAndOpeningKeepsTracksRowsAndSummaries) {
     const auto rowsBefore = fm.trackWorkspace.storeRowCount;
     const auto listBefore = fm.gridTrackName.cell(2, 3);
     const auto distanceBefore = fm.edDistance.text();
-    saveAs(dir.file("three.trk"));
+    saveTracksAs(dir.file("three.trk"));
     EXPECT_TRUE(dialogs.messages.empty());
 
     fm.ClearAll1Click();
-    open(dir.file("three.trk"));
+    openTracks(dir.file("three.trk"));
     EXPECT_EQ(fm.trackWorkspace.storeRowCount, rowsBefore);
     EXPECT_EQ(fm.trackWorkspace.trackCount, 3);
     EXPECT_EQ(fm.gridTrackName.cell(0, 3), "Track2");
@@ -143,7 +133,7 @@ TEST_F(NativeFilesTest, VersionFourHeadersSkipTheirTrailingBytes) {
         std::fill_n(header.begin() + 90 * t + 66, 24, '\x7F');
     }
     const std::string body = "a\r\n1\r\n2\r\n3\r\n4\r\n5\r\n@#b\r\n1\r\n2\r\n3\r\n4\r\n5\r\n@#";
-    open(dir.write("v4.trk", header + body));
+    openTracks(dir.write("v4.trk", header + body));
     EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Second");
     EXPECT_EQ(fm.gridTrackName.cell(1, 2), "16711680");
     EXPECT_EQ(fm.trackWorkspace.trackInfos[1].version, 3);
@@ -153,12 +143,12 @@ TEST_F(NativeFilesTest, VersionFourHeadersSkipTheirTrailingBytes) {
 TEST_F(NativeFilesTest, AFailedOpenKeepsTheTracksHeld) {
     testing_support::loadGeneratedTracks(fm, {20});
     fm.memoLanguage.setLines(std::vector<std::string>(113, ""));
-    open(dir.write("nomark.trk", trackFile(3, "a\r\nb\r\n")));
+    openTracks(dir.write("nomark.trk", trackFile(3, "a\r\nb\r\n")));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].text.find("no track point"), std::string::npos);
-    open(dir.file("missing.trk"));
+    openTracks(dir.file("missing.trk"));
     EXPECT_NE(dialogs.messages.at(1).text.find("does not exist"), std::string::npos);
-    open(dir.write("short.trk", "too short"));
+    openTracks(dir.write("short.trk", "too short"));
     EXPECT_NE(dialogs.messages.at(2).text.find("too short"), std::string::npos);
     EXPECT_EQ(fm.trackWorkspace.storeRowCount, 20);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "Track0");
@@ -170,7 +160,7 @@ TEST_F(NativeFilesTest, MessagesUseTheLanguageLines) {
     lines[100] = "Tramor";
     lines[108] = "The track file holds no point.";
     fm.memoLanguage.setLines(lines);
-    open(dir.write("nomark.trk", trackFile(3, "x\r\n")));
+    openTracks(dir.write("nomark.trk", trackFile(3, "x\r\n")));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Tramor");
     EXPECT_EQ(dialogs.messages[0].text.rfind("The track file holds no point.", 0), 0u);
@@ -181,11 +171,11 @@ TEST_F(NativeFilesTest, AFailedSaveLeavesTheExistingFileAlone) {
     const std::string target = dir.write("keep.trk", "precious");
     std::filesystem::create_directory(dir.file("blocked"));
     dir.write("blocked/inside", "x");
-    saveAs(dir.file("blocked"));
+    saveTracksAs(dir.file("blocked"));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].text.find("blocked"), std::string::npos);
     EXPECT_EQ(TempDir::read(target), "precious");
-    saveAs(target);
+    saveTracksAs(target);
     EXPECT_EQ(TempDir::read(target).substr(4224, 10),
               fm.trackWorkspace.trackStore.cell(0, 0).substr(0, 10));
 }
