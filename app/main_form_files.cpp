@@ -98,14 +98,17 @@ void TfmMain::btnSaveTrackFileClick() {
                                  pushpinHost()),
                  107);
     } else if (isGpx(*path)) {
-        std::string error;
-        const pugi::xml_document gpx = files::trackGpx(
-            trackWorkspace, gridTrackName, process.decimalSeparator, process.timeZoneHours, error);
-        if (!error.empty()) {
-            dialogs.messageBox(error, languageLine(100), form::MessageButtons::Ok);
-            return;
+        std::string conversionError;
+        const std::string error = files::writeFileAtomically(*path, [&](std::ostream& out) {
+            conversionError = files::writeTrackGpx(out, trackWorkspace, gridTrackName,
+                                                   process.decimalSeparator, process.timeZoneHours);
+            return conversionError.empty();
+        });
+        if (!conversionError.empty()) {
+            dialogs.messageBox(conversionError, languageLine(100), form::MessageButtons::Ok);
+        } else if (!error.empty()) {
+            showFileMessage(107, error);
         }
-        writeXml(*path, gpx, 107);
     } else {
         writeDocument(*path, files::trackFileContent(trackWorkspace), 107);
     }

@@ -59,11 +59,12 @@ FileBytes readFileBytes(const std::string& path, std::size_t maxBytes) {
 std::string writeFileAtomically(const std::string& path, std::string_view content) {
     return writeFileAtomically(path, [content](std::ostream& out) {
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        return true;
     });
 }
 
 std::string writeFileAtomically(const std::string& path,
-                                const std::function<void(std::ostream&)>& write) {
+                                const std::function<bool(std::ostream&)>& write) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     std::random_device random;
@@ -74,7 +75,12 @@ std::string writeFileAtomically(const std::string& path,
         if (!out) {
             return "Cannot create " + path + ": " + std::strerror(errno);
         }
-        write(out);
+        if (!write(out)) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return {};
+        }
         out.flush();
         if (!out) {
             const std::string reason = std::strerror(errno);

@@ -27,8 +27,10 @@ FileBytes readFileBytes(const std::string& path, std::size_t maxBytes);
 // the target only once it is complete, so a failed save never destroys an
 // existing file. Returns an error text, empty on success.
 std::string writeFileAtomically(const std::string& path, std::string_view content);
-// The same with the content written by `write` straight into the file.
+// The same with the content written by `write` straight into the file. When
+// `write` returns false it has given up: the target stays as it was and the
+// result is empty, the writer having kept its own reason.
 std::string writeFileAtomically(const std::string& path,
-                                const std::function<void(std::ostream&)>& write);
+                                const std::function<bool(std::ostream&)>& write);
 
 }  // namespace tramor::files

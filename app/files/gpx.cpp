@@ -117,28 +117,62 @@ std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
            seconds(static_cast<long long>(std::llround(*secondsValue)));
 }
 
+// One "trkpt" element, filled anew for every point and printed by pugixml, so
+// a long track is written without holding its whole document.
+class PointElement {
+  public:
+    PointElement() {
+        point_ = document_.append_child("trkpt");
+        lat_ = point_.append_attribute("lat");
+        lon_ = point_.append_attribute("lon");
+        ele_ = point_.append_child("ele").append_child(pugi::node_pcdata);
+        time_ = point_.append_child("time");
+    }
+
+    void print(std::ostream& out, const std::string& lat, const std::string& lon,
+               const std::string& ele, sys_seconds time, std::string_view separator) {
+        setDotted(lat_, lat, separator);
+        setDotted(lon_, lon, separator);
+        setDotted(ele_, ele, separator);
+        time_.text().set(gpxTime(time).c_str());
+        point_.print(out, "  ", pugi::format_default, pugi::encoding_utf8, 3);
+    }
+
+  private:
+    pugi::xml_document document_;
+    pugi::xml_node point_;
+    pugi::xml_attribute lat_;
+    pugi::xml_attribute lon_;
+    pugi::xml_node ele_;
+    pugi::xml_node time_;
+};
+
+void printName(std::ostream& out, const std::string& name, unsigned depth) {
+    pugi::xml_document document;
+    document.append_child("name").text().set(name.c_str());
+    document.first_child().print(out, "  ", pugi::format_default, pugi::encoding_utf8, depth);
+}
+
 }  // namespace
 
-pugi::xml_document trackGpx(const tracks::TrackWorkspace& store,
-                            const form::StringGrid& gridTrackName, std::string_view separator,
-                            int timeZoneHours, std::string& error) {
-    pugi::xml_document doc;
-    auto declaration = doc.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    auto gpx = doc.append_child("gpx");
-    gpx.append_attribute("xmlns") = "http://www.topografix.com/GPX/1/1";
-    gpx.append_attribute("version") = "1.1";
-    gpx.append_attribute("creator") = "Tramor";
-    gpx.append_child("metadata").append_child("name").text().set("Tramor");
+std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
+                          const form::StringGrid& gridTrackName, std::string_view separator,
+                          int timeZoneHours) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" "
+           "creator=\"Tramor\">\n"
+           "  <metadata>\n";
+    printName(out, "Tramor", 2);
+    out << "  </metadata>\n";
+    PointElement point;
     const auto& cells = store.trackStore;
     for (int row = 1;
          row <= static_cast<int>(tracks::kMaxTracks) && !gridTrackName.cell(0, row).empty();
          ++row) {
         const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(row - 1)];
-        auto trk = gpx.append_child("trk");
-        trk.append_child("name").text().set(info.nameUtf8().c_str());
-        auto segment = trk.append_child("trkseg");
+        out << "  <trk>\n";
+        printName(out, info.nameUtf8(), 2);
+        out << "    <trkseg>\n";
         for (int r = info.firstRow; r < info.firstRow + info.pointCount; ++r) {
             if (cells.cell(0, r).empty()) {
                 break;
@@ -147,24 +181,21 @@ pugi::xml_document trackGpx(const tracks::TrackWorkspace& store,
             const auto lng = form::parseCellNumber(cells.cell(2, r), separator);
             const auto local = cellTime(cells.cell(0, r));
             if (!lat || !lng || !local) {
-                error = "Track \"" + info.nameUtf8() + "\", point " +
-                        std::to_string(r - info.firstRow + 1) + ": \"" + cells.cell(0, r) +
-                        "\", \"" + cells.cell(1, r) + "\", \"" + cells.cell(2, r) +
-                        "\" is not a time and position.";
-                return {};
+                return "Track \"" + info.nameUtf8() + "\", point " +
+                       std::to_string(r - info.firstRow + 1) + ": \"" + cells.cell(0, r) +
+                       "\", \"" + cells.cell(1, r) + "\", \"" + cells.cell(2, r) +
+                       "\" is not a time and position.";
             }
-            if (*lat == 0 || *lng == 0) {
-                continue;
+            if (*lat != 0 && *lng != 0) {
+                point.print(out, cells.cell(1, r), cells.cell(2, r), cells.cell(3, r),
+                            *local - hours(timeZoneHours), separator);
             }
-            auto point = segment.append_child("trkpt");
-            setDotted(point.append_attribute("lat"), cells.cell(1, r), separator);
-            setDotted(point.append_attribute("lon"), cells.cell(2, r), separator);
-            setDotted(point.append_child("ele").append_child(pugi::node_pcdata), cells.cell(3, r),
-                      separator);
-            point.append_child("time").text().set(gpxTime(*local - hours(timeZoneHours)).c_str());
         }
+        out << "    </trkseg>\n"
+               "  </trk>\n";
     }
-    return doc;
+    out << "</gpx>\n";
+    return {};
 }
 
 TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc,

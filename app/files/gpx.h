@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -10,12 +11,11 @@
 
 namespace tramor::files {
 
-// GPX 1.1 document of every listed track, one "trk" with one "trkseg" each.
-// Empty with `error` set when a cell cannot be converted.
-pugi::xml_document trackGpx(const tracks::TrackWorkspace& store,
-                            const form::StringGrid& gridTrackName,
-                            std::string_view decimalSeparator, int timeZoneHours,
-                            std::string& error);
+// Writes the GPX 1.1 text of every listed track, one "trk" with one "trkseg"
+// each. Returns why a cell cannot be converted, empty when all were written.
+std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
+                          const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
+                          int timeZoneHours);
 
 struct TrackGpxRead {
     ReadStatus status;

@@ -31,6 +31,7 @@ ReadStatus failure(const std::string& path, std::string_view content,
 std::string saveXmlAtomically(const std::string& path, const pugi::xml_document& document) {
     return writeFileAtomically(path, [&document](std::ostream& out) {
         document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+        return true;
     });
 }
 

@@ -214,11 +214,21 @@ TEST_F(KmlGpxTest, APoiTypeThatIsNotANumberStopsThePoiExport) {
 }
 
 TEST_F(KmlGpxTest, ATrackTimeThatIsNotATimeStopsTheGpxExport) {
-    holdTrack({{"yesterday", "47.1", "8.5", "410"}});
+    holdTrack({{"2011/5/3  7:5:0", "47.1", "8.5", "410"}, {"yesterday", "47.1", "8.5", "410"}});
     saveTracksAs(dir.file("bad.gpx"));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].text.find("yesterday"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("bad.gpx")));
+}
+
+TEST_F(KmlGpxTest, AGpxExportThatStopsHalfwayLeavesTheOldFileAsItWas) {
+    const std::string path = dir.write("kept.gpx", "<gpx>old</gpx>");
+    holdTrack({{"2011/5/3  7:5:0", "47.1", "8.5", "410"}, {"yesterday", "47.1", "8.5", "410"}});
+    saveTracksAs(path);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dir.read(path), "<gpx>old</gpx>");
+    const auto folder = std::filesystem::path(path).parent_path();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 TEST_F(KmlGpxTest, GpxHoldsOneTrackPerListRowWithUtcTimes) {
