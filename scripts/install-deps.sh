@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
-  libfreetype-dev fonts-wine fonts-wqy-zenhei libpugixml-dev
+  libfreetype-dev fonts-wine fonts-wqy-zenhei libpugixml-dev libusb-1.0-0-dev
   libxml2-utils gpsbabel
   fonts-dejavu-core
 )
