@@ -105,7 +105,8 @@ std::string Emulator::serialPath() const {
 }
 
 std::string Emulator::usbSocketPath() const {
-    return (fs::path(options_.deviceDir) / "usb" / (options_.name + ".sock")).string();
+    return (fs::path(options_.deviceDir) / "usb" / options_.usbGuise / (options_.name + ".sock"))
+        .string();
 }
 
 std::string Emulator::drivePath() const {
@@ -124,7 +125,8 @@ void Emulator::log(const std::string& line) const {
 
 bool Emulator::plugIn(std::string& error) {
     std::error_code ignored;
-    for (const char* folder : {"serial", "usb", "drive", "control"}) {
+    for (const std::string& folder : {std::string("serial"), "usb/" + options_.usbGuise,
+                                      std::string("drive"), std::string("control")}) {
         fs::create_directories(fs::path(options_.deviceDir) / folder, ignored);
     }
     if ((options_.usb && !openUsb(error)) || (options_.serial && !openSerial(error)) ||
@@ -280,7 +282,9 @@ void Emulator::serveOnce(int timeoutMs) {
         } else {
             for (auto& client : usbClients_) {
                 if (client->fd == entry.fd) {
+                    // Serving may unplug the device, which ends every client.
                     serveUsbClient(*client);
+                    break;
                 }
             }
         }
@@ -347,6 +351,11 @@ void Emulator::serveUsbClient(UsbClient& client) {
         if (write(client.fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
             close(client.fd);
             client.fd = -1;
+            return;
+        }
+        if (usbCommands_ == options_.faults.unplugAfterUsbCommands) {
+            log("vanished after " + std::to_string(usbCommands_) + " USB commands");
+            unplug();
             return;
         }
     }

@@ -18,17 +18,21 @@ namespace tramor::sim {
 struct Faults {
     int failUsbCommand = 0;  // the n-th USB command fails (1-based; 0: none)
     bool wrongIdentification = false;
-    int corruptRecords = 0;      // track records given bad checksums
-    bool lineNoise = false;      // noise bytes before every serial reply
-    int silentAfterBlocks = -1;  // stop sending after this many download blocks
-    int nakUploadBlock = 0;      // answer this upload block with NAK once
-    int unplugAfterBlocks = -1;  // vanish after this many download blocks
+    int corruptRecords = 0;           // track records given bad checksums
+    bool lineNoise = false;           // noise bytes before every serial reply
+    int silentAfterBlocks = -1;       // stop sending after this many download blocks
+    int nakUploadBlock = 0;           // answer this upload block with NAK once
+    int unplugAfterBlocks = -1;       // vanish after this many download blocks
+    int unplugAfterUsbCommands = -1;  // vanish after serving this many USB commands
 };
 
 struct EmulatorOptions {
     std::string deviceDir;  // where the device registers itself
     std::string name = "tramor0";
     bool usb = true;
+    // How the USB side presents itself: "drive" (a removable disk taking vendor
+    // commands), "upgrade" or "normal" (a device interface of that mode).
+    std::string usbGuise = "drive";
     bool drive = true;
     bool serial = true;
     int planFormat = 2;

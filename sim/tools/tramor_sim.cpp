@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/emulator.h"
+#include "os/device_dir.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr const char* kUsage =
     "                         $XDG_RUNTIME_DIR/tramor-devices)\n"
     "  --name NAME            the device's name in the folder (default tramor0)\n"
     "  --links LIST           which links to offer, of usb,drive,serial (default all)\n"
+    "  --usb-guise GUISE      how the USB side shows: drive (a removable disk taking\n"
+    "                         vendor commands, the default), upgrade or normal (a\n"
+    "                         device interface of that USB mode)\n"
     "  --plan-format 1|2      single-plan or multi-plan device (default 2)\n"
     "  --seed N               the seed of the generated tracks, plans and POIs (default 1)\n"
     "  --flash FILE           keep the flash in FILE, so uploads survive a restart\n"
@@ -38,21 +42,13 @@ constexpr const char* kUsage =
     "  --silent-after N       stop answering after N download blocks\n"
     "  --nak-block N          refuse upload block N once\n"
     "  --unplug-after N       vanish after N download blocks\n"
+    "  --unplug-after-usb N   vanish after serving N USB commands\n"
     "  --help                 shows this text\n";
 
 std::atomic<bool> stopRequested{false};
 
 void requestStop(int) {
     stopRequested = true;
-}
-
-std::string defaultDeviceDir() {
-    if (const char* dir = std::getenv("TRAMOR_DEVICE_DIR"); dir != nullptr && *dir != '\0') {
-        return dir;
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(runtime != nullptr && *runtime != '\0' ? runtime : "/tmp") +
-           "/tramor-devices";
 }
 
 std::optional<int> number(const char* text) {
@@ -68,7 +64,7 @@ std::optional<int> number(const char* text) {
 
 int main(int argc, char** argv) {
     tramor::sim::EmulatorOptions options;
-    options.deviceDir = defaultDeviceDir();
+    options.deviceDir = tramor::devlink::os::deviceDirectory();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -94,6 +90,13 @@ int main(int argc, char** argv) {
             options.usb = links.find("usb") != std::string::npos;
             options.drive = links.find("drive") != std::string::npos;
             options.serial = links.find("serial") != std::string::npos;
+        } else if (arg == "--usb-guise" && hasValue) {
+            options.usbGuise = value();
+            if (options.usbGuise != "drive" && options.usbGuise != "upgrade" &&
+                options.usbGuise != "normal") {
+                std::cerr << "tramor-sim: --usb-guise is drive, upgrade or normal\n";
+                return 2;
+            }
         } else if (arg == "--plan-format") {
             numeric(options.planFormat);
             if (options.planFormat != 1 && options.planFormat != 2) {
@@ -126,6 +129,8 @@ int main(int argc, char** argv) {
             numeric(options.faults.nakUploadBlock);
         } else if (arg == "--unplug-after") {
             numeric(options.faults.unplugAfterBlocks);
+        } else if (arg == "--unplug-after-usb") {
+            numeric(options.faults.unplugAfterUsbCommands);
         } else {
             std::cerr << "tramor-sim: unknown option " << arg << " (see tramor-sim --help)\n";
             return 2;

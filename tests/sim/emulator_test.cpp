@@ -180,7 +180,7 @@ TEST_F(EmulatorTest, RegistersEachLinkAndUnplugsCleanly) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(serialPath));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.file("devices/usb")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("devices/usb/drive")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("devices/drive")));
 }
 
