@@ -11,6 +11,7 @@ TfmMain::TfmMain(FormSeams seams)
       clock(seams.clock),
       pump(seams.pump),
       glyphs(seams.glyphs),
+      modules(seams.modules),
       trackWorkspace({gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime, edPoints,
                       edDistance, edMile, btnSaveTrackFile},
                      *this, process.decimalSeparator),
@@ -27,7 +28,9 @@ TfmMain::TfmMain(FormSeams seams)
     SetGridHeaders();
 }
 
-TfmMain::~TfmMain() = default;
+TfmMain::~TfmMain() {
+    FormDestroy();
+}
 
 form::Component* TfmMain::findComponent(const std::string& name) const {
     for (form::Component* component : components_) {
@@ -74,6 +77,11 @@ void TfmMain::wireHandlers() {
     btnOpenPlan.onClick = [this] { btnOpenPlanClick(); };
     btnSavePoi.onClick = [this] { btnSavePoiClick(); };
     btnOpenPoi.onClick = [this] { btnOpenPoiClick(); };
+    btnDownloadFrTramor.onClick = [this] { btnDownloadFrTramorClick(); };
+    btnLoadPlan.onClick = [this] { btnLoadPlanClick(); };
+    btnStorePlan.onClick = [this] { btnStorePlanClick(); };
+    btnLoadPOI.onClick = [this] { btnLoadPOIClick(); };
+    btnStorePoi.onClick = [this] { btnStorePoiClick(); };
 }
 
 void TfmMain::SetGridHeaders() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "form/dialog_forms.h"
 #include "form/dialogs.h"
 #include "form/message_pump.h"
+#include "form/module_loader.h"
 #include "form/process_state.h"
 #include "form/string_grid.h"
 #include "form/web_browser.h"
@@ -28,6 +30,8 @@
 #include "tracks/chart_series.h"
 #include "tracks/header_texts.h"
 #include "tracks/track_workspace.h"
+#include "usb/bridge_entry_points.h"
+#include "usb/flash_transfer.h"
 
 namespace tramor {
 
@@ -39,23 +43,7 @@ struct FormSeams {
     form::Clock& clock;
     form::MessagePump& pump;
     records::GlyphRenderer& glyphs;
-};
-
-// The eight functions of the bridge library, bound by name at start.
-struct BridgeEntryPoints {
-    using Call = std::int32_t (*)();
-    using Erase = std::int32_t (*)(std::int32_t device, std::int32_t address);
-    using Transfer = std::int32_t (*)(std::int32_t device, std::int32_t address,
-                                      std::uint8_t* buffer, std::int32_t length);
-
-    Call CF_Load = nullptr;
-    Erase CF_Erase = nullptr;
-    Call CF_GetConnectCount = nullptr;
-    Call CF_InitUsbHandle = nullptr;
-    Transfer CF_Read = nullptr;
-    Call CF_Reinitialize = nullptr;
-    Call CF_Release = nullptr;
-    Transfer CF_Write = nullptr;
+    form::ModuleLoader& modules;
 };
 
 // The main form: every component under its documented name, the state the
@@ -109,6 +97,40 @@ class TfmMain : private tracks::TrackViewHooks {
     // false, with the reason shown, when it cannot.
     bool readIntoDeviceBuffer(const std::string& path);
 
+    // The bridge library: bound from Dll/ beside the program at start, released
+    // once when the window closes or is destroyed, whichever comes first.
+    void bindBridge();
+    void FormClose();
+    void FormDestroy();
+    // The device's plan format: the first word of its information block.
+    int planFormatVersion() const;
+    // The plan page for a single-plan or a multi-plan device.
+    void showPlanLayout(bool multiPlan);
+    // The presence monitor's look at the USB flash link through the bridge.
+    void checkUsbFlashLink();
+
+    // Flash transfers through the bridge; false, with the failure shown, when a chunk fails.
+    bool readFlashRegion(std::uint32_t address, std::uint8_t* destination, int pause,
+                         std::uint32_t length);
+    bool writeFlashRegion(std::uint32_t address, const std::uint8_t* source, int pause,
+                          std::uint32_t length);
+    void downloadTracksFlash();
+    void downloadPlansFlash();
+    void uploadPlansFlash();
+    void downloadPoisFlash();
+    void uploadPoisFlash();
+    // The device's files on its removable drive under `driveRoot`.
+    void downloadPlansDrive();
+    void uploadPlansDrive();
+    void downloadPoisDrive();
+    void uploadPoisDrive();
+    // The device buttons: each takes the link that `linkState` names.
+    void btnDownloadFrTramorClick();
+    void btnLoadPlanClick();
+    void btnStorePlanClick();
+    void btnLoadPOIClick();
+    void btnStorePoiClick();
+
     // Device images in DeviceBuffer into the stores, and the stores into images.
     void decodeTrackImage();
     void decodeLoggerDump();
@@ -127,7 +149,7 @@ class TfmMain : private tracks::TrackViewHooks {
     std::string lastReplyLine;
     // The loaded bridge library (null when not bound) and what binding it gave.
     void* bridgeModule = nullptr;
-    BridgeEntryPoints bridge;
+    usb::BridgeEntryPoints bridge;
     std::int32_t protocolLoaded = 0;
     std::int32_t usbReady = 0;
     std::int32_t usbDeviceCount = 0;
@@ -135,6 +157,7 @@ class TfmMain : private tracks::TrackViewHooks {
     form::Clock& clock;
     form::MessagePump& pump;
     records::GlyphRenderer& glyphs;
+    form::ModuleLoader& modules;
 
     std::string caption = "Fenwar GPS Application Ver";
     int clientWidth = 983;
@@ -321,6 +344,19 @@ class TfmMain : private tracks::TrackViewHooks {
     void writeEncoded(const std::string& path, const std::string& encodeError,
                       std::uint32_t length);
     records::EncodeResult encodeShownPlans();
+    // Device transfers.
+    usb::FlashPort flashPort();
+    // The line-101 box when the flash link is not connected.
+    bool flashLinkConnected();
+    void flashFailed();
+    // Shows the bar at 0, runs the transfer of the link `linkState` names, hides the bar.
+    void runDeviceTransfer(const std::function<void()>& flash, const std::function<void()>& drive);
+    std::string deviceFilePath(const char* name) const;
+    // Reads a device file of the drive into DeviceBuffer; false when it is missing or empty.
+    bool readDriveFile(const char* name, bool progressFirst);
+    // Encodes for an upload; false, with the reason shown, when the data cannot be encoded.
+    bool encodedForUpload(const records::EncodeResult& encoded);
+    void writeDriveFile(const char* name, const std::function<records::EncodeResult()>& encode);
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;
     tracks::Units units() const;

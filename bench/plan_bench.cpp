@@ -34,7 +34,8 @@ void BM_EncodeDecodeFiftyPlans(benchmark::State& state) {
     tramor::form::VirtualClock clock;
     tramor::form::CountingPump pump;
     tramor::platform::FreeTypeGlyphRenderer glyphs;
-    tramor::TfmMain fm({dialogs, clock, pump, glyphs});
+    tramor::form::FakeModules modules;
+    tramor::TfmMain fm({dialogs, clock, pump, glyphs, modules});
     fillFiftyPlans(fm);
     for (auto _ : state) {
         // The decode gives back the plans that were encoded, ready for the next round.

@@ -10,6 +10,7 @@
 #include "files/file_io.h"
 #include "form/number_text.h"
 #include "main_form.h"
+#include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
 #include "platform/system_clock.h"
 #include "platform/system_time_zone.h"
@@ -214,7 +215,9 @@ int convert(const Options& options) {
     tramor::platform::SystemClock clock;
     NoEvents pump;
     FontsOnDemand glyphs;
-    TfmMain fm({dialogs, clock, pump, glyphs});
+    tramor::platform::DynamicModules modules;
+    TfmMain fm({dialogs, clock, pump, glyphs, modules});
+    fm.process.startDirectory = tramor::platform::programDirectory();
     fm.process.internetOnline = 0;
     fm.process.timeZoneHours = options.tz.value_or(tramor::platform::systemTimeZoneHours());
     const std::string zone =

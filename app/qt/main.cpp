@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main_form.h"
+#include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
 #include "platform/system_clock.h"
 #include "qt/event_pump.h"
@@ -38,7 +39,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tramorap: %s\n", error.what());
         return 1;
     }
-    tramor::TfmMain form({dialogs, clock, pump, *glyphs});
+    tramor::platform::DynamicModules modules;
+    tramor::TfmMain form({dialogs, clock, pump, *glyphs, modules});
+    form.process.startDirectory = tramor::platform::programDirectory();
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);
 

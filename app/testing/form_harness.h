@@ -5,6 +5,7 @@
 #include <span>
 
 #include "form/doubles/counting_pump.h"
+#include "form/doubles/fake_modules.h"
 #include "form/doubles/scripted_dialogs.h"
 #include "form/doubles/virtual_clock.h"
 #include "main_form.h"
@@ -18,7 +19,8 @@ struct FormHarness {
     form::VirtualClock clock;
     form::CountingPump pump;
     records::PatternGlyphs glyphs;
-    TfmMain fm{{dialogs, clock, pump, glyphs}};
+    form::FakeModules modules;
+    TfmMain fm{{dialogs, clock, pump, glyphs, modules}};
 
     // Puts an image at the start of DeviceBuffer, as a device read or a file would.
     void loadDeviceBuffer(std::span<const std::uint8_t> image) {

@@ -1,0 +1,327 @@
+// The device transfers of the main form: the bridge library, the flash link
+// and the device's files on its removable drive.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "files/file_io.h"
+#include "form/bytes.h"
+#include "main_form.h"
+#include "usb/bridge_binding.h"
+
+namespace tramor {
+
+namespace {
+
+constexpr std::uint8_t kConnected = 0x80;
+constexpr std::uint8_t kLinkKind = 0x0F;
+constexpr std::uint8_t kFlashLink = 0x02;
+constexpr std::uint8_t kDriveLink = 0x03;
+constexpr const char* kPlanFile = "PLN0000.rte";
+constexpr const char* kPoiFile = "POI0000.wpt";
+
+}  // namespace
+
+void TfmMain::bindBridge() {
+    const std::string path =
+        (std::filesystem::path(process.startDirectory) / "Dll" / "libbridge.so").string();
+    switch (usb::bindBridge(modules, path, bridgeModule, bridge, protocolLoaded)) {
+        case usb::BindOutcome::LibraryMissing:
+            dialogs.messageBox(languageLine(106), languageLine(100), form::MessageButtons::Ok);
+            return;
+        case usb::BindOutcome::EntryPointMissing:
+            dialogs.messageBox(languageLine(105), languageLine(100), form::MessageButtons::Ok);
+            return;
+        case usb::BindOutcome::LoadFailed:
+            dialogs.messageBox(languageLine(104), languageLine(100), form::MessageButtons::Ok);
+            return;
+        case usb::BindOutcome::Bound:
+            break;
+    }
+    if (!process.serialPortName.empty()) {
+        usbReady = 0;
+        process.linkState |= kConnected;
+        return;
+    }
+    bridge.CF_Reinitialize();
+    usbDeviceCount = bridge.CF_GetConnectCount();
+    usbReady = usbDeviceCount == 0 ? 0 : bridge.CF_InitUsbHandle();
+    if (usbReady != 0) {
+        process.linkState |= kConnected;
+    } else {
+        process.linkState &= static_cast<std::uint8_t>(~kConnected);
+    }
+}
+
+void TfmMain::FormClose() {
+    usb::releaseBridge(modules, bridgeModule, bridge, protocolLoaded);
+}
+
+void TfmMain::FormDestroy() {
+    usb::releaseBridge(modules, bridgeModule, bridge, protocolLoaded);
+}
+
+int TfmMain::planFormatVersion() const {
+    return form::readLe<std::uint16_t>(process.deviceInfo, 0);
+}
+
+void TfmMain::showPlanLayout(bool multiPlan) {
+    gridPlanName.setEnabled(multiPlan);
+    gridPlanName.setVisible(multiPlan);
+    gridPlan.setTop(multiPlan ? 235 : 70);
+    gridPlan.setHeight(multiPlan ? 358 : 523);
+}
+
+void TfmMain::checkUsbFlashLink() {
+    std::uint8_t probe[usb::kLinkProbeLength];
+    if (usbReady != 0 && bridge.CF_Read(0, static_cast<std::int32_t>(usb::kLinkProbeAddress), probe,
+                                        static_cast<std::int32_t>(usb::kLinkProbeLength)) != 0) {
+        process.linkState = kConnected | kFlashLink;
+        bridge.CF_Read(0, static_cast<std::int32_t>(usb::kDeviceInfoAddress),
+                       process.deviceInfo.data(),
+                       static_cast<std::int32_t>(process.deviceInfo.size()));
+        const int version = planFormatVersion();
+        if (version == 1 || version == 2) {
+            showPlanLayout(version == 2);
+            sbDevice.setIconName("device2_co");
+            return;
+        }
+    } else {
+        usbDeviceCount = 0;
+        if (bridge.CF_Reinitialize() != 0) {
+            usbDeviceCount = bridge.CF_GetConnectCount();
+        }
+        if (usbDeviceCount != 0) {
+            usbReady = bridge.CF_InitUsbHandle();
+            clock.sleep(1000);
+            return;
+        }
+    }
+    usbReady = 0;
+    process.linkState = kFlashLink;
+    showPlanLayout(true);
+    sbDevice.setIconName("device2_un");
+}
+
+usb::FlashPort TfmMain::flashPort() {
+    return {bridge, clock, pbarLoading, timerCheck};
+}
+
+void TfmMain::flashFailed() {
+    usbReady = 0;
+    process.linkState = kFlashLink;
+    timerCheck.setEnabled(true);
+    dialogs.messageBox(languageLine(100), languageLine(100), form::MessageButtons::Ok);
+}
+
+bool TfmMain::readFlashRegion(std::uint32_t address, std::uint8_t* destination, int pause,
+                              std::uint32_t length) {
+    if (!usb::readFlashRegion(flashPort(), address, destination, pause, length)) {
+        flashFailed();
+        return false;
+    }
+    return true;
+}
+
+bool TfmMain::writeFlashRegion(std::uint32_t address, const std::uint8_t* source, int pause,
+                               std::uint32_t length) {
+    if (!usb::writeFlashRegion(flashPort(), address, source, pause, length)) {
+        flashFailed();
+        return false;
+    }
+    return true;
+}
+
+bool TfmMain::flashLinkConnected() {
+    if ((process.linkState & kConnected) == 0) {
+        dialogs.messageBox(languageLine(101), languageLine(100), form::MessageButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void TfmMain::downloadTracksFlash() {
+    if (flashLinkConnected() &&
+        readFlashRegion(usb::kTrackRegionAddress, process.DeviceBuffer.data(),
+                        usb::kTrackDownloadPause, usb::kTrackRegionLength)) {
+        decodeTrackImage();
+    }
+}
+
+void TfmMain::downloadPlansFlash() {
+    const int version = planFormatVersion();
+    if (!flashLinkConnected() ||
+        !readFlashRegion(usb::kPlanRegionAddress, process.DeviceBuffer.data(),
+                         usb::kPlanPoiDownloadPause, usb::planRegionLength(version))) {
+        return;
+    }
+    if (version == 2) {
+        decodePlanImageV2();
+    } else {
+        decodePlanImageV1();
+    }
+}
+
+bool TfmMain::encodedForUpload(const records::EncodeResult& encoded) {
+    if (!encoded.ok()) {
+        dialogs.messageBox(encoded.error, languageLine(100), form::MessageButtons::Ok);
+        return false;
+    }
+    process.deviceDataLength = encoded.length;
+    return true;
+}
+
+void TfmMain::uploadPlansFlash() {
+    const int version = planFormatVersion();
+    if (flashLinkConnected() &&
+        encodedForUpload(version == 2 ? encodePlanImageV2() : encodePlanImageV1())) {
+        // The whole region is written, whatever the encoded length.
+        writeFlashRegion(usb::kPlanRegionAddress, process.DeviceBuffer.data(),
+                         usb::kPlanPoiUploadPause, usb::planRegionLength(version));
+    }
+}
+
+void TfmMain::downloadPoisFlash() {
+    if (flashLinkConnected() &&
+        readFlashRegion(usb::kPoiRegionAddress, process.DeviceBuffer.data(),
+                        usb::kPlanPoiDownloadPause, usb::kPoiRegionLength)) {
+        decodePoiDirectory();
+    }
+}
+
+void TfmMain::uploadPoisFlash() {
+    if (flashLinkConnected() && encodedForUpload(encodePoiDirectory())) {
+        writeFlashRegion(usb::kPoiRegionAddress, process.DeviceBuffer.data(),
+                         usb::kPlanPoiUploadPause, usb::kPoiRegionLength);
+    }
+}
+
+std::string TfmMain::deviceFilePath(const char* name) const {
+    return (std::filesystem::path(process.driveRoot) / "GPSDATA" / name).string();
+}
+
+bool TfmMain::readDriveFile(const char* name, bool progressFirst) {
+    timerCheck.setEnabled(false);
+    const std::string path = deviceFilePath(name);
+    const auto halfway = [this] {
+        pbarLoading.setPosition(pbarLoading.max() / 2);
+        clock.sleep(200);
+    };
+    if (progressFirst) {
+        halfway();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        timerCheck.setEnabled(true);
+        dialogs.messageBox(languageLine(109), languageLine(100), form::MessageButtons::Ok);
+        return false;
+    }
+    if (!progressFirst) {
+        halfway();
+    }
+    // A file longer than DeviceBuffer is cut at its end.
+    in.read(reinterpret_cast<char*>(process.DeviceBuffer.data()),
+            static_cast<std::streamsize>(process.DeviceBuffer.size()));
+    process.deviceDataLength = static_cast<std::uint32_t>(in.gcount());
+    pbarLoading.setPosition(pbarLoading.max());
+    pump.processMessages();
+    clock.sleep(500);
+    timerCheck.setEnabled(true);
+    return process.deviceDataLength != 0;
+}
+
+void TfmMain::downloadPlansDrive() {
+    if (!readDriveFile(kPlanFile, true)) {
+        return;
+    }
+    btnSavePlan.setEnabled(true);
+    btnStorePlan.setEnabled(true);
+    if (gridPlanName.enabled()) {
+        addPlanImage();
+    } else {
+        decodePlanImageV1();
+    }
+}
+
+void TfmMain::downloadPoisDrive() {
+    if (!readDriveFile(kPoiFile, false)) {
+        return;
+    }
+    btnSavePoi.setEnabled(true);
+    btnStorePoi.setEnabled(true);
+    decodePoiRecords();
+}
+
+void TfmMain::writeDriveFile(const char* name,
+                             const std::function<records::EncodeResult()>& encode) {
+    timerCheck.setEnabled(false);
+    pbarLoading.setPosition(pbarLoading.max() / 2);
+    clock.sleep(200);
+    if (!encodedForUpload(encode())) {
+        timerCheck.setEnabled(true);
+        return;
+    }
+    const std::string error = files::writeFileAtomically(
+        deviceFilePath(name),
+        std::string_view(reinterpret_cast<const char*>(process.DeviceBuffer.data()),
+                         process.deviceDataLength));
+    if (!error.empty()) {
+        timerCheck.setEnabled(true);
+        dialogs.messageBox(languageLine(110), languageLine(100), form::MessageButtons::Ok);
+        return;
+    }
+    pbarLoading.setPosition(pbarLoading.max());
+    pump.processMessages();
+    clock.sleep(500);
+    timerCheck.setEnabled(true);
+}
+
+void TfmMain::uploadPlansDrive() {
+    writeDriveFile(kPlanFile, [this] { return encodeShownPlans(); });
+}
+
+void TfmMain::uploadPoisDrive() {
+    writeDriveFile(kPoiFile, [this] { return encodePoiRecords(); });
+}
+
+void TfmMain::runDeviceTransfer(const std::function<void()>& flash,
+                                const std::function<void()>& drive) {
+    pbarLoading.setPosition(0);
+    pbarLoading.setVisible(true);
+    switch (process.linkState & kLinkKind) {
+        case kDriveLink:
+            drive();
+            break;
+        case kFlashLink:
+            flash();
+            break;
+        default:
+            // The serial link is not offered yet: the device is not reachable here.
+            dialogs.messageBox(languageLine(101), languageLine(100), form::MessageButtons::Ok);
+            break;
+    }
+    pbarLoading.setPosition(0);
+    pbarLoading.setVisible(false);
+}
+
+void TfmMain::btnDownloadFrTramorClick() {
+    runDeviceTransfer([this] { downloadTracksFlash(); }, [this] { readDeviceTrackFile(); });
+}
+
+void TfmMain::btnLoadPlanClick() {
+    runDeviceTransfer([this] { downloadPlansFlash(); }, [this] { downloadPlansDrive(); });
+}
+
+void TfmMain::btnStorePlanClick() {
+    runDeviceTransfer([this] { uploadPlansFlash(); }, [this] { uploadPlansDrive(); });
+}
+
+void TfmMain::btnLoadPOIClick() {
+    runDeviceTransfer([this] { downloadPoisFlash(); }, [this] { downloadPoisDrive(); });
+}
+
+void TfmMain::btnStorePoiClick() {
+    runDeviceTransfer([this] { uploadPoisFlash(); }, [this] { uploadPoisDrive(); });
+}
+
+}  // namespace tramor
