@@ -12,6 +12,7 @@ TfmMain::TfmMain(FormSeams seams)
       pump(seams.pump),
       glyphs(seams.glyphs),
       modules(seams.modules),
+      volumes(seams.volumes),
       trackWorkspace({gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime, edPoints,
                       edDistance, edMile, btnSaveTrackFile},
                      *this, process.decimalSeparator),

@@ -16,6 +16,7 @@
 #include "form/dialogs.h"
 #include "form/message_pump.h"
 #include "form/module_loader.h"
+#include "form/volumes.h"
 #include "form/process_state.h"
 #include "form/string_grid.h"
 #include "form/web_browser.h"
@@ -44,6 +45,7 @@ struct FormSeams {
     form::MessagePump& pump;
     records::GlyphRenderer& glyphs;
     form::ModuleLoader& modules;
+    form::Volumes& volumes;
 };
 
 // The main form: every component under its documented name, the state the
@@ -106,8 +108,13 @@ class TfmMain : private tracks::TrackViewHooks {
     int planFormatVersion() const;
     // The plan page for a single-plan or a multi-plan device.
     void showPlanLayout(bool multiPlan);
-    // The presence monitor's look at the USB flash link through the bridge.
+    // The presence monitor's look at the USB links once the serial port is ruled
+    // out: no bridge, the device's drive, or its flash through the bridge.
+    void checkUsbLinks();
     void checkUsbFlashLink();
+    // Looks for the device as a removable FAT drive holding "GPSDATA"; sets driveRoot.
+    bool findDeviceDrive();
+    bool isFatVolume(const form::Volume& volume) const;
 
     // Flash transfers through the bridge; false, with the failure shown, when a chunk fails.
     bool readFlashRegion(std::uint32_t address, std::uint8_t* destination, int pause,
@@ -158,6 +165,7 @@ class TfmMain : private tracks::TrackViewHooks {
     form::MessagePump& pump;
     records::GlyphRenderer& glyphs;
     form::ModuleLoader& modules;
+    form::Volumes& volumes;
 
     std::string caption = "Fenwar GPS Application Ver";
     int clientWidth = 983;

@@ -72,6 +72,39 @@ void TfmMain::showPlanLayout(bool multiPlan) {
     gridPlan.setHeight(multiPlan ? 358 : 523);
 }
 
+void TfmMain::checkUsbLinks() {
+    if (bridgeModule == nullptr || protocolLoaded == 0) {
+        process.linkState = 0x01;
+        showPlanLayout(false);
+        sbDevice.setIconName("device1_un");
+    } else if (findDeviceDrive()) {
+        showPlanLayout(true);
+        process.linkState = kConnected | kDriveLink;
+        sbDevice.setIconName("device3_co");
+    } else {
+        checkUsbFlashLink();
+    }
+}
+
+bool TfmMain::isFatVolume(const form::Volume& volume) const {
+    return volume.fileSystem == "FAT" || volume.fileSystem == "FAT32";
+}
+
+bool TfmMain::findDeviceDrive() {
+    for (const form::Volume& volume : volumes.list()) {
+        if (!volume.removable) {
+            continue;
+        }
+        process.driveRoot = volume.root;
+        std::error_code error;
+        if (isFatVolume(volume) &&
+            std::filesystem::exists(std::filesystem::path(volume.root) / "GPSDATA", error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TfmMain::checkUsbFlashLink() {
     std::uint8_t probe[usb::kLinkProbeLength];
     if (usbReady != 0 && bridge.CF_Read(0, static_cast<std::int32_t>(usb::kLinkProbeAddress), probe,

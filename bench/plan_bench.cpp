@@ -35,7 +35,8 @@ void BM_EncodeDecodeFiftyPlans(benchmark::State& state) {
     tramor::form::CountingPump pump;
     tramor::platform::FreeTypeGlyphRenderer glyphs;
     tramor::form::FakeModules modules;
-    tramor::TfmMain fm({dialogs, clock, pump, glyphs, modules});
+    tramor::form::ListedVolumes volumes;
+    tramor::TfmMain fm({dialogs, clock, pump, glyphs, modules, volumes});
     fillFiftyPlans(fm);
     for (auto _ : state) {
         // The decode gives back the plans that were encoded, ready for the next round.

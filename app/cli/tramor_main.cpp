@@ -1,5 +1,7 @@
-// tramor: converts tracks, plans and POIs between the program's file formats
-// and reads raw device images, with the same readers and writers as the window.
+// tramor: converts tracks, plans and POIs between the program's file formats,
+// reads raw device images, and downloads from and uploads to the device, with
+// the same readers, writers and transfers as the window.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -7,13 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "device_dir.h"
 #include "files/file_io.h"
 #include "form/number_text.h"
+#include "language/language_file.h"
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
 #include "platform/system_clock.h"
 #include "platform/system_time_zone.h"
+#include "platform/system_volumes.h"
 
 namespace {
 
@@ -24,13 +29,22 @@ using tramor::form::ModalResult;
 
 constexpr const char* kUsage =
     "usage: tramor convert IN OUT [--from KIND] [--tz HOURS]\n"
+    "       tramor download tracks|plans|pois OUT [--link LINK] [--tz HOURS]\n"
+    "       tramor upload plans|pois IN [--link LINK] [--tz HOURS]\n"
     "\n"
-    "Converts tracks, route plans and POIs between the file formats of the Tramor\n"
-    "companion, choosing the formats by the files' extensions:\n"
+    "convert: converts tracks, route plans and POIs between the file formats of the\n"
+    "Tramor companion, choosing the formats by the files' extensions:\n"
     "  tracks  .trk, .kml, .gpx    -> .trk, .kml, .gpx\n"
     "  plans   .rte, .kml          -> .rte, .kml\n"
     "  POIs    .wpt                -> .wpt, .kml\n"
     "A .kml input holds tracks unless OUT is a .rte file.\n"
+    "\n"
+    "download: reads the tracks, plans or POIs of the attached device and saves\n"
+    "them to OUT, any file that convert writes.\n"
+    "upload: reads IN, any file that convert reads, and writes its plans or POIs\n"
+    "to the attached device.\n"
+    "The device is reached as the window reaches it: its removable drive when it\n"
+    "is mounted, otherwise its flash through the USB vendor commands.\n"
     "\n"
     "options:\n"
     "  --from KIND  read IN as a raw device image instead of a file:\n"
@@ -39,8 +53,11 @@ constexpr const char* kUsage =
     "                 plan-image   a plan image of either format\n"
     "                 poi-region   the POI region with its directory (0x10000 bytes)\n"
     "                 poi-records  flat POI records\n"
+    "  --link LINK  use only this link: usb (the flash) or drive\n"
     "  --tz HOURS   the time zone of shown times, -12 to +12 (default: the system's)\n"
-    "  --help       shows this text\n";
+    "  --help       shows this text\n"
+    "\n"
+    "Exit status: 0 when everything succeeded, 1 when it failed, 2 for a wrong call.\n";
 
 // Answers the file dialogs with the paths given on the command line and keeps
 // the first message the program shows, which is then the command's error.
@@ -103,9 +120,12 @@ class FontsOnDemand : public tramor::records::GlyphRenderer {
 enum class Kind { Tracks, Plans, Pois };
 
 struct Options {
+    std::string command;
+    std::string what;  // tracks, plans or pois for download and upload
     std::string in;
     std::string out;
     std::string from;
+    std::string link;  // empty: as the presence monitor chooses
     std::optional<int> tz;
 };
 
@@ -125,6 +145,15 @@ bool hasExtension(const std::string& path, const char* extension) {
 }
 
 std::optional<Kind> kindOf(const Options& options) {
+    if (options.command != "convert") {
+        if (options.what == "tracks" && options.command == "download")
+            return Kind::Tracks;
+        if (options.what == "plans")
+            return Kind::Plans;
+        if (options.what == "pois")
+            return Kind::Pois;
+        return std::nullopt;
+    }
     if (options.from == "track-image" || options.from == "logger-dump")
         return Kind::Tracks;
     if (options.from == "plan-image")
@@ -140,17 +169,53 @@ std::optional<Kind> kindOf(const Options& options) {
     return Kind::Tracks;
 }
 
+// Takes the positional arguments of the command: IN OUT, or WHAT FILE.
+bool takePositional(Options& options, const std::vector<std::string>& positional,
+                    std::string& error) {
+    const std::string& command = positional.empty() ? std::string() : positional[0];
+    if (positional.size() != 3 ||
+        (command != "convert" && command != "download" && command != "upload")) {
+        error =
+            "expected: tramor convert IN OUT, tramor download WHAT OUT or tramor upload WHAT "
+            "IN (see tramor --help)";
+        return false;
+    }
+    options.command = command;
+    if (command == "convert") {
+        options.in = positional[1];
+        options.out = positional[2];
+    } else {
+        options.what = positional[1];
+        (command == "download" ? options.out : options.in) = positional[2];
+    }
+    if (!options.from.empty() && command != "convert") {
+        error = "--from goes with convert only";
+        return false;
+    }
+    if (!options.link.empty() && command == "convert") {
+        error = "--link goes with download and upload only";
+        return false;
+    }
+    return true;
+}
+
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
     Options options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--from" || arg == "--tz") && i + 1 >= argc) {
+        if ((arg == "--from" || arg == "--tz" || arg == "--link") && i + 1 >= argc) {
             error = arg + " needs a value";
             return std::nullopt;
         }
         if (arg == "--from") {
             options.from = argv[++i];
+        } else if (arg == "--link") {
+            options.link = argv[++i];
+            if (options.link != "usb" && options.link != "drive") {
+                error = "--link takes usb or drive, not \"" + options.link + "\"";
+                return std::nullopt;
+            }
         } else if (arg == "--tz") {
             const std::string value = argv[++i];
             const auto hours = tramor::form::parseCellInteger(value);
@@ -166,13 +231,103 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 3 || positional[0] != "convert") {
-        error = "expected: tramor convert IN OUT (see tramor --help)";
+    if (!takePositional(options, positional, error)) {
         return std::nullopt;
     }
-    options.in = positional[1];
-    options.out = positional[2];
     return options;
+}
+
+// The main form on the platform, headless, with its time zone set.
+struct Session {
+    explicit Session(const Options& options)
+        : volumes(tramor::common::deviceDirectory()),
+          fm({dialogs, clock, pump, glyphs, modules, volumes}) {
+        fm.process.startDirectory = tramor::platform::programDirectory();
+        const auto lines =
+            tramor::language::readLanguageFile(fm.process.startDirectory + "/language/English.man");
+        if (lines) {
+            fm.memoLanguage.setLines(*lines);
+        }
+        fm.process.internetOnline = 0;
+        fm.process.timeZoneHours = options.tz.value_or(tramor::platform::systemTimeZoneHours());
+        const std::string zone =
+            (fm.process.timeZoneHours > 0 ? "+" : "") + std::to_string(fm.process.timeZoneHours);
+        fm.comboTimeZone.setText(zone);
+    }
+
+    CommandLineDialogs dialogs;
+    tramor::platform::SystemClock clock;
+    NoEvents pump;
+    FontsOnDemand glyphs;
+    tramor::platform::DynamicModules modules;
+    tramor::platform::SystemVolumes volumes;
+    TfmMain fm;
+};
+
+// Shows the progress bar's moves on a terminal.
+class ProgressLine {
+  public:
+    ProgressLine(tramor::form::ProgressBar& bar, const std::string& what) : bar_(bar) {
+        if (isatty(STDERR_FILENO) == 0) {
+            return;
+        }
+        subscription_ = bar_.subscribe([this, what] {
+            const int percent = bar_.max() > 0 ? bar_.position() * 100 / bar_.max() : 0;
+            if (bar_.visible() && percent != shown_) {
+                shown_ = percent;
+                std::cerr << "\r" << what << " " << percent << "%" << std::flush;
+            }
+        });
+    }
+    ~ProgressLine() {
+        if (subscription_ >= 0) {
+            bar_.unsubscribe(subscription_);
+            std::cerr << "\n";
+        }
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+  private:
+    tramor::form::ProgressBar& bar_;
+    int subscription_ = -1;
+    int shown_ = -1;
+};
+
+constexpr std::uint8_t kConnected = 0x80;
+constexpr int kMonitorTicks = 3;
+
+// Reaches the device as the presence monitor does (a few of its ticks), or
+// over the link that --link names; false with the reason in `error`.
+bool connect(Session& session, const std::string& link, std::string& error) {
+    TfmMain& fm = session.fm;
+    if (link == "drive") {
+        if (!fm.findDeviceDrive()) {
+            error = "no Tramor device is mounted as a drive with a GPSDATA folder";
+            return false;
+        }
+        fm.process.linkState = kConnected | 0x03;
+        fm.showPlanLayout(true);
+        return true;
+    }
+    fm.bindBridge();
+    if (!session.dialogs.message.empty()) {
+        error = session.dialogs.message;
+        return false;
+    }
+    fm.process.linkState = 0x02;
+    for (int tick = 0; tick < kMonitorTicks && (fm.process.linkState & kConnected) == 0; ++tick) {
+        if (link == "usb") {
+            fm.checkUsbFlashLink();
+        } else {
+            fm.checkUsbLinks();
+        }
+    }
+    if ((fm.process.linkState & kConnected) == 0) {
+        error = "no Tramor device found on USB";
+        return false;
+    }
+    return true;
 }
 
 // Reads a raw device image into the form; false with the form's message when it cannot.
@@ -199,71 +354,103 @@ bool holdsSomething(TfmMain& fm, Kind kind) {
         case Kind::Tracks:
             return fm.trackWorkspace.storeRowCount > 0;
         case Kind::Plans:
-            return fm.plans.planCount > 0;
+            return fm.plans.planCount > 0 || fm.plans.planPointCount > 0;
         case Kind::Pois:
             return fm.pois.poiCount > 0;
     }
     return false;
 }
 
-int convert(const Options& options) {
-    const auto kind = kindOf(options);
-    if (!kind) {
-        return fail("unknown --from kind \"" + options.from + "\" (see tramor --help)");
+void press(Kind kind, tramor::form::Button& tracks, tramor::form::Button& plans,
+           tramor::form::Button& pois) {
+    switch (kind) {
+        case Kind::Tracks:
+            tracks.click();
+            break;
+        case Kind::Plans:
+            plans.click();
+            break;
+        case Kind::Pois:
+            pois.click();
+            break;
     }
-    CommandLineDialogs dialogs;
-    tramor::platform::SystemClock clock;
-    NoEvents pump;
-    FontsOnDemand glyphs;
-    tramor::platform::DynamicModules modules;
-    TfmMain fm({dialogs, clock, pump, glyphs, modules});
-    fm.process.startDirectory = tramor::platform::programDirectory();
-    fm.process.internetOnline = 0;
-    fm.process.timeZoneHours = options.tz.value_or(tramor::platform::systemTimeZoneHours());
-    const std::string zone =
-        (fm.process.timeZoneHours > 0 ? "+" : "") + std::to_string(fm.process.timeZoneHours);
-    fm.comboTimeZone.setText(zone);
+}
+
+void openFile(Session& session, Kind kind, const std::string& path) {
+    TfmMain& fm = session.fm;
+    session.dialogs.openNames.push_back(path);
+    press(kind, fm.btnOpenTrackFile, fm.btnOpenPlan, fm.btnOpenPoi);
+}
+
+int saveFile(Session& session, Kind kind, const std::string& path) {
+    TfmMain& fm = session.fm;
+    session.dialogs.saveNames.push_back(path);
+    press(kind, fm.btnSaveTrackFile, fm.btnSavePlan, fm.btnSavePoi);
+    return session.dialogs.message.empty() ? 0 : fail(session.dialogs.message);
+}
+
+int convert(const Options& options, Kind kind) {
+    Session session(options);
+    TfmMain& fm = session.fm;
     // Plans are held as a list, so every plan of the input reaches the output.
     fm.gridPlanName.setEnabled(true);
     fm.process.linkState = 0x83;
-
     if (!options.from.empty()) {
         if (!readImage(fm, options)) {
-            return fail(dialogs.message);
+            return fail(session.dialogs.message);
         }
     } else {
-        dialogs.openNames.push_back(options.in);
-        switch (*kind) {
-            case Kind::Tracks:
-                fm.btnOpenTrackFile.click();
-                break;
-            case Kind::Plans:
-                fm.btnOpenPlan.click();
-                break;
-            case Kind::Pois:
-                fm.btnOpenPoi.click();
-                break;
-        }
+        openFile(session, kind, options.in);
     }
-    if (!dialogs.message.empty()) {
-        return fail(dialogs.message);
+    if (!session.dialogs.message.empty()) {
+        return fail(session.dialogs.message);
     }
-    if (!holdsSomething(fm, *kind)) {
+    if (!holdsSomething(fm, kind)) {
         return fail(options.in + " holds nothing to convert.");
     }
-    dialogs.saveNames.push_back(options.out);
-    switch (*kind) {
-        case Kind::Tracks:
-            fm.btnSaveTrackFile.click();
-            break;
-        case Kind::Plans:
-            fm.btnSavePlan.click();
-            break;
-        case Kind::Pois:
-            fm.btnSavePoi.click();
-            break;
+    return saveFile(session, kind, options.out);
+}
+
+int download(const Options& options, Kind kind) {
+    Session session(options);
+    TfmMain& fm = session.fm;
+    std::string error;
+    if (!connect(session, options.link, error)) {
+        return fail(error);
     }
-    return dialogs.message.empty() ? 0 : fail(dialogs.message);
+    {
+        const ProgressLine progress(fm.pbarLoading, "downloading " + options.what);
+        press(kind, fm.btnDownloadFrTramor, fm.btnLoadPlan, fm.btnLoadPOI);
+    }
+    if (!session.dialogs.message.empty()) {
+        return fail(session.dialogs.message);
+    }
+    if (!holdsSomething(fm, kind)) {
+        return fail("the device holds no " + options.what + ".");
+    }
+    return saveFile(session, kind, options.out);
+}
+
+int upload(const Options& options, Kind kind) {
+    Session session(options);
+    TfmMain& fm = session.fm;
+    std::string error;
+    // The link first: it tells whether the device holds one plan or a list.
+    if (!connect(session, options.link, error)) {
+        return fail(error);
+    }
+    openFile(session, kind, options.in);
+    if (!session.dialogs.message.empty()) {
+        return fail(session.dialogs.message);
+    }
+    if (!holdsSomething(fm, kind)) {
+        return fail(options.in + " holds nothing to upload.");
+    }
+    {
+        const ProgressLine progress(fm.pbarLoading, "uploading " + options.what);
+        press(kind, fm.btnDownloadFrTramor, fm.btnStorePlan, fm.btnStorePoi);
+    }
+    return session.dialogs.message.empty() ? 0 : fail(session.dialogs.message);
 }
 
 }  // namespace
@@ -281,7 +468,22 @@ int main(int argc, char** argv) try {
         std::cerr << "tramor: " << error << "\n";
         return 2;
     }
-    return convert(*options);
+    const auto kind = kindOf(*options);
+    if (!kind) {
+        std::cerr << "tramor: "
+                  << (options->command == "convert"
+                          ? "unknown --from kind \"" + options->from + "\""
+                          : "cannot " + options->command + " \"" + options->what + "\"")
+                  << " (see tramor --help)\n";
+        return 2;
+    }
+    if (options->command == "download") {
+        return download(*options, *kind);
+    }
+    if (options->command == "upload") {
+        return upload(*options, *kind);
+    }
+    return convert(*options, *kind);
 } catch (const std::exception& error) {
     return fail(error.what());
 }

@@ -6,7 +6,9 @@
 
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
+#include "device_dir.h"
 #include "platform/freetype_glyphs.h"
+#include "platform/system_volumes.h"
 #include "platform/system_clock.h"
 #include "qt/event_pump.h"
 #include "qt/main_window.h"
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     tramor::platform::DynamicModules modules;
-    tramor::TfmMain form({dialogs, clock, pump, *glyphs, modules});
+    tramor::platform::SystemVolumes volumes(tramor::common::deviceDirectory());
+    tramor::TfmMain form({dialogs, clock, pump, *glyphs, modules, volumes});
     form.process.startDirectory = tramor::platform::programDirectory();
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);

@@ -6,6 +6,7 @@
 
 #include "form/doubles/counting_pump.h"
 #include "form/doubles/fake_modules.h"
+#include "form/doubles/listed_volumes.h"
 #include "form/doubles/scripted_dialogs.h"
 #include "form/doubles/virtual_clock.h"
 #include "main_form.h"
@@ -20,7 +21,8 @@ struct FormHarness {
     form::CountingPump pump;
     records::PatternGlyphs glyphs;
     form::FakeModules modules;
-    TfmMain fm{{dialogs, clock, pump, glyphs, modules}};
+    form::ListedVolumes volumes;
+    TfmMain fm{{dialogs, clock, pump, glyphs, modules, volumes}};
 
     // Puts an image at the start of DeviceBuffer, as a device read or a file would.
     void loadDeviceBuffer(std::span<const std::uint8_t> image) {

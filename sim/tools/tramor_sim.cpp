@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device/emulator.h"
-#include "os/device_dir.h"
+#include "device_dir.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ std::optional<int> number(const char* text) {
 
 int main(int argc, char** argv) {
     tramor::sim::EmulatorOptions options;
-    options.deviceDir = tramor::devlink::os::deviceDirectory();
+    options.deviceDir = tramor::common::deviceDirectory();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tramor::devlink::os {
+namespace tramor::common {
 
 // The folder where emulated devices register themselves: $TRAMOR_DEVICE_DIR,
 // else $XDG_RUNTIME_DIR/tramor-devices, else /tmp/tramor-devices.
@@ -16,4 +16,4 @@ inline std::string deviceDirectory() {
            "/tramor-devices";
 }
 
-}  // namespace tramor::devlink::os
+}  // namespace tramor::common
