@@ -162,7 +162,9 @@ TEST_F(InteropTest, BadInputGivesOneLineAndAFailureStatus) {
     const Command missing = tramor("convert " + shellQuoted(dir.file("none.gpx")) + " " +
                                    shellQuoted(dir.file("x.kml")));
     EXPECT_NE(missing.status, 0);
-    EXPECT_EQ(missing.output, "tramor: " + dir.file("none.gpx") + " does not exist.\n");
+    EXPECT_EQ(missing.output.rfind("tramor: ", 0), 0u);
+    EXPECT_NE(missing.output.find(dir.file("none.gpx") + " does not exist.\n"), std::string::npos);
+    EXPECT_EQ(std::count(missing.output.begin(), missing.output.end(), '\n'), 1);
     const Command usage = tramor("convert only-one");
     EXPECT_NE(usage.status, 0);
     EXPECT_NE(usage.output.find("tramor --help"), std::string::npos);

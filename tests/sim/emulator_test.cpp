@@ -17,34 +17,14 @@
 #include "device/serial_protocol.h"
 #include "device/vendor_commands.h"
 #include "fixtures/logger_dump_writer.h"
+#include "support/running_emulator.h"
 #include "support/temp_dir.h"
 
 namespace tramor::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The emulator serving on a thread of its own for one test.
-class RunningEmulator {
-  public:
-    explicit RunningEmulator(EmulatorOptions options) : device_(std::move(options)) {
-        std::string error;
-        plugged_ = device_.plugIn(error);
-        EXPECT_TRUE(plugged_) << error;
-        thread_ = std::thread([this] { device_.run(stop_); });
-    }
-    ~RunningEmulator() {
-        stop_ = true;
-        thread_.join();
-    }
-    Emulator& device() { return device_; }
-
-  private:
-    Emulator device_;
-    bool plugged_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using testing_support::RunningEmulator;
 
 bool readExactly(int fd, std::uint8_t* out, std::size_t count, int timeoutMs = 5000) {
     std::size_t got = 0;

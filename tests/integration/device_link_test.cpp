@@ -1,0 +1,267 @@
+// The device links through the real bridge and device-access libraries,
+// loaded from the build's Dll folder, against the emulator.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "fixtures/device_content.h"
+#include "form/doubles/counting_pump.h"
+#include "form/doubles/scripted_dialogs.h"
+#include "form/doubles/virtual_clock.h"
+#include "language/language_file.h"
+#include "main_form.h"
+#include "platform/dynamic_modules.h"
+#include "platform/system_volumes.h"
+#include "records/doubles/pattern_glyphs.h"
+#include "support/running_emulator.h"
+#include "support/temp_dir.h"
+#include "testing/form_harness.h"
+
+namespace tramor {
+namespace {
+
+using testing_support::RunningEmulator;
+using testing_support::TempDir;
+
+constexpr std::uint32_t kSeed = 11;
+
+// The program's side: the main form on the real libraries and volumes.
+struct Program {
+    explicit Program(const std::string& deviceDir) : volumes(deviceDir) {
+        fm.process.startDirectory = TRAMOR_BIN_DIR;
+        fm.memoLanguage.setLines(
+            *language::readLanguageFile(std::string(TRAMOR_BIN_DIR) + "/language/English.man"));
+    }
+
+    // Binds the bridge and lets the presence monitor look until the link is up.
+    void connect() {
+        fm.bindBridge();
+        fm.process.linkState = 0x02;
+        for (int tick = 0; tick < 3 && (fm.process.linkState & 0x80) == 0; ++tick) {
+            fm.checkUsbLinks();
+        }
+    }
+
+    form::ScriptedDialogs dialogs;
+    form::VirtualClock clock;
+    form::CountingPump pump;
+    records::PatternGlyphs glyphs;
+    platform::DynamicModules modules;
+    platform::SystemVolumes volumes;
+    TfmMain fm{{dialogs, clock, pump, glyphs, modules, volumes}};
+};
+
+class DeviceLinkTest : public ::testing::Test {
+  protected:
+    DeviceLinkTest() { setenv("TRAMOR_DEVICE_DIR", deviceDir().c_str(), 1); }
+    ~DeviceLinkTest() override { unsetenv("TRAMOR_DEVICE_DIR"); }
+
+    std::string deviceDir() const { return dir.file("devices"); }
+    sim::EmulatorOptions options(int planFormat = 2, bool drive = false) const {
+        sim::EmulatorOptions o;
+        o.deviceDir = deviceDir();
+        o.serial = false;
+        o.drive = drive;
+        o.planFormat = planFormat;
+        o.seed = kSeed;
+        return o;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(DeviceLinkTest, TrackDownloadGivesTheTracksTheDeviceMade) {
+    RunningEmulator emulator(options());
+    Program program(deviceDir());
+    program.connect();
+    ASSERT_EQ(program.fm.process.linkState, 0x82);
+    EXPECT_EQ(program.fm.sbDevice.iconName(), "device2_co");
+    program.fm.btnDownloadFrTramor.click();
+    EXPECT_TRUE(program.dialogs.messages.empty());
+
+    // The same image decoded straight from the emulator's flash: every record agrees.
+    testing::FormHarness reference;
+    reference.loadDeviceBuffer(emulator.device().flash().bytes().subspan(0x370000, 0x80000));
+    reference.fm.decodeTrackImage();
+    EXPECT_TRUE(program.fm.trackWorkspace.trackInfos == reference.fm.trackWorkspace.trackInfos);
+
+    const sim::DeviceContent content = sim::generateContent(kSeed, 2);
+    const auto& ws = program.fm.trackWorkspace;
+    ASSERT_EQ(ws.trackCount, static_cast<int>(content.tracks.size()));
+    for (std::size_t t = 0; t < content.tracks.size(); ++t) {
+        const auto& points = content.tracks[t].points;
+        const tracks::TrackInfo& info = ws.trackInfos[t];
+        EXPECT_EQ(info.nameUtf8(), "Track" + std::to_string(t));
+        ASSERT_EQ(info.pointCount, static_cast<int>(points.size()));
+        const int first = info.firstRow;
+        const int last = first + info.pointCount - 1;
+        for (const auto& [row, point] :
+             {std::pair{first, points.front()}, std::pair{last, points.back()}}) {
+            EXPECT_NEAR(std::stod(ws.trackStore.cell(1, row)), point.latitude, 1e-5);
+            EXPECT_NEAR(std::stod(ws.trackStore.cell(2, row)), point.longitude, 1e-5);
+        }
+    }
+}
+
+class PlanFormatLinkTest : public DeviceLinkTest, public ::testing::WithParamInterface<int> {
+  protected:
+    // The points of the one plan of a single-plan device, or of the first plan of a list.
+    form::StringGrid& planCells(TfmMain& fm) const {
+        return GetParam() == 2 ? fm.plans.store(0) : fm.gridPlan;
+    }
+};
+
+TEST_P(PlanFormatLinkTest, UploadsReachTheFlashIntactAndComeBackEqual) {
+    RunningEmulator emulator(options(GetParam()));
+    {
+        Program program(deviceDir());
+        program.connect();
+        ASSERT_EQ(program.fm.process.linkState, 0x82);
+        program.fm.btnLoadPlan.click();
+        program.fm.btnLoadPOI.click();
+        // Changed values come back only when each block was erased before it was written.
+        planCells(program.fm).setCell(1, 1, "12.34567");
+        program.fm.gridPoi.setCell(2, 1, "98.76543");
+        program.fm.btnStorePlan.click();
+        program.fm.btnStorePoi.click();
+        EXPECT_TRUE(program.dialogs.messages.empty());
+    }
+    Program again(deviceDir());
+    again.connect();
+    again.fm.btnLoadPlan.click();
+    again.fm.btnLoadPOI.click();
+    EXPECT_EQ(planCells(again.fm).cell(1, 1), "12.34567");
+    EXPECT_EQ(again.fm.gridPoi.cell(2, 1), "98.76543");
+    const sim::DeviceContent content = sim::generateContent(kSeed, GetParam());
+    EXPECT_EQ(again.fm.pois.poiCount, static_cast<int>(content.pois.size()));
+    if (GetParam() == 2) {
+        EXPECT_EQ(again.fm.plans.planCount, static_cast<int>(content.plans.size()));
+    }
+    EXPECT_TRUE(again.dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PlanFormatLinkTest, ::testing::Values(1, 2));
+
+TEST_F(DeviceLinkTest, TheDriveTakesPrecedenceAndCarriesPlansAndPois) {
+    RunningEmulator emulator(options(2, true));
+    Program program(deviceDir());
+    program.connect();
+    ASSERT_EQ(program.fm.process.linkState, 0x83);
+    EXPECT_EQ(program.fm.process.driveRoot, emulator.device().drivePath());
+    program.fm.btnDownloadFrTramor.click();
+    program.fm.btnLoadPlan.click();
+    program.fm.btnLoadPOI.click();
+    const sim::DeviceContent content = sim::generateContent(kSeed, 2);
+    EXPECT_EQ(program.fm.trackWorkspace.trackCount, static_cast<int>(content.tracks.size()));
+    EXPECT_EQ(program.fm.plans.planCount, static_cast<int>(content.plans.size()));
+    EXPECT_EQ(program.fm.pois.poiCount, static_cast<int>(content.pois.size()));
+    program.fm.gridPoi.setCell(1, 1, "11.11111");
+    program.fm.btnStorePoi.click();
+    program.fm.btnLoadPOI.click();
+    EXPECT_EQ(program.fm.gridPoi.cell(1, 1), "11.11111");
+    EXPECT_TRUE(program.dialogs.messages.empty());
+}
+
+struct FailureCase {
+    const char* name;
+    int failCommand;
+    int unplugAfter;
+};
+
+class FlashFailureTest : public DeviceLinkTest,
+                         public ::testing::WithParamInterface<FailureCase> {};
+
+// The scan identifies (1), the monitor probes and reads the information block
+// (2, 3), so the third chunk of the download is command 6.
+TEST_P(FlashFailureTest, AFailedThirdChunkStopsTheDownload) {
+    sim::EmulatorOptions o = options();
+    o.faults.failUsbCommand = GetParam().failCommand;
+    o.faults.unplugAfterUsbCommands = GetParam().unplugAfter;
+    RunningEmulator emulator(o);
+    Program program(deviceDir());
+    program.connect();
+    ASSERT_EQ(program.fm.process.linkState, 0x82);
+    auto& buffer = program.fm.process.DeviceBuffer;
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    program.fm.btnDownloadFrTramor.click();
+
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(program.dialogs.messages[0].text, program.fm.languageLine(100));
+    EXPECT_EQ(program.fm.process.linkState, 0x02);
+    EXPECT_EQ(program.fm.usbReady, 0);
+    EXPECT_EQ(program.fm.trackWorkspace.trackCount, 0);
+    const auto flash = emulator.device().flash().bytes();
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 0x8000, flash.begin() + 0x370000));
+    EXPECT_EQ(buffer[0x8000], 0);
+    EXPECT_EQ(buffer[0xC000], 0xEE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlashFailureTest,
+                         ::testing::Values(FailureCase{"CommandFails", 6, -1},
+                                           FailureCase{"DeviceVanishes", 0, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceLinkTest, AnUnpluggedDeviceIsSeenGoneOnTheNextTick) {
+    sim::EmulatorOptions o = options();
+    o.faults.unplugAfterUsbCommands = 5;
+    RunningEmulator emulator(o);
+    Program program(deviceDir());
+    program.connect();
+    program.fm.btnDownloadFrTramor.click();
+    program.fm.checkUsbLinks();
+    EXPECT_EQ(program.fm.process.linkState, 0x02);
+    EXPECT_EQ(program.fm.sbDevice.iconName(), "device2_un");
+}
+
+// The bridge's own rules, called as plain C functions.
+class BridgeLibraryTest : public DeviceLinkTest {
+  protected:
+    using Call = std::int32_t (*)();
+    using Transfer = std::int32_t (*)(std::int32_t, std::int32_t, std::uint8_t*, std::int32_t);
+
+    static void* open(const std::string& path) {
+        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    template <typename Function>
+    static Function find(void* module, const char* name) {
+        return reinterpret_cast<Function>(dlsym(module, name));
+    }
+};
+
+TEST_F(BridgeLibraryTest, ForwardsWithTheSixteenBitLengthAndReleasesOnce) {
+    RunningEmulator emulator(options());
+    void* bridge = open(std::string(TRAMOR_BIN_DIR) + "/Dll/libbridge.so");
+    ASSERT_NE(bridge, nullptr);
+    const auto read = find<Transfer>(bridge, "CF_Read");
+    const auto release = find<Call>(bridge, "CF_Release");
+    EXPECT_EQ(read(0, 0x370000, nullptr, 16), 0);
+    ASSERT_EQ(find<Call>(bridge, "CF_Load")(), 1);
+    EXPECT_EQ(find<Call>(bridge, "CF_Reinitialize")(), 1);
+    EXPECT_EQ(find<Call>(bridge, "CF_GetConnectCount")(), 1);
+    EXPECT_EQ(find<Call>(bridge, "CF_InitUsbHandle")(), 1);
+    std::vector<std::uint8_t> buffer(0x10000);
+    EXPECT_EQ(read(0, 0x370000, buffer.data(), 0x10000), 0);
+    EXPECT_EQ(read(0, 0x370000, buffer.data(), 0x4000), 1);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 0x4000,
+                           emulator.device().flash().bytes().begin() + 0x370000));
+    EXPECT_NE(release(), 0);
+    EXPECT_EQ(release(), 0);
+    dlclose(bridge);
+}
+
+TEST_F(BridgeLibraryTest, LoadFailsWithoutTheDeviceLibraryBesideIt) {
+    std::filesystem::create_directories(dir.file("alone"));
+    const std::string copy = dir.file("alone/libbridge.so");
+    std::filesystem::copy_file(std::string(TRAMOR_BIN_DIR) + "/Dll/libbridge.so", copy);
+    void* bridge = open(copy);
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(find<Call>(bridge, "CF_Load")(), 0);
+    EXPECT_EQ(find<Call>(bridge, "CF_Release")(), 0);
+    dlclose(bridge);
+}
+
+}  // namespace
+}  // namespace tramor
