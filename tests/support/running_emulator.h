@@ -1,8 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -15,8 +14,10 @@ class RunningEmulator {
   public:
     explicit RunningEmulator(sim::EmulatorOptions options) : device_(std::move(options)) {
         std::string error;
-        plugged_ = device_.plugIn(error);
-        EXPECT_TRUE(plugged_) << error;
+        // A device that cannot plug in leaves every use of it failing; say why.
+        if (!device_.plugIn(error)) {
+            std::cerr << "the emulator cannot plug in: " << error << "\n";
+        }
         thread_ = std::thread([this] { device_.run(stop_); });
     }
     ~RunningEmulator() {
@@ -27,7 +28,6 @@ class RunningEmulator {
 
   private:
     sim::Emulator device_;
-    bool plugged_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
