@@ -1,5 +1,6 @@
 #include "qt/main_window.h"
 
+#include <QCloseEvent>
 #include <QTimer>
 
 #include "qt/bindings.h"
@@ -89,6 +90,11 @@ void MainWindow::bindTimer(form::Timer& timer) {
     });
     connect(qtimer, &QTimer::timeout, this,
             [this, &timer] { guarded(this, [&timer] { timer.fire(); }); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    form_.FormClose();
+    QWidget::closeEvent(event);
 }
 
 }  // namespace tramor::qt

@@ -18,6 +18,10 @@ class MainWindow : public QWidget {
     // The widget that shows the component of that name, or null.
     QWidget* widgetFor(const std::string& name) const;
 
+  protected:
+    // Closing the window releases the device libraries.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     QWidget* parentWidgetOf(const form::Control& control) const;
     void buildPages();
