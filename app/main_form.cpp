@@ -13,6 +13,8 @@ TfmMain::TfmMain(FormSeams seams)
       glyphs(seams.glyphs),
       modules(seams.modules),
       volumes(seams.volumes),
+      commPort(seams.commPort),
+      serialPorts(seams.serialPorts),
       trackWorkspace({gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime, edPoints,
                       edDistance, edMile, btnSaveTrackFile},
                      *this, process.decimalSeparator),
@@ -22,7 +24,28 @@ TfmMain::TfmMain(FormSeams seams)
       planEditor(
           plans, pageBridge, dialogs, dlgPlanName, [this](int line) { return languageLine(line); },
           process.decimalSeparator),
-      poiEditor(pois, pageBridge) {
+      poiEditor(pois, pageBridge),
+      serialLink({commPort,
+                  clock,
+                  dialogs,
+                  process,
+                  timerCommRead,
+                  pbarLoading,
+                  memoData,
+                  edCurrentData,
+                  edAck,
+                  {&edRoute, &edBackLight, &edSuspend, &edTimeZoneHome, &edTimeZoneLocal, &edUnit},
+                  {&edRecordTime, &edRecordDistance, &edRecordSpeed},
+                  btnLoadPlan,
+                  btnStorePlan,
+                  btnDownloadFrTramor,
+                  btnLoadPOI,
+                  btnStorePoi,
+                  btnLoadTrack,
+                  lastReplyLine,
+                  [this] { findSerialPort(); },
+                  [this](int line) { return languageLine(line); },
+                  [this](std::int32_t kind) { decodeSerialTransfer(kind); }}) {
     registerComponents();
     designLayout();
     wireHandlers();
@@ -83,6 +106,12 @@ void TfmMain::wireHandlers() {
     btnStorePlan.onClick = [this] { btnStorePlanClick(); };
     btnLoadPOI.onClick = [this] { btnLoadPOIClick(); };
     btnStorePoi.onClick = [this] { btnStorePoiClick(); };
+    timerCommRead.onTimer = [this] { pollSerialLink(); };
+    btnLoadTrack.onClick = [this] { btnLoadTrackClick(); };
+    btnDownloadTramor.onClick = [this] { btnDownloadTramorClick(); };
+    btnLogger.onClick = [this] { btnLoggerClick(); };
+    btnLoadData.onClick = [this] { btnLoadDataClick(); };
+    btnAutoFind.onClick = [this] { btnAutoFindClick(); };
 }
 
 void TfmMain::SetGridHeaders() {

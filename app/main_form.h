@@ -11,14 +11,16 @@
 #include "files/track_set.h"
 #include "form/chart.h"
 #include "form/clock.h"
+#include "form/comm_port.h"
 #include "form/controls.h"
 #include "form/dialog_forms.h"
 #include "form/dialogs.h"
 #include "form/message_pump.h"
 #include "form/module_loader.h"
-#include "form/volumes.h"
 #include "form/process_state.h"
+#include "form/serial_port_map.h"
 #include "form/string_grid.h"
+#include "form/volumes.h"
 #include "form/web_browser.h"
 #include "map/function_object.h"
 #include "map/page_bridge.h"
@@ -28,6 +30,7 @@
 #include "records/plan_image.h"
 #include "records/plan_store.h"
 #include "records/poi_records.h"
+#include "serial/serial_link.h"
 #include "tracks/chart_series.h"
 #include "tracks/header_texts.h"
 #include "tracks/track_workspace.h"
@@ -46,6 +49,8 @@ struct FormSeams {
     records::GlyphRenderer& glyphs;
     form::ModuleLoader& modules;
     form::Volumes& volumes;
+    form::CommPort& commPort;
+    form::SerialPortMap& serialPorts;
 };
 
 // The main form: every component under its documented name, the state the
@@ -131,6 +136,22 @@ class TfmMain : private tracks::TrackViewHooks {
     void uploadPlansDrive();
     void downloadPoisDrive();
     void uploadPoisDrive();
+    // The serial link: the device's port from the serial-port map, the
+    // receive timer's handler and the exchanges of the device buttons.
+    void findSerialPort();
+    void pollSerialLink();
+    void downloadTracksSerial();
+    void downloadPlansSerial();
+    void downloadPoisSerial();
+    void uploadPlansSerial();
+    void uploadPoisSerial();
+    void decodeSerialTransfer(std::int32_t kind);
+    // The Status page's service buttons.
+    void btnLoadTrackClick();
+    void btnDownloadTramorClick();
+    void btnLoggerClick();
+    void btnLoadDataClick();
+    void btnAutoFindClick();
     // The device buttons: each takes the link that `linkState` names.
     void btnDownloadFrTramorClick();
     void btnLoadPlanClick();
@@ -166,6 +187,8 @@ class TfmMain : private tracks::TrackViewHooks {
     records::GlyphRenderer& glyphs;
     form::ModuleLoader& modules;
     form::Volumes& volumes;
+    form::CommPort& commPort;
+    form::SerialPortMap& serialPorts;
 
     std::string caption = "Fenwar GPS Application Ver";
     int clientWidth = 983;
@@ -333,6 +356,7 @@ class TfmMain : private tracks::TrackViewHooks {
     map::PageBridge pageBridge;
     map::PlanEditor planEditor;
     map::PoiEditor poiEditor;
+    serial::SerialLink serialLink;
 
   private:
     void registerComponents();
@@ -358,7 +382,11 @@ class TfmMain : private tracks::TrackViewHooks {
     bool flashLinkConnected();
     void flashFailed();
     // Shows the bar at 0, runs the transfer of the link `linkState` names, hides the bar.
-    void runDeviceTransfer(const std::function<void()>& flash, const std::function<void()>& drive);
+    void runDeviceTransfer(const std::function<void()>& flash, const std::function<void()>& drive,
+                           const std::function<void()>& serial);
+    // Sends a device button's sentence with the progress bar at (barLeft, barTop).
+    void startSerialExchange(const std::string& sentence, int replyLength,
+                             serial::TransferKind kind, int barLeft, int barTop);
     std::string deviceFilePath(const char* name) const;
     // Reads a device file of the drive into DeviceBuffer; false when it is missing or empty.
     bool readDriveFile(const char* name, bool progressFirst);

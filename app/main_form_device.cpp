@@ -1,5 +1,6 @@
 // The device transfers of the main form: the bridge library, the flash link
-// and the device's files on its removable drive.
+// and the device's files on its removable drive; the serial link is in
+// main_form_serial.cpp.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -318,43 +319,48 @@ void TfmMain::uploadPoisDrive() {
 }
 
 void TfmMain::runDeviceTransfer(const std::function<void()>& flash,
-                                const std::function<void()>& drive) {
+                                const std::function<void()>& drive,
+                                const std::function<void()>& serial) {
+    const std::uint8_t kind = process.linkState & kLinkKind;
+    if (kind != kDriveLink && kind != kFlashLink) {
+        // The serial exchange goes on in the receive timer, which hides the bar at its end.
+        serial();
+        return;
+    }
     pbarLoading.setPosition(0);
     pbarLoading.setVisible(true);
-    switch (process.linkState & kLinkKind) {
-        case kDriveLink:
-            drive();
-            break;
-        case kFlashLink:
-            flash();
-            break;
-        default:
-            // The serial link is not offered yet: the device is not reachable here.
-            dialogs.messageBox(languageLine(101), languageLine(100), form::MessageButtons::Ok);
-            break;
+    if (kind == kDriveLink) {
+        drive();
+    } else {
+        flash();
     }
     pbarLoading.setPosition(0);
     pbarLoading.setVisible(false);
 }
 
 void TfmMain::btnDownloadFrTramorClick() {
-    runDeviceTransfer([this] { downloadTracksFlash(); }, [this] { readDeviceTrackFile(); });
+    runDeviceTransfer([this] { downloadTracksFlash(); }, [this] { readDeviceTrackFile(); },
+                      [this] { downloadTracksSerial(); });
 }
 
 void TfmMain::btnLoadPlanClick() {
-    runDeviceTransfer([this] { downloadPlansFlash(); }, [this] { downloadPlansDrive(); });
+    runDeviceTransfer([this] { downloadPlansFlash(); }, [this] { downloadPlansDrive(); },
+                      [this] { downloadPlansSerial(); });
 }
 
 void TfmMain::btnStorePlanClick() {
-    runDeviceTransfer([this] { uploadPlansFlash(); }, [this] { uploadPlansDrive(); });
+    runDeviceTransfer([this] { uploadPlansFlash(); }, [this] { uploadPlansDrive(); },
+                      [this] { uploadPlansSerial(); });
 }
 
 void TfmMain::btnLoadPOIClick() {
-    runDeviceTransfer([this] { downloadPoisFlash(); }, [this] { downloadPoisDrive(); });
+    runDeviceTransfer([this] { downloadPoisFlash(); }, [this] { downloadPoisDrive(); },
+                      [this] { downloadPoisSerial(); });
 }
 
 void TfmMain::btnStorePoiClick() {
-    runDeviceTransfer([this] { uploadPoisFlash(); }, [this] { uploadPoisDrive(); });
+    runDeviceTransfer([this] { uploadPoisFlash(); }, [this] { uploadPoisDrive(); },
+                      [this] { uploadPoisSerial(); });
 }
 
 }  // namespace tramor

@@ -36,7 +36,9 @@ void BM_EncodeDecodeFiftyPlans(benchmark::State& state) {
     tramor::platform::FreeTypeGlyphRenderer glyphs;
     tramor::form::FakeModules modules;
     tramor::form::ListedVolumes volumes;
-    tramor::TfmMain fm({dialogs, clock, pump, glyphs, modules, volumes});
+    tramor::form::ScriptedPort port;
+    tramor::form::ListedSerialPorts serialPorts;
+    tramor::TfmMain fm({dialogs, clock, pump, glyphs, modules, volumes, port, serialPorts});
     fillFiftyPlans(fm);
     for (auto _ : state) {
         // The decode gives back the plans that were encoded, ready for the next round.

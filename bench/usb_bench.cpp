@@ -6,6 +6,7 @@
 
 #include "form/doubles/counting_pump.h"
 #include "form/doubles/scripted_dialogs.h"
+#include "form/doubles/scripted_port.h"
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
 #include "platform/system_clock.h"
@@ -34,7 +35,9 @@ void BM_TrackDownloadOverUsb(benchmark::State& state) {
     tramor::records::PatternGlyphs glyphs;
     tramor::platform::DynamicModules modules;
     tramor::platform::SystemVolumes volumes(deviceDir);
-    tramor::TfmMain fm({dialogs, clock, pump, glyphs, modules, volumes});
+    tramor::form::ScriptedPort port;
+    tramor::form::ListedSerialPorts serialPorts;
+    tramor::TfmMain fm({dialogs, clock, pump, glyphs, modules, volumes, port, serialPorts});
     fm.process.startDirectory = TRAMOR_BIN_DIR;
     fm.bindBridge();
     fm.checkUsbLinks();

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
   libfreetype-dev fonts-wine fonts-wqy-zenhei libpugixml-dev libusb-1.0-0-dev
-  libxml2-utils gpsbabel
+  libxml2-utils gpsbabel lrzsz
   fonts-dejavu-core
 )
 

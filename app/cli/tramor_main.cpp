@@ -17,8 +17,10 @@
 #include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
 #include "platform/system_clock.h"
+#include "platform/system_serial_ports.h"
 #include "platform/system_time_zone.h"
 #include "platform/system_volumes.h"
+#include "platform/termios_port.h"
 
 namespace {
 
@@ -241,7 +243,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
 struct Session {
     explicit Session(const Options& options)
         : volumes(tramor::common::deviceDirectory()),
-          fm({dialogs, clock, pump, glyphs, modules, volumes}) {
+          serialPorts(tramor::common::deviceDirectory()),
+          fm({dialogs, clock, pump, glyphs, modules, volumes, port, serialPorts}) {
         fm.process.startDirectory = tramor::platform::programDirectory();
         const auto lines =
             tramor::language::readLanguageFile(fm.process.startDirectory + "/language/English.man");
@@ -261,6 +264,8 @@ struct Session {
     FontsOnDemand glyphs;
     tramor::platform::DynamicModules modules;
     tramor::platform::SystemVolumes volumes;
+    tramor::platform::TermiosPort port;
+    tramor::platform::SystemSerialPorts serialPorts;
     TfmMain fm;
 };
 

@@ -34,6 +34,11 @@ void Memo::setLines(std::vector<std::string> lines) {
     changed();
 }
 
+void Memo::addLine(std::string line) {
+    lines_.push_back(std::move(line));
+    changed();
+}
+
 std::string Memo::line(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) {
         return {};

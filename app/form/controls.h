@@ -163,6 +163,7 @@ class Memo : public Control {
 
     const std::vector<std::string>& lines() const { return lines_; }
     void setLines(std::vector<std::string> lines);
+    void addLine(std::string line);
     void clear() { setLines({}); }
     // A line that does not exist reads as the empty text.
     std::string line(int index) const;
@@ -238,11 +239,15 @@ class Timer : public Component {
             onTimer();
         }
     }
+    // A number the handler keeps with the timer.
+    std::int32_t tag() const { return tag_; }
+    void setTag(std::int32_t value) { assign(tag_, value); }
     Handler onTimer;
 
   private:
     int intervalMs_;
     bool enabled_;
+    std::int32_t tag_ = 0;
 };
 
 // A small status control used only to hold one named icon.

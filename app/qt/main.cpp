@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "device_dir.h"
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
-#include "device_dir.h"
 #include "platform/freetype_glyphs.h"
-#include "platform/system_volumes.h"
 #include "platform/system_clock.h"
+#include "platform/system_serial_ports.h"
+#include "platform/system_volumes.h"
+#include "platform/termios_port.h"
 #include "qt/event_pump.h"
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
@@ -43,7 +45,9 @@ int main(int argc, char** argv) {
     }
     tramor::platform::DynamicModules modules;
     tramor::platform::SystemVolumes volumes(tramor::common::deviceDirectory());
-    tramor::TfmMain form({dialogs, clock, pump, *glyphs, modules, volumes});
+    tramor::platform::TermiosPort port;
+    tramor::platform::SystemSerialPorts serialPorts(tramor::common::deviceDirectory());
+    tramor::TfmMain form({dialogs, clock, pump, *glyphs, modules, volumes, port, serialPorts});
     form.process.startDirectory = tramor::platform::programDirectory();
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);

@@ -8,6 +8,7 @@
 #include "form/doubles/fake_modules.h"
 #include "form/doubles/listed_volumes.h"
 #include "form/doubles/scripted_dialogs.h"
+#include "form/doubles/scripted_port.h"
 #include "form/doubles/virtual_clock.h"
 #include "main_form.h"
 #include "records/doubles/pattern_glyphs.h"
@@ -22,7 +23,9 @@ struct FormHarness {
     records::PatternGlyphs glyphs;
     form::FakeModules modules;
     form::ListedVolumes volumes;
-    TfmMain fm{{dialogs, clock, pump, glyphs, modules, volumes}};
+    form::ScriptedPort port;
+    form::ListedSerialPorts serialPorts;
+    TfmMain fm{{dialogs, clock, pump, glyphs, modules, volumes, port, serialPorts}};
 
     // Puts an image at the start of DeviceBuffer, as a device read or a file would.
     void loadDeviceBuffer(std::span<const std::uint8_t> image) {

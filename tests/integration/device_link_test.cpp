@@ -10,6 +10,7 @@
 #include "fixtures/device_content.h"
 #include "form/doubles/counting_pump.h"
 #include "form/doubles/scripted_dialogs.h"
+#include "form/doubles/scripted_port.h"
 #include "form/doubles/virtual_clock.h"
 #include "language/language_file.h"
 #include "main_form.h"
@@ -51,7 +52,9 @@ struct Program {
     records::PatternGlyphs glyphs;
     platform::DynamicModules modules;
     platform::SystemVolumes volumes;
-    TfmMain fm{{dialogs, clock, pump, glyphs, modules, volumes}};
+    form::ScriptedPort port;
+    form::ListedSerialPorts serialPorts;
+    TfmMain fm{{dialogs, clock, pump, glyphs, modules, volumes, port, serialPorts}};
 };
 
 class DeviceLinkTest : public ::testing::Test {

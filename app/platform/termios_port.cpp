@@ -1,0 +1,106 @@
+#include "platform/termios_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tramor::platform {
+
+namespace {
+
+speed_t speedOf(int baud) {
+    switch (baud) {
+        case 115200:
+            return B115200;
+        case 57600:
+            return B57600;
+        case 19200:
+            return B19200;
+        default:
+            return B9600;
+    }
+}
+
+// A write waits at most this long for room in the driver's buffer.
+constexpr int kWriteTimeoutMs = 5000;
+
+}  // namespace
+
+TermiosPort::~TermiosPort() {
+    setActive(false);
+}
+
+void TermiosPort::setBaudRate(int baud) {
+    baud_ = baud;
+    if (active()) {
+        applySettings();
+    }
+}
+
+void TermiosPort::setActive(bool activate) {
+    if (!activate) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        return;
+    }
+    if (fd_ >= 0) {
+        return;
+    }
+    fd_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0) {
+        applySettings();
+    }
+}
+
+void TermiosPort::applySettings() {
+    termios settings{};
+    if (tcgetattr(fd_, &settings) != 0) {
+        return;
+    }
+    cfmakeraw(&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    cfsetispeed(&settings, speedOf(baud_));
+    cfsetospeed(&settings, speedOf(baud_));
+    tcsetattr(fd_, TCSANOW, &settings);
+}
+
+std::size_t TermiosPort::read(std::uint8_t* data, std::size_t max) {
+    if (fd_ < 0) {
+        return 0;
+    }
+    const ssize_t got = ::read(fd_, data, max);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+void TermiosPort::write(const std::uint8_t* data, std::size_t size) {
+    while (fd_ >= 0 && size > 0) {
+        const ssize_t sent = ::write(fd_, data, size);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        pollfd room{fd_, POLLOUT, 0};
+        if ((sent < 0 && errno != EAGAIN && errno != EINTR) ||
+            ::poll(&room, 1, kWriteTimeoutMs) <= 0) {
+            return;
+        }
+    }
+}
+
+void TermiosPort::discardInput() {
+    if (fd_ >= 0) {
+        tcflush(fd_, TCIFLUSH);
+    }
+}
+
+}  // namespace tramor::platform
