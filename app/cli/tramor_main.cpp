@@ -45,8 +45,9 @@ constexpr const char* kUsage =
     "them to OUT, any file that convert writes.\n"
     "upload: reads IN, any file that convert reads, and writes its plans or POIs\n"
     "to the attached device.\n"
-    "The device is reached as the window reaches it: its removable drive when it\n"
-    "is mounted, otherwise its flash through the USB vendor commands.\n"
+    "The device is reached as the window reaches it: its serial port when there is\n"
+    "one, else its removable drive when it is mounted, else its flash through the\n"
+    "USB vendor commands.\n"
     "\n"
     "options:\n"
     "  --from KIND  read IN as a raw device image instead of a file:\n"
@@ -55,7 +56,7 @@ constexpr const char* kUsage =
     "                 plan-image   a plan image of either format\n"
     "                 poi-region   the POI region with its directory (0x10000 bytes)\n"
     "                 poi-records  flat POI records\n"
-    "  --link LINK  use only this link: usb (the flash) or drive\n"
+    "  --link LINK  use only this link: usb (the flash), drive or serial\n"
     "  --tz HOURS   the time zone of shown times, -12 to +12 (default: the system's)\n"
     "  --help       shows this text\n"
     "\n"
@@ -214,8 +215,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             options.from = argv[++i];
         } else if (arg == "--link") {
             options.link = argv[++i];
-            if (options.link != "usb" && options.link != "drive") {
-                error = "--link takes usb or drive, not \"" + options.link + "\"";
+            if (options.link != "usb" && options.link != "drive" && options.link != "serial") {
+                error = "--link takes usb, drive or serial, not \"" + options.link + "\"";
                 return std::nullopt;
             }
         } else if (arg == "--tz") {
@@ -306,6 +307,19 @@ constexpr int kMonitorTicks = 3;
 // over the link that --link names; false with the reason in `error`.
 bool connect(Session& session, const std::string& link, std::string& error) {
     TfmMain& fm = session.fm;
+    if (link.empty() || link == "serial") {
+        // The serial port goes first, as in the window.
+        fm.findSerialPort();
+        if (!fm.process.serialPortName.empty()) {
+            fm.process.linkState = kConnected | 0x01;
+            fm.showPlanLayout(false);
+            return true;
+        }
+        if (link == "serial") {
+            error = "no Tramor serial port found";
+            return false;
+        }
+    }
     if (link == "drive") {
         if (!fm.findDeviceDrive()) {
             error = "no Tramor device is mounted as a drive with a GPSDATA folder";
@@ -416,6 +430,24 @@ int convert(const Options& options, Kind kind) {
     return saveFile(session, kind, options.out);
 }
 
+constexpr int kTickMs = 20;
+constexpr int kLongestExchangeMs = 10 * 60 * 1000;
+
+// A serial exchange goes on in the receive timer: its ticks are run here
+// until the exchange has ended; false when it did not complete.
+bool finishExchange(Session& session) {
+    TfmMain& fm = session.fm;
+    if ((fm.process.linkState & 0x0F) != 0x01) {
+        return true;
+    }
+    for (int waited = 0; fm.pbarLoading.visible() && waited < kLongestExchangeMs;
+         waited += kTickMs) {
+        fm.timerCommRead.fire();
+        session.clock.sleep(kTickMs);
+    }
+    return fm.serialLink.transferCompleted;
+}
+
 int download(const Options& options, Kind kind) {
     Session session(options);
     TfmMain& fm = session.fm;
@@ -426,6 +458,9 @@ int download(const Options& options, Kind kind) {
     {
         const ProgressLine progress(fm.pbarLoading, "downloading " + options.what);
         press(kind, fm.btnDownloadFrTramor, fm.btnLoadPlan, fm.btnLoadPOI);
+        if (session.dialogs.message.empty() && !finishExchange(session)) {
+            return fail("the device did not answer on its serial port");
+        }
     }
     if (!session.dialogs.message.empty()) {
         return fail(session.dialogs.message);
@@ -454,6 +489,9 @@ int upload(const Options& options, Kind kind) {
     {
         const ProgressLine progress(fm.pbarLoading, "uploading " + options.what);
         press(kind, fm.btnDownloadFrTramor, fm.btnStorePlan, fm.btnStorePoi);
+        if (session.dialogs.message.empty() && !finishExchange(session)) {
+            return fail("the device did not take the upload on its serial port");
+        }
     }
     return session.dialogs.message.empty() ? 0 : fail(session.dialogs.message);
 }
