@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <numbers>
 #include <string>
 
 #include "form/bytes.h"
@@ -73,8 +74,11 @@ class DumpReader {
 
         tracks::TrackRow row;
         row[0] = timeText(t, options_.timeZoneHours);
-        row[1] = tracks::formatDegrees(geo.latitude * tracks::degreesPerRadian, sep);
-        row[2] = tracks::formatDegrees(geo.longitude * tracks::degreesPerRadian, sep);
+        // Positions take the exact factor: pi as 3.14159 would move every
+        // logged point by 4 to 9 metres.
+        constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+        row[1] = tracks::formatDegrees(geo.latitude * kDegreesPerRadian, sep);
+        row[2] = tracks::formatDegrees(geo.longitude * kDegreesPerRadian, sep);
         row[3] = tracks::formatAltitude(geo.height, sep);
         row[4] = form::formatGeneral((word & 0x3FF) * 0.1 * 3.6, sep);
 

@@ -53,8 +53,9 @@ TEST_F(LoggerDumpTest, FlaggedRecordsStartTracksWithPositionsFromEarthCentredCoo
     for (const FixtureTrack& track : tracks) {
         for (const auto& point : track.points) {
             ASSERT_EQ(ws.trackStore.cell(0, row), tracks::formatPointTime(point.time)) << row;
-            EXPECT_NEAR(std::stod(ws.trackStore.cell(1, row)), point.latitude, 1e-4) << row;
-            EXPECT_NEAR(std::stod(ws.trackStore.cell(2, row)), point.longitude, 1e-4) << row;
+            // Whole metres on the device and five decimals here: within about a metre.
+            EXPECT_NEAR(std::stod(ws.trackStore.cell(1, row)), point.latitude, 1.5e-5) << row;
+            EXPECT_NEAR(std::stod(ws.trackStore.cell(2, row)), point.longitude, 1.5e-5) << row;
             EXPECT_NEAR(std::stod(ws.trackStore.cell(3, row)), point.altitude, 1.0) << row;
             EXPECT_NEAR(std::stod(ws.trackStore.cell(4, row)), point.speedKmh, 0.2) << row;
             EXPECT_EQ(ws.trackStore.cell(5, row), "");

@@ -1,0 +1,323 @@
+// The serial link over real pseudo terminals: against the emulator at its
+// paced baud rates, and against lrzsz's XMODEM as an independent peer.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "fixtures/device_content.h"
+#include "form/doubles/counting_pump.h"
+#include "form/doubles/fake_modules.h"
+#include "form/doubles/listed_volumes.h"
+#include "form/doubles/scripted_dialogs.h"
+#include "form/doubles/scripted_port.h"
+#include "main_form.h"
+#include "platform/system_clock.h"
+#include "platform/system_serial_ports.h"
+#include "platform/termios_port.h"
+#include "records/doubles/pattern_glyphs.h"
+#include "support/running_emulator.h"
+#include "support/temp_dir.h"
+#include "tracks/geodesy.h"
+
+namespace tramor {
+namespace {
+
+using testing_support::RunningEmulator;
+using testing_support::TempDir;
+
+constexpr std::uint32_t kSeed = 5;
+constexpr auto kTick = std::chrono::milliseconds(20);
+
+bool startsWith(const std::vector<std::uint8_t>& buffer, const std::string& bytes) {
+    return bytes.size() <= buffer.size() &&
+           std::equal(bytes.begin(), bytes.end(), buffer.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+bool havePtys() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        return false;
+    }
+    close(master);
+    close(slave);
+    return true;
+}
+
+// The program on a real serial port and the real clock.
+struct SerialProgram {
+    explicit SerialProgram(form::SerialPortMap& ports)
+        : fm({dialogs, clock, pump, glyphs, modules, volumes, port, ports}) {
+        std::vector<std::string> lines(113);
+        lines[100] = "caption";
+        lines[101] = "not connected";
+        fm.memoLanguage.setLines(lines);
+        fm.process.linkState = 0x81;
+        fm.showPlanLayout(false);
+    }
+
+    // Presses a device button and runs the receive timer until the exchange is over.
+    bool exchange(form::Button& button) {
+        button.click();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (fm.pbarLoading.visible() && std::chrono::steady_clock::now() < deadline) {
+            fm.timerCommRead.fire();
+            std::this_thread::sleep_for(kTick);
+        }
+        return fm.serialLink.transferCompleted;
+    }
+
+    form::ScriptedDialogs dialogs;
+    platform::SystemClock clock;
+    form::CountingPump pump;
+    records::PatternGlyphs glyphs;
+    form::FakeModules modules;
+    form::ListedVolumes volumes;
+    platform::TermiosPort port;
+    TfmMain fm;
+};
+
+class SerialEmulatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!havePtys()) {
+            GTEST_SKIP() << "no pseudo terminals here";
+        }
+    }
+    sim::EmulatorOptions options() const {
+        sim::EmulatorOptions o;
+        o.deviceDir = dir.file("devices");
+        o.usb = false;
+        o.drive = false;
+        o.planFormat = 1;
+        o.seed = kSeed;
+        return o;
+    }
+
+    TempDir dir;
+};
+
+double metresBetween(double lat1, double lng1, double lat2, double lng2) {
+    const double r = tracks::radiansPerDegree;
+    return tracks::GreatCircleKm(lat1 * r, lng1 * r, lat2 * r, lng2 * r) * 1000;
+}
+
+TEST_F(SerialEmulatorTest, TheLoggerDumpGivesTheTracksTheDeviceLogged) {
+    RunningEmulator emulator(options());
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    SerialProgram program(ports);
+    ASSERT_TRUE(program.exchange(program.fm.btnDownloadFrTramor));
+    EXPECT_TRUE(program.dialogs.messages.empty());
+
+    const sim::DeviceContent content = sim::generateContent(kSeed, 1);
+    const auto& ws = program.fm.trackWorkspace;
+    ASSERT_EQ(ws.trackCount, static_cast<int>(content.tracks.size()));
+    for (std::size_t t = 0; t < content.tracks.size(); ++t) {
+        const auto& points = content.tracks[t].points;
+        const tracks::TrackInfo& info = ws.trackInfos[t];
+        ASSERT_EQ(info.pointCount, static_cast<int>(points.size()));
+        const int first = info.firstRow;
+        const int last = first + info.pointCount - 1;
+        for (const auto& [row, point] :
+             {std::pair{first, points.front()}, std::pair{last, points.back()}}) {
+            const double lat = std::stod(ws.trackStore.cell(1, row));
+            const double lng = std::stod(ws.trackStore.cell(2, row));
+            // Whole metres in earth-centred coordinates, shown to five decimals.
+            EXPECT_LT(metresBetween(lat, lng, point.latitude, point.longitude), 1.0)
+                << "track " << t << " row " << row;
+        }
+    }
+}
+
+TEST_F(SerialEmulatorTest, PlansAndPoisComeBackAsTheyWereUploaded) {
+    RunningEmulator emulator(options());
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    {
+        SerialProgram program(ports);
+        ASSERT_TRUE(program.exchange(program.fm.btnLoadPlan));
+        ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
+        program.fm.gridPlan.setCell(1, 1, "12.34567");
+        program.fm.gridPoi.setCell(2, 1, "98.76543");
+        ASSERT_TRUE(program.exchange(program.fm.btnStorePlan));
+        ASSERT_TRUE(program.exchange(program.fm.btnStorePoi));
+    }
+    SerialProgram again(ports);
+    ASSERT_TRUE(again.exchange(again.fm.btnLoadPlan));
+    ASSERT_TRUE(again.exchange(again.fm.btnLoadPOI));
+    EXPECT_EQ(again.fm.gridPlan.cell(1, 1), "12.34567");
+    EXPECT_EQ(again.fm.gridPoi.cell(2, 1), "98.76543");
+    EXPECT_EQ(again.fm.pois.poiCount, static_cast<int>(sim::generateContent(kSeed, 1).pois.size()));
+}
+
+TEST_F(SerialEmulatorTest, TheSerialLinkKeepsThirtyPois) {
+    RunningEmulator emulator(options());
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    {
+        SerialProgram program(ports);
+        ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
+        const int held = program.fm.pois.poiCount;
+        for (int row = held + 1; row <= 40; ++row) {
+            program.fm.gridPoi.copyRowFrom(program.fm.gridPoi, (row - 1) % held + 1, row);
+        }
+        program.fm.pois.poiCount = 40;
+        ASSERT_TRUE(program.exchange(program.fm.btnStorePoi));
+    }
+    SerialProgram again(ports);
+    ASSERT_TRUE(again.exchange(again.fm.btnLoadPOI));
+    EXPECT_EQ(again.fm.pois.poiCount, 30);
+}
+
+TEST_F(SerialEmulatorTest, LineNoiseBeforeTheRepliesDoesNotMatter) {
+    sim::EmulatorOptions o = options();
+    o.faults.lineNoise = true;
+    RunningEmulator emulator(o);
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    SerialProgram program(ports);
+    ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
+    EXPECT_GT(program.fm.pois.poiCount, 0);
+}
+
+TEST_F(SerialEmulatorTest, ASilentDeviceEndsInAResetWithoutAMessage) {
+    sim::EmulatorOptions o = options();
+    o.faults.silentAfterBlocks = 0;
+    RunningEmulator emulator(o);
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    SerialProgram program(ports);
+    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI));
+    EXPECT_TRUE(program.dialogs.messages.empty());
+    EXPECT_EQ(program.fm.pois.poiCount, 0);
+    EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
+}
+
+// lrzsz on the other end of a pty, after a few lines that answer the sentence.
+class XmodemPeerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!havePtys() ||
+            std::system("command -v rx >/dev/null && command -v sx >/dev/null") != 0) {
+            GTEST_SKIP() << "needs pseudo terminals and lrzsz (rx, sx)";
+        }
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        tcgetattr(master_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master_, TCSANOW, &raw);
+        ports.ports["\\Device\\Silabser0"] = ttyname(slave_);
+    }
+    void TearDown() override {
+        if (peer_.joinable()) {
+            peer_.join();
+        }
+        close(master_);
+        close(slave_);
+    }
+
+    // Reads the sentence, answers it with `reply`, then hands the line to
+    // `command`. The command talks through a socket relayed to the line, so it
+    // cannot change the terminal's settings (lrzsz would turn on flow control).
+    void startPeer(const std::string& reply, const std::string& command) {
+        peer_ = std::thread([this, reply, command] {
+            std::string sentence;
+            char c = 0;
+            while (sentence.find('\n') == std::string::npos && ::read(master_, &c, 1) == 1) {
+                sentence += c;
+            }
+            const std::string line = "$" + reply + "\r\n";
+            EXPECT_EQ(::write(master_, line.data(), line.size()),
+                      static_cast<ssize_t>(line.size()));
+            // The device takes a moment to switch speed before it speaks again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            int pair[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                dup2(pair[1], 0);
+                dup2(pair[1], 1);
+                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(pair[1]);
+            relay(pair[0], child);
+            close(pair[0]);
+        });
+    }
+
+    form::ListedSerialPorts ports;
+    TempDir dir;
+
+  private:
+    // Copies bytes both ways between the line and the command until it ends.
+    void relay(int socket, pid_t child) {
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {socket, POLLIN, 0}};
+            if (poll(fds, 2, 50) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            for (int i = 0; i < 2; ++i) {
+                if ((fds[i].revents & POLLIN) == 0) {
+                    continue;
+                }
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    EXPECT_EQ(
+                        ::write(i == 0 ? socket : master_, buffer, static_cast<std::size_t>(n)), n);
+                }
+            }
+        }
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::thread peer_;
+};
+
+TEST_F(XmodemPeerTest, APlanUploadArrivesWholeAtRx) {
+    SerialProgram program(ports);
+    program.fm.gridPlan.setCell(0, 1, "Start");
+    program.fm.gridPlan.setCell(1, 1, "47.37690");
+    program.fm.gridPlan.setCell(2, 1, "8.54170");
+    program.fm.gridPlan.setCell(0, 2, "End");
+    program.fm.gridPlan.setCell(1, 2, "47.40000");
+    program.fm.gridPlan.setCell(2, 2, "8.60000");
+    program.fm.plans.planPointCount = 2;
+    const std::string received = dir.file("plan.bin");
+    // 20 bytes with its "$" and line end, as a plan upload's reply is.
+    // rx takes names in its own folder only.
+    startPeer("POEM200,12345678*", "cd " + dir.file("") + " && timeout 20 rx -q plan.bin");
+    ASSERT_TRUE(program.exchange(program.fm.btnStorePlan)) << program.dialogs.messages.size();
+    const std::string file = TempDir::read(received);
+    const std::uint32_t length = program.fm.process.deviceDataLength;
+    ASSERT_GE(file.size(), length);
+    EXPECT_TRUE(startsWith(program.fm.process.DeviceBuffer, file.substr(0, length)));
+}
+
+TEST_F(XmodemPeerTest, ADownloadFromSxFillsTheBuffer) {
+    // Whole 1024-byte blocks: lrzsz sends a shorter tail in 128-byte blocks,
+    // which the device never does.
+    std::string image(3072, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<char>(i * 13 + 1);
+    }
+    const std::string sent = dir.write("image.bin", image);
+    SerialProgram program(ports);
+    startPeer("POEM200,12345*", "timeout 8 sx -k -q " + sent);
+    program.exchange(program.fm.btnLoadPOI);
+    EXPECT_EQ(program.fm.process.deviceDataLength, image.size());
+    EXPECT_TRUE(startsWith(program.fm.process.DeviceBuffer, image));
+}
+
+}  // namespace
+}  // namespace tramor
