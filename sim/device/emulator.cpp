@@ -466,9 +466,12 @@ void Emulator::handleSentence(const std::string& sentence) {
     queueSerial(std::vector<std::uint8_t>(reply.begin(), reply.end()));
     SerialState& s = *serial_;
     switch (*kind) {
-        case SentenceKind::DownloadTracks:
-            startDownload(encodeLoggerDump(content_.tracks));
+        case SentenceKind::DownloadTracks: {
+            auto dump = encodeLoggerDump(content_.tracks);
+            dump.resize(std::max(dump.size(), options_.loggerDumpBytes), 0);
+            startDownload(dump);
             break;
+        }
         case SentenceKind::DownloadPlan:
             startDownload(planImageOf(flash_, 1));
             break;

@@ -39,8 +39,9 @@ struct EmulatorOptions {
     std::uint32_t seed = 1;
     std::string flashFile;  // kept across runs when set
     bool log = false;
-    bool pace = true;           // bytes leave the serial port at the line's baud rate
-    bool poiAltitudes = false;  // flat POI records in the 24-byte form with altitudes
+    bool pace = true;                 // bytes leave the serial port at the line's baud rate
+    bool poiAltitudes = false;        // flat POI records in the 24-byte form with altitudes
+    std::size_t loggerDumpBytes = 0;  // the logger dump padded to this length (0: as logged)
     Faults faults;
 };
 
