@@ -107,6 +107,9 @@ void TfmMain::wireHandlers() {
     btnLoadPOI.onClick = [this] { btnLoadPOIClick(); };
     btnStorePoi.onClick = [this] { btnStorePoiClick(); };
     timerCommRead.onTimer = [this] { pollSerialLink(); };
+    webMap.onDocumentComplete = [this] { webMapDocumentComplete(); };
+    webPlan.onDocumentComplete = [this] { webPlanDocumentComplete(); };
+    webPoi.onDocumentComplete = [this] { webPoiDocumentComplete(); };
     btnLoadTrack.onClick = [this] { btnLoadTrackClick(); };
     btnDownloadTramor.onClick = [this] { btnDownloadTramorClick(); };
     btnLogger.onClick = [this] { btnLoggerClick(); };

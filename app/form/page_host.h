@@ -34,6 +34,11 @@ class PageHost {
     virtual void runScript(const std::string& script) = 0;
     virtual PageCallResult callFunction(const std::string& name,
                                         const std::vector<PageArgument>& arguments) = 0;
+    // A call whose result nobody reads; a host may hold it back and send it
+    // with the next call or script.
+    virtual void queueCall(const std::string& name, const std::vector<PageArgument>& arguments) {
+        callFunction(name, arguments);
+    }
 
     // Called when a loaded document has completed.
     std::function<void()> onDocumentComplete;

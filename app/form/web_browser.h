@@ -14,6 +14,9 @@ class WebBrowser : public Control {
     PageHost* host() const { return host_; }
     void attach(PageHost* host) { host_ = host; }
 
+    // Runs when a page loaded into the browser has completed.
+    Handler onDocumentComplete;
+
   private:
     PageHost* host_ = nullptr;
 };

@@ -57,7 +57,10 @@ void PageBridge::CenterMap(form::WebBrowser& browser, std::string_view latitude,
 }
 
 void PageBridge::addPoints(double latitude, double longitude) {
-    CallPageFunction(views_.webMap, "addPoints", {latitude, longitude});
+    // Nobody reads the result: a long track goes to the page in one piece.
+    if (state_.internetOnline == 1 && views_.webMap.host() != nullptr) {
+        views_.webMap.host()->queueCall("addPoints", {latitude, longitude});
+    }
 }
 
 void PageBridge::drawPoints(std::int32_t colour) {

@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include "form/chart.h"
 #include "form/string_grid.h"
@@ -24,6 +25,7 @@
 #include "qt/chart_view.h"
 #include "qt/conversions.h"
 #include "qt/grid_model.h"
+#include "qt/web_page_host.h"
 
 namespace tramor::qt {
 
@@ -180,13 +182,17 @@ QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
     return view;
 }
 
-QWidget* makePlaceholderBrowser(form::WebBrowser& browser, QWidget* parent) {
-    auto* widget = new QLabel(parent);
-    widget->setAlignment(Qt::AlignCenter);
-    widget->setFrameShape(QFrame::StyledPanel);
-    widget->setText(QObject::tr("The map appears here once its page is loaded."));
-    widget->setObjectName(qs(browser.name()));
-    return widget;
+QWidget* makeBrowser(form::WebBrowser& browser, QWidget* parent) {
+    auto* view = new QWebEngineView(parent);
+    view->setObjectName(qs(browser.name()));
+    auto* host = new WebPageHost(*view);
+    host->onDocumentComplete = [&browser] {
+        if (browser.onDocumentComplete) {
+            browser.onDocumentComplete();
+        }
+    };
+    browser.attach(host);
+    return view;
 }
 
 QWidget* makeImageButton(form::Image& image, QWidget* parent) {
@@ -258,7 +264,7 @@ QWidget* createBoundWidget(form::Control& control, QWidget* parent) {
     } else if (auto* chart = dynamic_cast<form::Chart*>(&control)) {
         widget = new ChartView(*chart, parent);
     } else if (auto* browser = dynamic_cast<form::WebBrowser*>(&control)) {
-        widget = makePlaceholderBrowser(*browser, parent);
+        widget = makeBrowser(*browser, parent);
     } else if (auto* image = dynamic_cast<form::Image*>(&control)) {
         widget = makeImageButton(*image, parent);
     } else if (dynamic_cast<form::StatusIcon*>(&control) != nullptr) {

@@ -1,4 +1,5 @@
 // tramorap: the windowed program.
+#include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
@@ -15,8 +16,14 @@
 #include "qt/event_pump.h"
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
+#include "qt/web_page_host.h"
 
 int main(int argc, char** argv) {
+    // The web engine's sandbox cannot run as root; only then is it switched off.
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tramor App Ver1.8");
     QApplication::setApplicationVersion("1.8.4");
@@ -49,8 +56,16 @@ int main(int argc, char** argv) {
     tramor::platform::SystemSerialPorts serialPorts(tramor::common::deviceDirectory());
     tramor::TfmMain form({dialogs, clock, pump, *glyphs, modules, volumes, port, serialPorts});
     form.process.startDirectory = tramor::platform::programDirectory();
+    tramor::qt::configureMapPages({});
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);
+    // The international page set; start-up chooses the set once it knows the network.
+    form.process.trackPageHtml = tramor::qt::mapPageText("trackV3");
+    form.process.planPageHtml = tramor::qt::mapPageText("planV3");
+    form.process.poiPageHtml = tramor::qt::mapPageText("poiV3");
+    form.pageBridge.LoadPageText(form.webMap, form.process.trackPageHtml);
+    form.pageBridge.LoadPageText(form.webPlan, form.process.planPageHtml);
+    form.pageBridge.LoadPageText(form.webPoi, form.process.poiPageHtml);
 
     if (parser.isSet(trackImage)) {
         if (!form.readIntoDeviceBuffer(parser.value(trackImage).toStdString())) {

@@ -1,0 +1,226 @@
+#include "qt/web_page_host.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <charconv>
+#include <memory>
+
+namespace tramor::qt {
+
+namespace {
+
+// A page that does not answer a call within this time has failed it.
+constexpr int kCallTimeoutMs = 15000;
+
+QString scriptArgument(const form::PageArgument& argument) {
+    return std::visit(
+        [](const auto& value) -> QString {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, std::string>) {
+                // A JSON string is a JavaScript string literal.
+                const QJsonDocument wrapped(QJsonArray{QString::fromStdString(value)});
+                const QByteArray text = wrapped.toJson(QJsonDocument::Compact);
+                return QString::fromUtf8(text.mid(1, text.size() - 2));
+            } else if constexpr (std::is_same_v<Value, double>) {
+                char digits[32];
+                const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+                static_cast<void>(error);
+                return QString::fromLatin1(digits, static_cast<int>(end - digits));
+            } else {
+                return QString::number(value);
+            }
+        },
+        argument);
+}
+
+QString callText(const std::string& name, const std::vector<form::PageArgument>& arguments) {
+    QStringList texts;
+    for (const form::PageArgument& argument : arguments) {
+        texts << scriptArgument(argument);
+    }
+    return QString::fromStdString(name) + "(" + texts.join(",") + ");";
+}
+
+class RequestHeaders : public QWebEngineUrlRequestInterceptor {
+  public:
+    explicit RequestHeaders(QByteArray referer) : referer_(std::move(referer)) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.requestUrl().scheme().startsWith("http")) {
+            info.setHttpHeader("Referer", referer_);
+        }
+    }
+
+  private:
+    QByteArray referer_;
+};
+
+}  // namespace
+
+class WebPageHost::Page : public QWebEnginePage {
+  public:
+    Page(WebPageHost& host, QObject* parent) : QWebEnginePage(parent), host_(host) {}
+
+  protected:
+    bool javaScriptConfirm(const QUrl&, const QString& question) override {
+        return host_.confirm ? host_.confirm(question) : false;
+    }
+
+  private:
+    WebPageHost& host_;
+};
+
+WebPageHost::WebPageHost(QWebEngineView& view) : QObject(&view), view_(view) {
+    auto* page = new Page(*this, &view);
+    auto* channel = new QWebChannel(page);
+    channel->registerObject("host", this);
+    page->setWebChannel(channel);
+    view_.setPage(page);
+    confirm = [this](const QString& question) {
+        return QMessageBox::question(&view_, view_.window()->windowTitle(), question) ==
+               QMessageBox::Yes;
+    };
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        loaded_ = ok;
+        if (ok && onDocumentComplete) {
+            onDocumentComplete();
+        }
+    });
+}
+
+void WebPageHost::loadHtml(const std::string& html) {
+    queued_.clear();
+    loaded_ = false;
+    view_.page()->setHtml(QString::fromStdString(html), QUrl("qrc:/pages/"));
+}
+
+void WebPageHost::sendQueued() {
+    if (!queued_.isEmpty()) {
+        view_.page()->runJavaScript(queued_);
+        queued_.clear();
+    }
+}
+
+void WebPageHost::runScript(const std::string& script) {
+    sendQueued();
+    view_.page()->runJavaScript(QString::fromStdString(script));
+}
+
+void WebPageHost::queueCall(const std::string& name,
+                            const std::vector<form::PageArgument>& arguments) {
+    queued_ += callText(name, arguments);
+}
+
+QVariant WebPageHost::evaluate(const QString& script) {
+    struct Answer {
+        QVariant value;
+        bool done = false;
+        QEventLoop loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    view_.page()->runJavaScript(script, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->done = true;
+        answer->loop.quit();
+    });
+    if (!answer->done) {
+        QTimer::singleShot(kCallTimeoutMs, &answer->loop, &QEventLoop::quit);
+        answer->loop.exec();
+    }
+    return answer->done ? answer->value : QVariant();
+}
+
+form::PageCallResult WebPageHost::callFunction(const std::string& name,
+                                               const std::vector<form::PageArgument>& arguments) {
+    if (!loaded_) {
+        return {form::PageCallResult::Status::NoScript, 0};
+    }
+    sendQueued();
+    const QString function = scriptArgument(name);
+    const QString script =
+        "(function () {"
+        "  var f = window[" +
+        function +
+        "];"
+        "  if (typeof f !== 'function') { return { found: false }; }"
+        "  tramorInCall = true; tramorEvents = [];"
+        "  try {"
+        "    var value = " +
+        callText(name, arguments).chopped(1) +
+        ";"
+        "    return { found: true, ok: true, value: Number(value) || 0, events: tramorEvents };"
+        "  } catch (error) {"
+        "    return { found: true, ok: false, events: tramorEvents };"
+        "  } finally { tramorInCall = false; }"
+        "})()";
+    const QVariantMap answer = evaluate(script).toMap();
+    for (const QVariant& kind : answer.value("events").toList()) {
+        deliver(kind.toString());
+    }
+    if (!answer.value("found").toBool()) {
+        return {form::PageCallResult::Status::NotFound, 0};
+    }
+    if (!answer.value("ok").toBool()) {
+        return {form::PageCallResult::Status::Failed, 0};
+    }
+    return {form::PageCallResult::Status::Ok, answer.value("value").toDouble()};
+}
+
+void WebPageHost::bodyEvent(const QString& kind) {
+    deliver(kind);
+}
+
+void WebPageHost::deliver(const QString& kind) {
+    if (!onBodyEvent) {
+        return;
+    }
+    if (kind == "mousedown") {
+        onBodyEvent(form::BodyEvent::MouseDown);
+    } else if (kind == "mouseup") {
+        onBodyEvent(form::BodyEvent::MouseUp);
+    } else if (kind == "click") {
+        onBodyEvent(form::BodyEvent::Click);
+    }
+}
+
+void configureMapPages(const MapPageSettings& settings) {
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    profile->setHttpUserAgent(profile->httpUserAgent() + " TramorCompanion/1.8");
+    profile->setUrlRequestInterceptor(
+        new RequestHeaders(QByteArray::fromStdString(settings.referer)));
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    QJsonObject values;
+    values["tileUrl"] = QString::fromStdString(settings.tileUrl);
+    values["tileAttribution"] = QString::fromStdString(settings.tileAttribution);
+    values["geocoderUrl"] = QString::fromStdString(settings.geocoderUrl);
+    values["calibrationUrl"] = QString::fromStdString(settings.calibrationUrl);
+    QWebEngineScript script;
+    script.setName("tramorSettings");
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode("window.tramorSettings = " +
+                         QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) +
+                         ";");
+    profile->scripts()->insert(script);
+}
+
+std::string mapPageText(const std::string& name) {
+    QFile file(":/pages/" + QString::fromStdString(name) + ".html");
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll().toStdString();
+}
+
+}  // namespace tramor::qt

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWebEngineView>
+#include <functional>
+
+#include "form/page_host.h"
+
+namespace tramor::qt {
+
+// A map page in a QWebEngineView: pages load from text with the resources
+// under qrc:/pages/ as their base, function calls wait in a nested event loop
+// for their result, and the page's body events arrive over a QWebChannel.
+class WebPageHost : public QObject, public form::PageHost {
+    Q_OBJECT
+  public:
+    explicit WebPageHost(QWebEngineView& view);
+
+    void loadHtml(const std::string& html) override;
+    void runScript(const std::string& script) override;
+    form::PageCallResult callFunction(const std::string& name,
+                                      const std::vector<form::PageArgument>& arguments) override;
+    void queueCall(const std::string& name,
+                   const std::vector<form::PageArgument>& arguments) override;
+
+    // Answers the page's confirmation questions; asks the user by default.
+    std::function<bool(const QString& question)> confirm;
+
+  public slots:
+    // Called by the page over the web channel.
+    void bodyEvent(const QString& kind);
+
+  private:
+    class Page;
+
+    // Runs the script and waits for its value; invalid when it did not answer.
+    QVariant evaluate(const QString& script);
+    void sendQueued();
+    void deliver(const QString& kind);
+
+    QWebEngineView& view_;
+    QString queued_;
+    bool loaded_ = false;
+};
+
+// The settings the map pages read at start: tile server, geocoder, calibration service.
+struct MapPageSettings {
+    std::string tileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+    std::string tileAttribution =
+        "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors";
+    std::string geocoderUrl = "https://nominatim.openstreetmap.org/search?format=json&limit=5&q=";
+    std::string calibrationUrl = "http://calibration.invalid";
+    std::string referer = "https://tramor.invalid/";
+};
+
+// Prepares the shared web profile: the settings as a page global, a proper
+// User-Agent and Referer on every request, remote content for local pages.
+void configureMapPages(const MapPageSettings& settings);
+
+// The text of a page resource ("trackV3", "CHSplancali", ...); empty when unknown.
+std::string mapPageText(const std::string& name);
+
+}  // namespace tramor::qt

@@ -1,0 +1,147 @@
+// What every map page shares: the Leaflet map, the small google.maps subset
+// that the program's scripts use, the search box and the body events.
+"use strict";
+
+var tramorSettings = window.tramorSettings || {};
+var TILE_URL = tramorSettings.tileUrl || "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+var TILE_ATTRIBUTION = tramorSettings.tileAttribution ||
+    "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors";
+var CALIBRATION_URL = tramorSettings.calibrationUrl || "http://calibration.invalid";
+var GEOCODER_URL = tramorSettings.geocoderUrl ||
+    "https://nominatim.openstreetmap.org/search?format=json&limit=5&q=";
+
+var CALIBRATION_PENDING = 4294967295;
+var CALIBRATION_FAILED = 4278190080;
+
+// The global map of the page; the program's scripts call map.setCenter and map.setZoom.
+var map = null;
+
+function toLeaflet(position) {
+    if (position instanceof google.maps.LatLng) {
+        return L.latLng(position.lat(), position.lng());
+    }
+    return L.latLng(position);
+}
+
+var google = { maps: {} };
+
+google.maps.LatLng = function (lat, lng) {
+    this.latValue = Number(lat);
+    this.lngValue = Number(lng);
+};
+google.maps.LatLng.prototype.lat = function () { return this.latValue; };
+google.maps.LatLng.prototype.lng = function () { return this.lngValue; };
+
+// An icon of 32 x 32 pixels whose bottom centre marks the place.
+function pinIcon(url) {
+    return L.icon({ iconUrl: url, iconSize: [32, 32], iconAnchor: [16, 32], tooltipAnchor: [0, -28] });
+}
+
+google.maps.Marker = function (options) {
+    this.marker = L.marker(toLeaflet(options.position), {
+        icon: options.icon || pinIcon("icons/poi.svg"),
+        draggable: !!options.draggable,
+        title: options.title || ""
+    });
+    this.shownOn = null;
+    if (options.map) {
+        this.setMap(options.map);
+    }
+};
+google.maps.Marker.prototype.setMap = function (target) {
+    if (this.shownOn) {
+        this.marker.remove();
+    }
+    this.shownOn = target || null;
+    if (this.shownOn) {
+        this.marker.addTo(this.shownOn);
+    }
+};
+google.maps.Marker.prototype.setTitle = function (title) {
+    this.marker.options.title = title;
+    var element = this.marker.getElement();
+    if (element) {
+        element.title = title;
+    }
+};
+google.maps.Marker.prototype.getTitle = function () { return this.marker.options.title; };
+google.maps.Marker.prototype.setIcon = function (icon) { this.marker.setIcon(icon); };
+google.maps.Marker.prototype.getPosition = function () {
+    var at = this.marker.getLatLng();
+    return new google.maps.LatLng(at.lat, at.lng);
+};
+
+// A map in the element, with the view of the page set: Europe, or mainland China.
+function createMap(elementId, mainland) {
+    var created = L.map(elementId, { scrollWheelZoom: false, preferCanvas: true });
+    L.tileLayer(TILE_URL, { attribution: TILE_ATTRIBUTION, maxZoom: 19 }).addTo(created);
+    L.control.scale().addTo(created);
+    if (mainland) {
+        created.setView([39.92, 116.46], 6);
+    } else {
+        created.setView([50.819, 10.371], 4);
+    }
+    created.setCenter = function (position) {
+        this.setView(toLeaflet(position), this.getZoom(), { animate: false });
+    };
+    addSearchBox(created);
+    return created;
+}
+
+// The search box at the top centre: found places are marked and shown. It
+// searches quietly: without a network nothing happens.
+function addSearchBox(target) {
+    var panel = document.getElementById("search-panel");
+    var input = document.getElementById("target");
+    if (!panel || !input) {
+        return;
+    }
+    L.DomEvent.disableClickPropagation(panel);
+    var found = L.layerGroup().addTo(target);
+    input.addEventListener("keydown", function (event) {
+        if (event.key !== "Enter" || input.value.trim() === "") {
+            return;
+        }
+        fetch(GEOCODER_URL + encodeURIComponent(input.value.trim()))
+            .then(function (response) { return response.json(); })
+            .then(function (places) {
+                found.clearLayers();
+                var bounds = L.latLngBounds([]);
+                places.forEach(function (place) {
+                    var at = L.latLng(Number(place.lat), Number(place.lon));
+                    L.marker(at, { title: place.display_name || "" }).addTo(found);
+                    bounds.extend(at);
+                });
+                if (bounds.isValid()) {
+                    target.fitBounds(bounds, { maxZoom: 15 });
+                }
+            })
+            .catch(function () {});
+    });
+}
+
+// Mouse down, mouse up and click anywhere on the page reach the program.
+// During a call of the program they are kept and handed back with its result,
+// so that they are handled before the call returns.
+var tramorInCall = false;
+var tramorEvents = [];
+var tramorHost = null;
+
+function reportBodyEvent(kind) {
+    if (tramorInCall) {
+        tramorEvents.push(kind);
+    } else if (tramorHost) {
+        tramorHost.bodyEvent(kind);
+    }
+}
+
+function hookBodyEvents() {
+    ["mousedown", "mouseup", "click"].forEach(function (kind) {
+        document.body.addEventListener(kind, function () { reportBodyEvent(kind); }, true);
+    });
+    if (window.qt && window.QWebChannel) {
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            tramorHost = channel.objects.host;
+        });
+    }
+}
