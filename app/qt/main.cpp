@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    tramor::qt::registerMapSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tramor App Ver1.8");
     QApplication::setApplicationVersion("1.8.4");

@@ -1,11 +1,15 @@
 #include "qt/web_page_host.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -13,7 +17,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <charconv>
 #include <memory>
 
@@ -53,17 +59,49 @@ QString callText(const std::string& name, const std::vector<form::PageArgument>&
     return QString::fromStdString(name) + "(" + texts.join(",") + ");";
 }
 
-class RequestHeaders : public QWebEngineUrlRequestInterceptor {
+constexpr char kTileScheme[] = "tramortile";
+
+// Map tiles: the page asks for tramortile:Z/X/Y, and the tile comes from the
+// tile server by Qt's own network access, which sends the User-Agent and
+// Referer the server asks of desktop programs (the web engine refuses a
+// Referer set on its own requests).
+class TileSource : public QWebEngineUrlSchemeHandler {
   public:
-    explicit RequestHeaders(QByteArray referer) : referer_(std::move(referer)) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (info.requestUrl().scheme().startsWith("http")) {
-            info.setHttpHeader("Referer", referer_);
+    explicit TileSource(MapPageSettings settings, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), settings_(std::move(settings)), network_(this) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QStringList zxy = job->requestUrl().path().split('/');
+        if (zxy.size() != 3) {
+            job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+            return;
         }
+        QString address = QString::fromStdString(settings_.tileUrl);
+        address.replace("{z}", zxy[0]).replace("{x}", zxy[1]).replace("{y}", zxy[2]);
+        QNetworkRequest request{QUrl(address)};
+        request.setHeader(QNetworkRequest::UserAgentHeader,
+                          QString::fromStdString(settings_.userAgent));
+        request.setRawHeader("Referer", QByteArray::fromStdString(settings_.referer));
+        QNetworkReply* reply = network_.get(request);
+        QPointer<QWebEngineUrlRequestJob> pending(job);
+        connect(reply, &QNetworkReply::finished, this, [reply, pending] {
+            reply->deleteLater();
+            if (!pending) {
+                return;
+            }
+            if (reply->error() != QNetworkReply::NoError) {
+                pending->fail(QWebEngineUrlRequestJob::RequestFailed);
+                return;
+            }
+            auto* body = new QBuffer(pending);
+            body->setData(reply->readAll());
+            pending->reply(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), body);
+        });
     }
 
   private:
-    QByteArray referer_;
+    MapPageSettings settings_;
+    QNetworkAccessManager network_;
 };
 
 }  // namespace
@@ -87,6 +125,8 @@ WebPageHost::WebPageHost(QWebEngineView& view) : QObject(&view), view_(view) {
     channel->registerObject("host", this);
     page->setWebChannel(channel);
     view_.setPage(page);
+    // The pages come from the resources and reach the search and calibration services.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     confirm = [this](const QString& question) {
         return QMessageBox::question(&view_, view_.window()->windowTitle(), question) ==
                QMessageBox::Yes;
@@ -196,12 +236,11 @@ void WebPageHost::deliver(const QString& kind) {
 
 void configureMapPages(const MapPageSettings& settings) {
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    profile->setHttpUserAgent(profile->httpUserAgent() + " TramorCompanion/1.8");
-    profile->setUrlRequestInterceptor(
-        new RequestHeaders(QByteArray::fromStdString(settings.referer)));
+    profile->setHttpUserAgent(QString::fromStdString(settings.userAgent));
+    profile->installUrlSchemeHandler(kTileScheme, new TileSource(settings, profile));
     profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     QJsonObject values;
-    values["tileUrl"] = QString::fromStdString(settings.tileUrl);
+    values["tileUrl"] = QString(kTileScheme) + ":{z}/{x}/{y}";
     values["tileAttribution"] = QString::fromStdString(settings.tileAttribution);
     values["geocoderUrl"] = QString::fromStdString(settings.geocoderUrl);
     values["calibrationUrl"] = QString::fromStdString(settings.calibrationUrl);
@@ -213,6 +252,13 @@ void configureMapPages(const MapPageSettings& settings) {
                          QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) +
                          ";");
     profile->scripts()->insert(script);
+}
+
+void registerMapSchemes() {
+    QWebEngineUrlScheme scheme(kTileScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 std::string mapPageText(const std::string& name) {

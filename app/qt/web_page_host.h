@@ -51,11 +51,16 @@ struct MapPageSettings {
         "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors";
     std::string geocoderUrl = "https://nominatim.openstreetmap.org/search?format=json&limit=5&q=";
     std::string calibrationUrl = "http://calibration.invalid";
+    std::string userAgent =
+        "TramorCompanion/1.8 (Linux desktop companion of the Tramor GPS logger)";
     std::string referer = "https://tramor.invalid/";
 };
 
-// Prepares the shared web profile: the settings as a page global, a proper
-// User-Agent and Referer on every request, remote content for local pages.
+// Registers the scheme of the map tiles; before the application object exists.
+void registerMapSchemes();
+
+// Prepares the shared web profile: the settings as a page global, map tiles
+// fetched with a proper User-Agent and Referer, remote content for local pages.
 void configureMapPages(const MapPageSettings& settings);
 
 // The text of a page resource ("trackV3", "CHSplancali", ...); empty when unknown.
