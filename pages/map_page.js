@@ -81,11 +81,37 @@ function createMap(elementId, mainland) {
     } else {
         created.setView([50.819, 10.371], 4);
     }
+    keepViewWhileHidden(created);
     created.setCenter = function (position) {
         this.setView(toLeaflet(position), this.getZoom(), { animate: false });
     };
     addSearchBox(created);
     return created;
+}
+
+// A page on a tab that is not shown has no size, and Leaflet keeps the size
+// it saw: every view is set afresh from the view asked for, with the size
+// read again, and set once more whenever the page changes its size.
+function keepViewWhileHidden(target) {
+    var wanted = { center: target.getCenter(), zoom: target.getZoom() };
+    var setView = target.setView;
+    var show = function () {
+        target.invalidateSize({ pan: false });
+        setView.call(target, wanted.center, wanted.zoom, { animate: false });
+    };
+    target.setView = function (center, zoom) {
+        wanted = { center: L.latLng(center), zoom: zoom === undefined ? wanted.zoom : zoom };
+        show();
+        return target;
+    };
+    target.setZoom = function (zoom) {
+        wanted.zoom = zoom;
+        show();
+        return target;
+    };
+    target.on("dragend", function () { wanted.center = target.getCenter(); });
+    target.on("zoomend", function () { wanted.zoom = target.getZoom(); });
+    new ResizeObserver(show).observe(target.getContainer());
 }
 
 // The search box at the top centre: found places are marked and shown. It

@@ -218,7 +218,9 @@ form::PageCallResult WebPageHost::callFunction(const std::string& name,
 }
 
 void WebPageHost::bodyEvent(const QString& kind) {
-    deliver(kind);
+    // The channel calls in from inside the web engine's own work, where a
+    // page call could not wait for its answer: the event is handled just after.
+    QTimer::singleShot(0, this, [this, kind] { deliver(kind); });
 }
 
 void WebPageHost::deliver(const QString& kind) {

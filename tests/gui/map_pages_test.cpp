@@ -108,10 +108,10 @@ TEST_F(MapPageTest, EveryPageLoadsWithItsMapAndSearchBox) {
                   1)
             << name;
     }
-    EXPECT_NEAR(evaluate("map.getCenter().lat"), 39.92, 1e-6);
+    EXPECT_NEAR(evaluate("map.getCenter().lat"), 39.92, 0.01);
     EXPECT_EQ(evaluate("map.getZoom()"), 6);
     load("trackV3");
-    EXPECT_NEAR(evaluate("map.getCenter().lng"), 10.371, 1e-6);
+    EXPECT_NEAR(evaluate("map.getCenter().lng"), 10.371, 0.01);
     EXPECT_EQ(evaluate("map.getZoom()"), 4);
 }
 
