@@ -23,6 +23,8 @@
 #include <charconv>
 #include <memory>
 
+#include "qt/bindings.h"
+
 namespace tramor::qt {
 
 namespace {
@@ -220,7 +222,8 @@ form::PageCallResult WebPageHost::callFunction(const std::string& name,
 void WebPageHost::bodyEvent(const QString& kind) {
     // The channel calls in from inside the web engine's own work, where a
     // page call could not wait for its answer: the event is handled just after.
-    QTimer::singleShot(0, this, [this, kind] { deliver(kind); });
+    QTimer::singleShot(0, this,
+                       [this, kind] { guarded(&view_, [this, &kind] { deliver(kind); }); });
 }
 
 void WebPageHost::deliver(const QString& kind) {
