@@ -222,9 +222,7 @@ class XmodemPeerTest : public ::testing::Test {
         close(slave_);
     }
 
-    // Reads the sentence, answers it with `reply`, then hands the line to
-    // `command`. The command talks through a socket relayed to the line, so it
-    // cannot change the terminal's settings (lrzsz would turn on flow control).
+    // Reads the sentence, answers it with `reply`, then hands the line to `command`.
     void startPeer(const std::string& reply, const std::string& command) {
         peer_ = std::thread([this, reply, command] {
             std::string sentence;
@@ -235,48 +233,23 @@ class XmodemPeerTest : public ::testing::Test {
             const std::string line = "$" + reply + "\r\n";
             EXPECT_EQ(::write(master_, line.data(), line.size()),
                       static_cast<ssize_t>(line.size()));
-            // The device takes a moment to switch speed before it speaks again.
+            // The device takes a moment to switch speed before it speaks again;
+            // the program drops what arrives while it switches.
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            int pair[2];
-            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
             const pid_t child = fork();
             if (child == 0) {
-                dup2(pair[1], 0);
-                dup2(pair[1], 1);
+                dup2(master_, 0);
+                dup2(master_, 1);
                 execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
             }
-            close(pair[1]);
-            relay(pair[0], child);
-            close(pair[0]);
+            int status = 0;
+            waitpid(child, &status, 0);
         });
     }
 
     form::ListedSerialPorts ports;
     TempDir dir;
-
-  private:
-    // Copies bytes both ways between the line and the command until it ends.
-    void relay(int socket, pid_t child) {
-        int status = 0;
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            pollfd fds[2] = {{master_, POLLIN, 0}, {socket, POLLIN, 0}};
-            if (poll(fds, 2, 50) <= 0) {
-                continue;
-            }
-            char buffer[4096];
-            for (int i = 0; i < 2; ++i) {
-                if ((fds[i].revents & POLLIN) == 0) {
-                    continue;
-                }
-                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    EXPECT_EQ(
-                        ::write(i == 0 ? socket : master_, buffer, static_cast<std::size_t>(n)), n);
-                }
-            }
-        }
-    }
 
   private:
     int master_ = -1;
