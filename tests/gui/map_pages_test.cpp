@@ -265,6 +265,16 @@ TEST_F(MapPageTest, CalibrationTakesTheServiceAnswerAsOffsets) {
     EXPECT_NEAR(call("getOffsetLng"), 0.1, 1e-9);
 }
 
+TEST_F(MapPageTest, TheCalibratingPlanPageGivesDeviceCoordinates) {
+    load("CHSplancali");
+    CalibrationServer server("{\"Lng\":116.5,\"Lat\":40.0}");
+    host->runScript("CALIBRATION_URL = '" + server.url() + "';");
+    host->runScript("map.fire('click', { latlng: L.latLng(39.9, 116.4) });");
+    ASSERT_TRUE(waitFor([this] { return call("getMarkersNumber") == 1; }));
+    EXPECT_NEAR(call("getMarkersLat", {std::int16_t{0}}), 39.8, 1e-9);
+    EXPECT_NEAR(call("getMarkersLng", {std::int16_t{0}}), 116.3, 1e-9);
+}
+
 TEST_F(MapPageTest, ASilentServiceStaysPendingAndAMissingOneFails) {
     load("CHStrackV3");
     CalibrationServer silent("");
