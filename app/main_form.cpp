@@ -15,6 +15,8 @@ TfmMain::TfmMain(FormSeams seams)
       volumes(seams.volumes),
       commPort(seams.commPort),
       serialPorts(seams.serialPorts),
+      settings(seams.settings),
+      internet(seams.internet),
       trackWorkspace({gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime, edPoints,
                       edDistance, edMile, btnSaveTrackFile},
                      *this, process.decimalSeparator),
@@ -107,6 +109,11 @@ void TfmMain::wireHandlers() {
     btnLoadPOI.onClick = [this] { btnLoadPOIClick(); };
     btnStorePoi.onClick = [this] { btnStorePoiClick(); };
     timerCommRead.onTimer = [this] { pollSerialLink(); };
+    timerShowLogo.onTimer = [this] { timerShowLogoTimer(); };
+    timerCheck.onTimer = [this] { timerCheckTimer(); };
+    comboTimeZone.onChange = [this] { comboTimeZoneChange(comboTimeZone); };
+    comboTimeZoneTrk.onChange = [this] { comboTimeZoneChange(comboTimeZoneTrk); };
+    comboLang.onChange = [this] { comboLangChange(); };
     webMap.onDocumentComplete = [this] { webMapDocumentComplete(); };
     webPlan.onDocumentComplete = [this] { webPlanDocumentComplete(); };
     webPoi.onDocumentComplete = [this] { webPoiDocumentComplete(); };

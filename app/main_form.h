@@ -19,6 +19,7 @@
 #include "form/module_loader.h"
 #include "form/process_state.h"
 #include "form/serial_port_map.h"
+#include "form/settings.h"
 #include "form/string_grid.h"
 #include "form/volumes.h"
 #include "form/web_browser.h"
@@ -51,6 +52,24 @@ struct FormSeams {
     form::Volumes& volumes;
     form::CommPort& commPort;
     form::SerialPortMap& serialPorts;
+    // The settings key and the network probe; without them nothing is kept
+    // and the network counts as unreachable.
+    form::Settings* settings = nullptr;
+    form::Reachability* internet = nullptr;
+};
+
+// What start-up takes from the system.
+struct StartFacts {
+    int timeZoneHours = 0;
+    std::string decimalSeparator = ".";
+    bool simplifiedChinese = false;  // the system's language is Simplified Chinese
+};
+
+// The three addresses the reachability check opens.
+struct InternetEndpoints {
+    std::string international = "https://tile.openstreetmap.org/";
+    std::string mainland = "https://www.amap.com/";
+    std::string calibration = "http://calibration.invalid/";
 };
 
 // The main form: every component under its documented name, the state the
@@ -103,6 +122,20 @@ class TfmMain : private tracks::TrackViewHooks {
     // Reads a whole file (1 MiB at most) into DeviceBuffer and sets deviceDataLength;
     // false, with the reason shown, when it cannot.
     bool readIntoDeviceBuffer(const std::string& path);
+
+    // Start-up, the presence monitor and the settings.
+    void FormCreate(const StartFacts& facts);
+    void timerShowLogoTimer();
+    void timerCheckTimer();
+    bool checkInternet();
+    void ensureSettingsKey();
+    void writeSetting(const std::string& name, const std::string& text);
+    std::string readSetting(const std::string& name);
+    void comboTimeZoneChange(form::ComboBox& sender);
+    // Languages: the files beside the program, the chosen one's lines.
+    void FillLanguageCombo(bool simplifiedChinese);
+    void comboLangChange();
+    bool LoadLanguage(const std::string& name);
 
     // The bridge library: bound from Dll/ beside the program at start, released
     // once when the window closes or is destroyed, whichever comes first.
@@ -189,6 +222,14 @@ class TfmMain : private tracks::TrackViewHooks {
     form::Volumes& volumes;
     form::CommPort& commPort;
     form::SerialPortMap& serialPorts;
+    form::Settings* settings;
+    form::Reachability* internet;
+    // The text of a map page resource by name ("trackV3", ...).
+    std::function<std::string(const std::string&)> pageResource;
+    InternetEndpoints endpoints;
+    // Set when the user chose Cancel at start; the program then ends through onTerminate.
+    bool terminateRequested = false;
+    std::function<void()> onTerminate;
 
     std::string caption = "Fenwar GPS Application Ver";
     int clientWidth = 983;

@@ -2,15 +2,20 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "device_dir.h"
 #include "main_form.h"
+#include "platform/curl_reachability.h"
 #include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
+#include "platform/ini_settings.h"
 #include "platform/system_clock.h"
+#include "platform/system_locale.h"
 #include "platform/system_serial_ports.h"
+#include "platform/system_time_zone.h"
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
 #include "qt/event_pump.h"
@@ -19,6 +24,10 @@
 #include "qt/web_page_host.h"
 
 int main(int argc, char** argv) {
+    // A second copy of the program ends at once, silently.
+    if (!tramor::platform::acquireSingleInstance("Tramor App Ver1.8")) {
+        return 0;
+    }
     // The web engine's sandbox cannot run as root; only then is it switched off.
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -55,18 +64,18 @@ int main(int argc, char** argv) {
     tramor::platform::SystemVolumes volumes(tramor::common::deviceDirectory());
     tramor::platform::TermiosPort port;
     tramor::platform::SystemSerialPorts serialPorts(tramor::common::deviceDirectory());
-    tramor::TfmMain form({dialogs, clock, pump, *glyphs, modules, volumes, port, serialPorts});
+    tramor::platform::IniSettings settings(tramor::platform::settingsPath());
+    tramor::platform::CurlReachability internet;
+    tramor::TfmMain form(
+        {dialogs, clock, pump, *glyphs, modules, volumes, port, serialPorts, &settings, &internet});
     form.process.startDirectory = tramor::platform::programDirectory();
+    form.pageResource = tramor::qt::mapPageText;
     tramor::qt::configureMapPages({});
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);
-    // The international page set; start-up chooses the set once it knows the network.
-    form.process.trackPageHtml = tramor::qt::mapPageText("trackV3");
-    form.process.planPageHtml = tramor::qt::mapPageText("planV3");
-    form.process.poiPageHtml = tramor::qt::mapPageText("poiV3");
-    form.pageBridge.LoadPageText(form.webMap, form.process.trackPageHtml);
-    form.pageBridge.LoadPageText(form.webPlan, form.process.planPageHtml);
-    form.pageBridge.LoadPageText(form.webPoi, form.process.poiPageHtml);
+    form.FormCreate({tramor::platform::systemTimeZoneHours(),
+                     tramor::platform::systemDecimalSeparator(),
+                     tramor::platform::systemLanguageIsSimplifiedChinese()});
 
     if (parser.isSet(trackImage)) {
         if (!form.readIntoDeviceBuffer(parser.value(trackImage).toStdString())) {
@@ -81,5 +90,8 @@ int main(int argc, char** argv) {
     }
 
     window.show();
+    // Start-up goes on in the first tick of timerShowLogo; Cancel there ends the program.
+    QObject::connect(&app, &QApplication::aboutToQuit, [&form] { form.FormClose(); });
+    form.onTerminate = [] { QTimer::singleShot(0, qApp, &QApplication::quit); };
     return QApplication::exec();
 }

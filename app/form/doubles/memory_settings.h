@@ -1,0 +1,47 @@
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "form/settings.h"
+
+namespace tramor::form {
+
+// Settings held in memory, names in any case.
+class MemorySettings : public Settings {
+  public:
+    void ensure() override { ensured = true; }
+    void write(const std::string& name, const std::string& text) override {
+        values[lowered(name)] = text;
+    }
+    std::string read(const std::string& name) override {
+        const auto found = values.find(lowered(name));
+        return found == values.end() ? std::string() : found->second;
+    }
+
+    static std::string lowered(std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    }
+
+    std::map<std::string, std::string> values;
+    bool ensured = false;
+};
+
+// Addresses that answer as the test lists them; every probe is recorded.
+class ListedReachability : public Reachability {
+  public:
+    bool probe(const std::string& url) override {
+        probed.push_back(url);
+        return reachable.contains(url);
+    }
+    std::set<std::string> reachable;
+    std::vector<std::string> probed;
+};
+
+}  // namespace tramor::form

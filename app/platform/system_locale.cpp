@@ -1,0 +1,41 @@
+#include "platform/system_locale.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+
+namespace tramor::platform {
+
+std::string systemDecimalSeparator() {
+    const std::lconv* conventions = std::localeconv();
+    return conventions != nullptr && conventions->decimal_point != nullptr &&
+                   *conventions->decimal_point != '\0'
+               ? std::string(conventions->decimal_point)
+               : std::string(".");
+}
+
+bool systemLanguageIsSimplifiedChinese() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return std::string(value).rfind("zh_CN", 0) == 0;
+        }
+    }
+    return false;
+}
+
+bool acquireSingleInstance(const std::string& name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::filesystem::path folder =
+        runtime != nullptr && *runtime != '\0' ? runtime : std::filesystem::temp_directory_path();
+    const std::string path = (folder / (name + ".lock")).string();
+    // The descriptor stays open, and the lock held, until the process ends.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+}  // namespace tramor::platform
