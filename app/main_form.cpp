@@ -114,6 +114,7 @@ void TfmMain::wireHandlers() {
     comboTimeZone.onChange = [this] { comboTimeZoneChange(comboTimeZone); };
     comboTimeZoneTrk.onChange = [this] { comboTimeZoneChange(comboTimeZoneTrk); };
     comboLang.onChange = [this] { comboLangChange(); };
+    WriteUIText1.onClick = [this] { WriteUIText1Click(); };
     webMap.onDocumentComplete = [this] { webMapDocumentComplete(); };
     webPlan.onDocumentComplete = [this] { webPlanDocumentComplete(); };
     webPoi.onDocumentComplete = [this] { webPoiDocumentComplete(); };

@@ -136,6 +136,8 @@ class TfmMain : private tracks::TrackViewHooks {
     void FillLanguageCombo(bool simplifiedChinese);
     void comboLangChange();
     bool LoadLanguage(const std::string& name);
+    void ApplyLanguage();
+    void WriteUIText1Click();
 
     // The bridge library: bound from Dll/ beside the program at start, released
     // once when the window closes or is destroyed, whichever comes first.
@@ -417,6 +419,15 @@ class TfmMain : private tracks::TrackViewHooks {
     void writeEncoded(const std::string& path, const std::string& encodeError,
                       std::uint32_t length);
     records::EncodeResult encodeShownPlans();
+    // The texts the language files fill, in the order of the component walk.
+    // With `asRead`, the walk of ApplyLanguage: the components it leaves out are
+    // left out and comboLang takes a line it does not use.
+    struct LanguageText {
+        std::function<std::string()> get;
+        std::function<void(const std::string&)> set;
+    };
+    std::vector<LanguageText> languageTexts(bool asRead);
+    void loadMapPages(bool mainland);
     // Device transfers.
     usb::FlashPort flashPort();
     // The line-101 box when the flash link is not connected.

@@ -1,6 +1,7 @@
 // Start-up, the presence monitor, the settings and the language files of the main form.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "form/number_text.h"
 #include "language/language_file.h"
@@ -90,7 +91,14 @@ void TfmMain::timerShowLogoTimer() {
     pbarLoading.setPosition(0);
     pbarLoading.setVisible(false);
 
-    const bool mainland = process.worldMapSite == 0 && comboLang.text() == kSimplifiedChinese;
+    loadMapPages(process.worldMapSite == 0 && comboLang.text() == kSimplifiedChinese);
+    timerCheck.setEnabled(true);
+    if (terminateRequested && onTerminate) {
+        onTerminate();
+    }
+}
+
+void TfmMain::loadMapPages(bool mainland) {
     const std::string planPage = !mainland                           ? "planV3"
                                  : process.calibrationAvailable == 1 ? "CHSplancali"
                                                                      : "CHSplanV3";
@@ -103,10 +111,6 @@ void TfmMain::timerShowLogoTimer() {
     pageBridge.LoadPageText(webPlan, process.planPageHtml);
     process.poiPageHtml = resource(mainland ? "CHSpoiV3" : "poiV3");
     pageBridge.LoadPageText(webPoi, process.poiPageHtml);
-    timerCheck.setEnabled(true);
-    if (terminateRequested && onTerminate) {
-        onTerminate();
-    }
 }
 
 bool TfmMain::checkInternet() {
@@ -180,30 +184,131 @@ void TfmMain::FillLanguageCombo(bool simplifiedChinese) {
             names.push_back(file.substr(0, file.size() - 4));
         }
     }
+    if (names.empty()) {
+        dialogs.messageBox(languageLine(111), languageLine(100), form::MessageButtons::Ok);
+        return;
+    }
     std::sort(names.begin(), names.end());
     comboLang.setItems(names);
     const auto found = std::find(names.begin(), names.end(), wanted);
     if (found != names.end()) {
         comboLang.setItemIndex(static_cast<int>(found - names.begin()));
+        comboLang.setText(wanted);
     }
-    comboLang.setText(wanted);
 }
 
 void TfmMain::comboLangChange() {
-    LoadLanguage(comboLang.text());
     writeSetting("language", comboLang.text());
+    LoadLanguage(comboLang.text());
+    if (process.worldMapSite == 0 && timerCheck.enabled()) {
+        loadMapPages(comboLang.text() == kSimplifiedChinese);
+    }
 }
 
 bool TfmMain::LoadLanguage(const std::string& name) {
-    const auto lines = language::readLanguageFile(
-        (std::filesystem::path(process.startDirectory) / "language" / (name + kLanguageExtension))
-            .string());
+    std::string file = name.empty() ? "English" : name;
+    if (!file.ends_with(kLanguageExtension)) {
+        file += kLanguageExtension;
+    }
+    const auto path = std::filesystem::path(process.startDirectory) / "language" / file;
+    const auto lines = language::readLanguageFile(path.string());
     if (!lines) {
+        dialogs.messageBox(path.string() + " cannot be read.", languageLine(100),
+                           form::MessageButtons::Ok);
         return false;
     }
     memoLanguage.setLines(*lines);
+    ApplyLanguage();
     SetGridHeaders();
     return true;
+}
+
+std::vector<TfmMain::LanguageText> TfmMain::languageTexts(bool asRead) {
+    std::vector<LanguageText> texts;
+    const auto captionOf = [&texts](form::CaptionedControl& control) {
+        texts.push_back({[&control] { return control.caption(); },
+                         [&control](const std::string& text) { control.setCaption(text); }});
+    };
+    const auto hintOf = [&texts](form::Control& control) {
+        texts.push_back({[&control] { return control.hint(); },
+                         [&control](const std::string& text) { control.setHint(text); }});
+    };
+    const auto leftOut = [asRead, this](const form::Component* component) {
+        return asRead &&
+               (component == &btnClearMap || component == &cbPathHRM || component == &MenuItem0 ||
+                component == &MenuItem1 || component == &MenuItem2 || component == &MenuItem3);
+    };
+    for (form::Component* component : components_) {
+        if (leftOut(component)) {
+            continue;
+        }
+        if (auto* button = dynamic_cast<form::Button*>(component)) {
+            if (button->kind() == form::ButtonKind::Bit) {
+                captionOf(*button);
+                hintOf(*button);
+            } else if (button->kind() == form::ButtonKind::Speed) {
+                hintOf(*button);
+            }
+        } else if (auto* combo = dynamic_cast<form::ComboBox*>(component)) {
+            const bool unused = asRead && combo == &comboLang;
+            texts.push_back({[combo] { return combo->text(); },
+                             [combo, unused](const std::string& text) {
+                                 if (!unused) {
+                                     combo->setText(text);
+                                 }
+                             }});
+        } else if (dynamic_cast<form::Label*>(component) != nullptr ||
+                   dynamic_cast<form::TabSheet*>(component) != nullptr ||
+                   dynamic_cast<form::GroupBox*>(component) != nullptr ||
+                   dynamic_cast<form::RadioButton*>(component) != nullptr ||
+                   dynamic_cast<form::CheckBox*>(component) != nullptr ||
+                   dynamic_cast<form::MenuItem*>(component) != nullptr) {
+            captionOf(*static_cast<form::CaptionedControl*>(component));
+        }
+    }
+    return texts;
+}
+
+void TfmMain::ApplyLanguage() {
+    caption = languageLine(0) + process.programVersion;
+    for (std::size_t i = 0; i < headerTexts.size(); ++i) {
+        headerTexts[i] = languageLine(static_cast<int>(i) + 1);
+    }
+    int line = 11;
+    for (const LanguageText& text : languageTexts(true)) {
+        text.set(languageLine(line++));
+    }
+    MenuItem0.setCaption(languageLine(112));
+    MenuItem1.setCaption(Modify2.caption());
+    MenuItem2.setCaption(Delete1.caption());
+    MenuItem3.setCaption(menuClear.caption());
+    GroupBox17.setCaption(languageLine(18));
+    cbPathAltitude.setCaption(languageLine(19));
+    cbPathSpeed.setCaption(languageLine(20));
+    cbPathHRM.setCaption("HRM");
+    GroupBox1.setCaption(languageLine(14));
+    rbImperial.setCaption(languageLine(16));
+    rbMetric.setCaption(languageLine(15));
+    btnClearMap.setCaption(languageLine(89));
+    btnClearMap.setHint(languageLine(89));
+    sheetDataShow();
+    for (form::ComboBox* combo : {&comboTimeZone, &comboTimeZoneTrk}) {
+        combo->setText(std::to_string(process.timeZoneHours));
+        combo->setItemIndex(process.timeZoneHours + 12);
+    }
+}
+
+void TfmMain::WriteUIText1Click() {
+    dialogs.messageBox("Write UI Text to ENGLISH.MAN", "TOOLS", form::MessageButtons::Ok);
+    // Written where the program was started from: its own folder may not be writable.
+    std::ofstream out("ENGLISH.MAN", std::ios::binary | std::ios::app);
+    out << caption << "\r\n";
+    for (const std::string& header : headerTexts) {
+        out << header << "\r\n";
+    }
+    for (const LanguageText& text : languageTexts(false)) {
+        out << text.get() << "\r\n";
+    }
 }
 
 }  // namespace tramor

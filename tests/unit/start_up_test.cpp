@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "form/doubles/memory_settings.h"
+#include "language/language_file.h"
 #include "support/fake_bridge.h"
 #include "support/temp_dir.h"
 #include "testing/form_harness.h"
@@ -178,6 +179,79 @@ TEST_F(MonitorTest, TheDriveWinsOverTheFlashAndNoBridgeMeansNoUsb) {
     fm.timerCheckTimer();
     EXPECT_EQ(fm.process.linkState, 0x82);
     EXPECT_EQ(fm.sbDevice.iconName(), "device2_co");
+}
+
+}  // namespace
+}  // namespace tramor
+
+namespace tramor {
+namespace {
+
+class LanguageTest : public ::testing::Test, protected testing::FormHarness {
+  protected:
+    LanguageTest() {
+        std::filesystem::create_directories(dir.file("language"));
+        std::string numbered = "\xEF\xBB\xBF";
+        for (int i = 0; i <= 112; ++i) {
+            numbered += "L" + std::to_string(i) + "\r\n";
+        }
+        dir.write("language/Numbered.man", numbered);
+        fm.process.startDirectory = dir.file("");
+    }
+    testing_support::TempDir dir;
+};
+
+TEST_F(LanguageTest, EveryComponentTakesItsLine) {
+    ASSERT_TRUE(fm.LoadLanguage("Numbered"));
+    EXPECT_EQ(fm.caption, "L0" + fm.process.programVersion);
+    EXPECT_EQ(fm.gridTrackName.cell(0, 0), "L1");
+    EXPECT_EQ(fm.gridPoi.cell(0, 0), "L10");
+    const std::vector<std::pair<form::CaptionedControl*, const char*>> captions = {
+        {&fm.sheetMap, "L11"},     {&fm.sheetData, "L12"},      {&fm.Label2, "L13"},
+        {&fm.GroupBox1, "L14"},    {&fm.rbMetric, "L15"},       {&fm.rbImperial, "L16"},
+        {&fm.GroupBox17, "L18"},   {&fm.cbPathAltitude, "L19"}, {&fm.cbPathSpeed, "L20"},
+        {&fm.cbPathHRM, "HRM"},    {&fm.sheetPlan, "L21"},      {&fm.btnOpenPlan, "L26"},
+        {&fm.sheetTrack, "L41"},   {&fm.btnDrawMap, "L60"},     {&fm.sheetStatus, "L63"},
+        {&fm.btnAutoFind, "L67"},  {&fm.Modify2, "L87"},        {&fm.menuClear, "L89"},
+        {&fm.WriteUIText1, "L96"}, {&fm.Exit1, "L97"},          {&fm.MenuItem0, "L112"},
+        {&fm.MenuItem1, "L87"},    {&fm.MenuItem3, "L89"},      {&fm.btnClearMap, "L89"}};
+    for (const auto& [control, text] : captions) {
+        EXPECT_EQ(control->caption(), text) << control->name();
+    }
+    const std::vector<std::pair<form::Control*, const char*>> hints = {
+        {&fm.btnLoadPlan, "L23"}, {&fm.btnOpenPlan, "L27"}, {&fm.btnDownloadFrTramor, "L44"},
+        {&fm.btnDrawMap, "L61"},  {&fm.btnAutoFind, "L68"}, {&fm.btnLoadData, "L86"},
+        {&fm.btnClearMap, "L89"}};
+    for (const auto& [control, text] : hints) {
+        EXPECT_EQ(control->hint(), text) << control->name();
+    }
+    EXPECT_EQ(fm.comboPort.text(), "L66");
+}
+
+TEST_F(LanguageTest, WriteUiTextAppendsEveryTextEachTime) {
+    ASSERT_TRUE(fm.LoadLanguage("Numbered"));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    fm.WriteUIText1Click();
+    fm.WriteUIText1Click();
+    std::filesystem::current_path(previous);
+    const std::string written = testing_support::TempDir::read(dir.file("ENGLISH.MAN"));
+    const std::string once = written.substr(0, written.size() / 2);
+    EXPECT_EQ(written, once + once);
+    EXPECT_EQ(once.rfind("L0" + fm.process.programVersion + "\r\nL1\r\n", 0), 0u);
+    EXPECT_EQ(dialogs.messages[0].text, "Write UI Text to ENGLISH.MAN");
+}
+
+TEST_F(LanguageTest, TheShippedFilesFillEveryLine) {
+    for (const char* name : {"English.man", "简体中文.man"}) {
+        const auto lines =
+            language::readLanguageFile(std::string(TRAMOR_LANGUAGE_DIR) + "/" + name);
+        ASSERT_TRUE(lines) << name;
+        ASSERT_GE(lines->size(), 113u) << name;
+        for (int line : {0, 1, 11, 44, 97, 100, 101, 103, 106, 109, 110, 111, 112}) {
+            EXPECT_FALSE((*lines)[static_cast<std::size_t>(line)].empty()) << name << " " << line;
+        }
+    }
 }
 
 }  // namespace
