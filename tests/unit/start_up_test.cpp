@@ -107,14 +107,14 @@ TEST_F(StartUpTest, FormCreateSetsTheTimeZoneSeparatorAndLanguage) {
     testing_support::TempDir dir;
     std::filesystem::create_directories(dir.file("language"));
     dir.write("language/English.man", "\xEF\xBB\xBFTramor\r\nTrack Name\r\n");
-    dir.write("language/简体中文.man", "\xEF\xBB\xBF途锐\r\n轨迹名称\r\n");
+    dir.write("language/简体中文.man", "\xEF\xBB\xBFTramor 中文\r\n轨迹名称\r\n");
     fm.process.startDirectory = dir.file("");
     fm.FormCreate({-3, ",", true});
     EXPECT_EQ(fm.comboTimeZoneTrk.text(), "-3");
     EXPECT_EQ(fm.comboTimeZone.itemIndex(), 9);
     EXPECT_EQ(fm.process.decimalSeparator, ",");
     EXPECT_EQ(fm.comboLang.text(), "简体中文");
-    EXPECT_EQ(fm.languageLine(0), "途锐");
+    EXPECT_EQ(fm.languageLine(0), "Tramor 中文");
     EXPECT_EQ(settings.read("Language"), "简体中文");
     EXPECT_TRUE(settings.ensured);
     EXPECT_TRUE(fm.timerShowLogo.enabled());
