@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -182,6 +183,17 @@ QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
     return view;
 }
 
+// One of the seven 16 x 16 status pictures, shown from the first one painted on.
+QWidget* makeStatusIcon(form::StatusIcon& icon, QWidget* parent) {
+    auto* widget = new QLabel(parent);
+    follow(icon, widget, [widget, &icon] {
+        if (!icon.iconName().empty()) {
+            widget->setPixmap(QIcon(":/icons/" + qs(icon.iconName()) + ".svg").pixmap(16, 16));
+        }
+    });
+    return widget;
+}
+
 QWidget* makeBrowser(form::WebBrowser& browser, QWidget* parent) {
     auto* view = new QWebEngineView(parent);
     view->setObjectName(qs(browser.name()));
@@ -267,8 +279,8 @@ QWidget* createBoundWidget(form::Control& control, QWidget* parent) {
         widget = makeBrowser(*browser, parent);
     } else if (auto* image = dynamic_cast<form::Image*>(&control)) {
         widget = makeImageButton(*image, parent);
-    } else if (dynamic_cast<form::StatusIcon*>(&control) != nullptr) {
-        widget = new QLabel(parent);
+    } else if (auto* icon = dynamic_cast<form::StatusIcon*>(&control)) {
+        widget = makeStatusIcon(*icon, parent);
     } else {
         return nullptr;
     }

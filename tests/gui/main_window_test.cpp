@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -110,6 +111,27 @@ TEST_F(MainWindowTest, TheProgressBarFollowsItsModel) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->maximum(), 200);
     EXPECT_EQ(bar->value(), 120);
+}
+
+}  // namespace
+}  // namespace tramor::qt
+
+namespace tramor::qt {
+namespace {
+
+class StatusIconTest : public ::testing::Test, protected testing::FormHarness {
+  protected:
+    MainWindow window{fm};
+};
+
+TEST_F(StatusIconTest, EachMonitorStateHasItsPicture) {
+    auto* device = qobject_cast<QLabel*>(window.widgetFor("sbDevice"));
+    ASSERT_NE(device, nullptr);
+    for (const char* name : {"internet_co", "internet_un", "device1_co", "device1_un", "device2_co",
+                             "device2_un", "device3_co"}) {
+        fm.sbDevice.setIconName(name);
+        EXPECT_EQ(device->pixmap().size(), QSize(16, 16)) << name;
+    }
 }
 
 }  // namespace
