@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
     tramor::TfmMain form(
         {dialogs, clock, pump, *glyphs, modules, volumes, port, serialPorts, &settings, &internet});
     form.process.startDirectory = tramor::platform::programDirectory();
+    // The icon from the images folder beside the program, else the built-in one.
+    QIcon icon(QString::fromStdString(form.process.startDirectory + "/images/iconLogo.ico"));
+    QApplication::setWindowIcon(icon.availableSizes().isEmpty() ? QIcon(":/icons/iconLogo.svg")
+                                                                : icon);
     form.pageResource = tramor::qt::mapPageText;
     tramor::qt::configureMapPages({});
     tramor::qt::MainWindow window(form);

@@ -1,6 +1,7 @@
 #include "qt/qt_dialogs.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -130,7 +131,7 @@ form::ModalResult QtDialogs::showModal(form::TdlgStartLogo& model) {
     dialog.setWindowTitle(qs(model.caption()));
     dialog.setFixedSize(model.width(), model.height());
     auto* picture = new QLabel(&dialog);
-    QPixmap pixmap("images/logostart.bmp");
+    QPixmap pixmap(QCoreApplication::applicationDirPath() + "/images/logostart.bmp");
     picture->setPixmap(pixmap.isNull() ? builtInSplash(model.width(), model.height()) : pixmap);
     picture->setGeometry(0, 0, model.width(), model.height());
     QTimer::singleShot(model.timerStart.interval(), &dialog, &QDialog::accept);
