@@ -75,7 +75,23 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon.availableSizes().isEmpty() ? QIcon(":/icons/iconLogo.svg")
                                                                 : icon);
     form.pageResource = tramor::qt::mapPageText;
-    tramor::qt::configureMapPages({});
+    // The network addresses are settings; an empty or missing value keeps the default.
+    const auto setting = [&settings](const char* name, std::string& value) {
+        const std::string stored = settings.read(name);
+        if (!stored.empty()) {
+            value = stored;
+        }
+    };
+    tramor::qt::MapPageSettings pages;
+    setting("TileUrl", pages.tileUrl);
+    setting("TileAttribution", pages.tileAttribution);
+    setting("GeocoderUrl", pages.geocoderUrl);
+    setting("CalibrationUrl", pages.calibrationUrl);
+    setting("TileReferer", pages.referer);
+    setting("InternetCheckUrl", form.endpoints.international);
+    setting("MainlandCheckUrl", form.endpoints.mainland);
+    setting("CalibrationCheckUrl", form.endpoints.calibration);
+    tramor::qt::configureMapPages(pages);
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);
     form.FormCreate({tramor::platform::systemTimeZoneHours(),
