@@ -428,6 +428,8 @@ class TfmMain : private tracks::TrackViewHooks {
     };
     std::vector<LanguageText> languageTexts(bool asRead);
     void loadMapPages(bool mainland);
+    // Both time-zone combos show the text with the item of timeZoneHours selected.
+    void showTimeZone(const std::string& text);
     // Device transfers.
     usb::FlashPort flashPort();
     // The line-101 box when the flash link is not connected.

@@ -44,10 +44,7 @@ void TfmMain::FormCreate(const StartFacts& facts) {
     plans.planCount = 0;
     SetGridHeaders();
     process.timeZoneHours = facts.timeZoneHours;
-    for (form::ComboBox* combo : {&comboTimeZone, &comboTimeZoneTrk}) {
-        combo->setText(std::to_string(process.timeZoneHours));
-        combo->setItemIndex(process.timeZoneHours + 12);
-    }
+    showTimeZone(std::to_string(process.timeZoneHours));
     timerShowLogo.setEnabled(true);
 }
 
@@ -163,7 +160,10 @@ void TfmMain::timerCheckTimer() {
 
 void TfmMain::comboTimeZoneChange(form::ComboBox& sender) {
     process.timeZoneHours = static_cast<int>(form::parseCellInteger(sender.text()).value_or(0));
-    const std::string text = sender.text();
+    showTimeZone(sender.text());
+}
+
+void TfmMain::showTimeZone(const std::string& text) {
     for (form::ComboBox* combo : {&comboTimeZone, &comboTimeZoneTrk}) {
         combo->setText(text);
         combo->setItemIndex(process.timeZoneHours + 12);
@@ -292,10 +292,7 @@ void TfmMain::ApplyLanguage() {
     btnClearMap.setCaption(languageLine(89));
     btnClearMap.setHint(languageLine(89));
     sheetDataShow();
-    for (form::ComboBox* combo : {&comboTimeZone, &comboTimeZoneTrk}) {
-        combo->setText(std::to_string(process.timeZoneHours));
-        combo->setItemIndex(process.timeZoneHours + 12);
-    }
+    showTimeZone(std::to_string(process.timeZoneHours));
 }
 
 void TfmMain::WriteUIText1Click() {
