@@ -1,8 +1,8 @@
 #include <memory>
 #include <new>
 
-#include "os/combined_device_os.h"
 #include "device_dir.h"
+#include "os/combined_device_os.h"
 #include "os/emulated_device_os.h"
 #include "os/linux_device_os.h"
 #include "usb_comm.h"
