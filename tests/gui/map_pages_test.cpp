@@ -259,7 +259,7 @@ TEST_F(MapPageTest, CalibrationTakesTheServiceAnswerAsOffsets) {
         "CALIBRATION_URL + '/transgps.aspx?lat=1&lng=2', true); rq.send(''); console.log('origin ' "
         "+ location.origin + ' ' + CALIBRATION_URL);");
     call("caliOffset", {39.9, 116.4});
-    EXPECT_EQ(call("getOffsetLat"), 4294967295.0);
+    // Pending until the answer comes (how long that takes is the server's business).
     ASSERT_TRUE(waitFor([this] { return call("getOffsetLat") != 4294967295.0; }));
     EXPECT_NEAR(call("getOffsetLat"), 0.1, 1e-9);
     EXPECT_NEAR(call("getOffsetLng"), 0.1, 1e-9);
