@@ -2,6 +2,8 @@
 // loaded from the build's Dll folder, against the emulator.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "language/language_file.h"
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
+#include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "records/doubles/pattern_glyphs.h"
 #include "support/running_emulator.h"
@@ -28,6 +31,17 @@ using testing_support::RunningEmulator;
 using testing_support::TempDir;
 
 constexpr std::uint32_t kSeed = 11;
+
+bool havePtys() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        return false;
+    }
+    close(master);
+    close(slave);
+    return true;
+}
 
 // The program's side: the main form on the real libraries and volumes.
 struct Program {
@@ -217,6 +231,43 @@ TEST_F(DeviceLinkTest, AnUnpluggedDeviceIsSeenGoneOnTheNextTick) {
     program.fm.checkUsbLinks();
     EXPECT_EQ(program.fm.process.linkState, 0x02);
     EXPECT_EQ(program.fm.sbDevice.iconName(), "device2_un");
+}
+
+TEST_F(DeviceLinkTest, TheMonitorFollowsDevicesPluggedInAndOutBetweenTicks) {
+    if (!havePtys()) {
+        GTEST_SKIP() << "no pseudo terminals here";
+    }
+    form::ScriptedDialogs dialogs;
+    form::VirtualClock clock;
+    form::CountingPump pump;
+    records::PatternGlyphs glyphs;
+    platform::DynamicModules modules;
+    platform::SystemVolumes volumes(deviceDir());
+    form::ScriptedPort port;
+    platform::SystemSerialPorts serialPorts(deviceDir());
+    TfmMain fm({dialogs, clock, pump, glyphs, modules, volumes, port, serialPorts});
+    fm.process.startDirectory = TRAMOR_BIN_DIR;
+    {
+        sim::EmulatorOptions both = options();
+        both.serial = true;
+        RunningEmulator emulator(both);
+        fm.findSerialPort();
+        fm.bindBridge();
+        fm.timerCheckTimer();
+        EXPECT_EQ(fm.process.linkState, 0x81);
+        EXPECT_EQ(fm.sbDevice.iconName(), "device1_co");
+    }
+    fm.timerCheckTimer();
+    EXPECT_EQ(fm.process.linkState, 0x02);
+    EXPECT_EQ(fm.sbDevice.iconName(), "device2_un");
+
+    RunningEmulator usbOnly(options());
+    fm.timerCheckTimer();
+    EXPECT_EQ(fm.process.linkState, 0x02);
+    EXPECT_EQ(clock.sleeps.back(), 1000);
+    fm.timerCheckTimer();
+    EXPECT_EQ(fm.process.linkState, 0x82);
+    EXPECT_EQ(fm.sbDevice.iconName(), "device2_co");
 }
 
 // The bridge's own rules, called as plain C functions.
