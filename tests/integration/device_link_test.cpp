@@ -2,7 +2,6 @@
 // loaded from the build's Dll folder, against the emulator.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "records/doubles/pattern_glyphs.h"
+#include "support/ptys.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
 #include "testing/form_harness.h"
@@ -27,21 +27,11 @@
 namespace tramor {
 namespace {
 
+using testing_support::havePtys;
 using testing_support::RunningEmulator;
 using testing_support::TempDir;
 
 constexpr std::uint32_t kSeed = 11;
-
-bool havePtys() {
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        return false;
-    }
-    close(master);
-    close(slave);
-    return true;
-}
 
 // The program's side: the main form on the real libraries and volumes.
 struct Program {

@@ -24,6 +24,7 @@
 #include "platform/system_serial_ports.h"
 #include "platform/termios_port.h"
 #include "records/doubles/pattern_glyphs.h"
+#include "support/ptys.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
 #include "tracks/geodesy.h"
@@ -31,6 +32,7 @@
 namespace tramor {
 namespace {
 
+using testing_support::havePtys;
 using testing_support::RunningEmulator;
 using testing_support::TempDir;
 
@@ -41,17 +43,6 @@ bool startsWith(const std::vector<std::uint8_t>& buffer, const std::string& byte
     return bytes.size() <= buffer.size() &&
            std::equal(bytes.begin(), bytes.end(), buffer.begin(),
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
-bool havePtys() {
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        return false;
-    }
-    close(master);
-    close(slave);
-    return true;
 }
 
 // The program on a real serial port and the real clock.
