@@ -168,6 +168,15 @@ TEST_F(SerialLinkTest, AWrongReplyNumberWaitsOutTheIdleCountdown) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(SerialLinkTest, ACountdownSteppingPastZeroStillResets) {
+    fm.btnLoadPlan.click();
+    port.feed("$POEM");
+    fm.serialLink.idleTicks = 1;
+    tick();
+    EXPECT_TRUE(wasReset());
+    EXPECT_EQ(fm.serialLink.idleTicks, 300);
+}
+
 TEST_F(SerialLinkTest, TheStartRequestIsRepeatedOnceAndSilenceResetsTheLink) {
     startDownload(fm.btnLoadPOI, "1");
     tick(68);
