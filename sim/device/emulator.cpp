@@ -50,9 +50,15 @@ int listenOn(const std::string& path, std::string& error) {
     return fd;
 }
 
+// A file of the drive is replaced whole, so that a reader never sees it half written.
 void writeFile(const fs::path& path, const void* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const fs::path temporary = path.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    std::error_code ignored;
+    fs::rename(temporary, path, ignored);
 }
 
 }  // namespace
