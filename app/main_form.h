@@ -63,6 +63,9 @@ struct StartFacts {
     int timeZoneHours = 0;
     std::string decimalSeparator = ".";
     bool simplifiedChinese = false;  // the system's language is Simplified Chinese
+    // The process-wide security of the platform's object services could be set
+    // up; always so on Linux.
+    bool securityReady = true;
 };
 
 // The three addresses the reachability check opens.

@@ -35,6 +35,12 @@ std::string TfmMain::readSetting(const std::string& name) {
 
 void TfmMain::FormCreate(const StartFacts& facts) {
     ensureSettingsKey();
+    // Cancel ends the program once start-up is through; the other answers go on.
+    if (!facts.securityReady && dialogs.messageBox(languageLine(102), languageLine(100),
+                                                   form::MessageButtons::CancelTryAgainContinue) ==
+                                    form::MessageAnswer::Cancel) {
+        terminateRequested = true;
+    }
     FillLanguageCombo(facts.simplifiedChinese);
     comboLangChange();
     pgctlMain.setActivePage(sheetMap);

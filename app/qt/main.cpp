@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
     form.FormCreate({tramor::platform::systemTimeZoneHours(),
                      tramor::platform::systemDecimalSeparator(),
                      tramor::platform::systemLanguageIsSimplifiedChinese()});
+    if (form.terminateRequested) {
+        return 0;
+    }
 
     if (parser.isSet(trackImage)) {
         if (!form.readIntoDeviceBuffer(parser.value(trackImage).toStdString())) {

@@ -125,6 +125,18 @@ TEST_F(StartUpTest, FormCreateSetsTheTimeZoneSeparatorAndLanguage) {
     EXPECT_EQ(fm.languageLine(1), "Track Name");
 }
 
+TEST_F(StartUpTest, CancelAtTheSecurityBoxEndsTheProgramAfterStartUp) {
+    dialogs.answers = {MessageAnswer::Cancel};
+    StartFacts facts;
+    facts.securityReady = false;
+    fm.FormCreate(facts);
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages[0].text, "line 102");
+    EXPECT_EQ(dialogs.messages[0].buttons, form::MessageButtons::CancelTryAgainContinue);
+    EXPECT_TRUE(fm.terminateRequested);
+    EXPECT_TRUE(fm.timerShowLogo.enabled());
+}
+
 TEST_F(StartUpTest, EitherTimeZoneComboSetsBoth) {
     fm.comboTimeZoneTrk.setText("+8");
     fm.comboTimeZoneChange(fm.comboTimeZoneTrk);
