@@ -1,6 +1,5 @@
 // Drawing a 32768-point track on the Map page in the real web engine.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,11 +42,7 @@ BENCHMARK(BM_DrawLongTrack)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    tramor::qt::registerMapSchemes();
+    tramor::qt::prepareWebEngine();
     QApplication app(argc, argv);
     tramor::qt::configureMapPages({});
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,4 @@
 // tramorap: the windowed program.
-#include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
@@ -29,12 +28,7 @@ int main(int argc, char** argv) {
     if (!tramor::platform::acquireSingleInstance("Tramor App Ver1.8")) {
         return 0;
     }
-    // The web engine's sandbox cannot run as root; only then is it switched off.
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    tramor::qt::registerMapSchemes();
+    tramor::qt::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tramor App Ver1.8");
     QApplication::setApplicationVersion("1.8.4");

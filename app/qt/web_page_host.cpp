@@ -1,6 +1,8 @@
 #include "qt/web_page_host.h"
 
+#include <unistd.h>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +22,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+
 #include <charconv>
 #include <memory>
 
@@ -259,7 +262,11 @@ void configureMapPages(const MapPageSettings& settings) {
     profile->scripts()->insert(script);
 }
 
-void registerMapSchemes() {
+void prepareWebEngine() {
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QWebEngineUrlScheme scheme(kTileScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);

@@ -56,8 +56,10 @@ struct MapPageSettings {
     std::string referer = "https://tramor.invalid/";
 };
 
-// Registers the scheme of the map tiles; before the application object exists.
-void registerMapSchemes();
+// What the web engine needs before the application object exists: the scheme
+// of the map tiles, shared graphics contexts, and no sandbox when running as
+// root, where the sandbox cannot work.
+void prepareWebEngine();
 
 // Prepares the shared web profile: the settings as a page global, map tiles
 // fetched with a proper User-Agent and Referer, remote content for local pages.
