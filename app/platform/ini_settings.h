@@ -20,7 +20,4 @@ class IniSettings : public form::Settings {
     std::string path_;
 };
 
-// $XDG_CONFIG_HOME (or ~/.config) followed by "TramorApp/gpsapp/1.0".
-std::string settingsPath();
-
 }  // namespace tramor::platform

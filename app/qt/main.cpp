@@ -22,6 +22,7 @@
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
 #include "qt/web_page_host.h"
+#include "settings_file.h"
 
 int main(int argc, char** argv) {
     // A second copy of the program ends at once, silently.
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     tramor::platform::SystemVolumes volumes(tramor::common::deviceDirectory());
     tramor::platform::TermiosPort port;
     tramor::platform::SystemSerialPorts serialPorts(tramor::common::deviceDirectory());
-    tramor::platform::IniSettings settings(tramor::platform::settingsPath());
+    tramor::platform::IniSettings settings(tramor::common::settingsPath());
     tramor::platform::CurlReachability internet;
     tramor::TfmMain form(
         {dialogs, clock, pump, *glyphs, modules, volumes, port, serialPorts, &settings, &internet});

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "settings_file.h"
 
 namespace tramor::devlink::os {
 
@@ -30,12 +30,6 @@ std::string firstLine(const fs::path& path) {
     std::string line;
     std::getline(in, line);
     return line;
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 std::vector<UsbId> parseUsbIds(const std::string& text) {
@@ -55,15 +49,6 @@ std::vector<UsbId> parseUsbIds(const std::string& text) {
     return ids;
 }
 
-fs::path settingsFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    const fs::path base = config != nullptr && *config != '\0' ? fs::path(config)
-                          : home != nullptr                    ? fs::path(home) / ".config"
-                                                               : fs::path();
-    return base / "TramorApp" / "gpsapp" / "1.0";
-}
-
 // The folder this library was loaded from.
 fs::path libraryFolder() {
     Dl_info info{};
@@ -77,23 +62,9 @@ fs::path libraryFolder() {
 }  // namespace
 
 UsbIdSettings readUsbIdSettings() {
-    UsbIdSettings ids;
-    std::ifstream in(settingsFile());
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        std::string name = lowered(line.substr(0, equals));
-        std::erase_if(name, [](unsigned char c) { return std::isspace(c) != 0; });
-        if (name == "usbupgrademodeids") {
-            ids.upgradeMode = parseUsbIds(line.substr(equals + 1));
-        } else if (name == "usbnormalmodeids") {
-            ids.normalMode = parseUsbIds(line.substr(equals + 1));
-        }
-    }
-    return ids;
+    const std::string path = common::settingsPath();
+    return {parseUsbIds(common::readSettingValue(path, "UsbUpgradeModeIds")),
+            parseUsbIds(common::readSettingValue(path, "UsbNormalModeIds"))};
 }
 
 // libusb, bound at run time so that the program runs without it.

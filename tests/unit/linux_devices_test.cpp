@@ -49,6 +49,20 @@ TEST(LinuxDevices, WithoutListedIdsNoInterfaceIsFound) {
     EXPECT_EQ(os.open("usb:1:2"), devlink::os::kInvalidHandle);
 }
 
+TEST(LinuxDevices, TheInterfaceIdsComeFromTheSettingsFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("TramorApp/gpsapp"));
+    dir.write("TramorApp/gpsapp/1.0",
+              "[gpsapp]\nusbnormalmodeids = 1a2b:3c4d, 0005:0006\nUsbUpgradeModeIds=\n");
+    setenv("XDG_CONFIG_HOME", dir.file("").c_str(), 1);
+    const devlink::os::UsbIdSettings ids = devlink::os::readUsbIdSettings();
+    unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(ids.normalMode.size(), 2u);
+    EXPECT_EQ(ids.normalMode[0].vendor, 0x1a2b);
+    EXPECT_EQ(ids.normalMode[1].product, 0x0006);
+    EXPECT_TRUE(ids.upgradeMode.empty());
+}
+
 TEST(SystemVolumes, RemovableMountsAndEmulatedDrivesAreListed) {
     SysBlock sys;
     sys.disk("sdb", true);
