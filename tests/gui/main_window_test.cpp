@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -8,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "gui_support.h"
 #include "qt/main_window.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
@@ -36,13 +36,7 @@ class MainWindowTest : public ::testing::Test, protected testing::FormHarness {
 
     QString text(const std::string& edit) { return widget<QLineEdit>(edit)->text(); }
 
-    // Keeps a picture of the window with the build for people to look at.
-    void saveScreenshot(const QString& name) {
-        QCoreApplication::processEvents();
-        const QDir folder(TRAMOR_SCREENSHOT_DIR);
-        folder.mkpath(".");
-        EXPECT_TRUE(window.grab().save(folder.filePath(name + ".png")));
-    }
+    void saveScreenshot(const QString& name) { EXPECT_TRUE(qt::saveScreenshot(window, name)); }
 
     MainWindow window{fm};
 };

@@ -1,30 +1,19 @@
 // The map pages in the real web engine, offscreen.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineView>
 #include <memory>
 
+#include "gui_support.h"
 #include "qt/web_page_host.h"
 
 namespace tramor::qt {
 namespace {
 
 using form::PageCallResult;
-
-// Waits, handling events, until `done` holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QTest::qWait(10);
-    }
-    return done();
-}
 
 // A tile server on 127.0.0.1 that keeps the requests it got.
 class TileServer {
@@ -73,17 +62,8 @@ class MapPageTest : public ::testing::Test {
         EXPECT_EQ(result.status, PageCallResult::Status::Ok) << name;
         return result.value;
     }
-    // A function of the test's own, defined in the page.
-    double evaluate(const std::string& expression) {
-        host->runScript("function tramorTestValue() { return " + expression + "; }");
-        return call("tramorTestValue");
-    }
-    void saveScreenshot(const QString& name) {
-        QTest::qWait(200);
-        const QDir folder(TRAMOR_SCREENSHOT_DIR);
-        folder.mkpath(".");
-        EXPECT_TRUE(view.grab().save(folder.filePath(name + ".png")));
-    }
+    double evaluate(const std::string& expression) { return pageValue(*host, expression); }
+    void saveScreenshot(const QString& name) { EXPECT_TRUE(qt::saveScreenshot(view, name)); }
 
     QWebEngineView view;
     WebPageHost* host = new WebPageHost(view);

@@ -1,11 +1,10 @@
 // The map pages inside the window: the form's own drawing and editing.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTest>
 
+#include "gui_support.h"
 #include "qt/main_window.h"
 #include "qt/web_page_host.h"
 #include "support/track_loading.h"
@@ -13,15 +12,6 @@
 
 namespace tramor::qt {
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QTest::qWait(10);
-    }
-    return done();
-}
 
 class MapWindowTest : public ::testing::Test, protected testing::FormHarness {
   protected:
@@ -37,17 +27,10 @@ class MapWindowTest : public ::testing::Test, protected testing::FormHarness {
         ASSERT_NE(host, nullptr);
         host->confirm = [](const QString&) { return true; };
     }
-    // A value of the page, read through a function of the test's own.
     double evaluate(form::WebBrowser& browser, const std::string& expression) {
-        browser.host()->runScript("function tramorTestValue() { return " + expression + "; }");
-        return browser.host()->callFunction("tramorTestValue", {}).value;
+        return pageValue(*browser.host(), expression);
     }
-    void saveScreenshot(const QString& name) {
-        QTest::qWait(300);
-        const QDir folder(TRAMOR_SCREENSHOT_DIR);
-        folder.mkpath(".");
-        EXPECT_TRUE(window.grab().save(folder.filePath(name + ".png")));
-    }
+    void saveScreenshot(const QString& name) { EXPECT_TRUE(qt::saveScreenshot(window, name)); }
 
     MainWindow window{fm};
 };

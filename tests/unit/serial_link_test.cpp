@@ -5,6 +5,7 @@
 
 #include "fixtures/device_content.h"
 #include "fixtures/logger_dump_writer.h"
+#include "support/progress_positions.h"
 #include "testing/form_harness.h"
 
 namespace tramor {
@@ -66,15 +67,7 @@ class SerialLinkTest : public ::testing::Test, protected testing::FormHarness {
         return std::find(all.begin(), all.end(), kEsc) != all.end();
     }
     std::vector<int> positionsDuring(const std::function<void()>& work) {
-        std::vector<int> positions;
-        const int id = fm.pbarLoading.subscribe([&] {
-            if (positions.empty() || positions.back() != fm.pbarLoading.position()) {
-                positions.push_back(fm.pbarLoading.position());
-            }
-        });
-        work();
-        fm.pbarLoading.unsubscribe(id);
-        return positions;
+        return testing_support::positionsDuring(fm.pbarLoading, work);
     }
 };
 

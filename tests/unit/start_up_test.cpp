@@ -5,6 +5,7 @@
 #include "form/doubles/memory_settings.h"
 #include "language/language_file.h"
 #include "support/fake_bridge.h"
+#include "support/progress_positions.h"
 #include "support/temp_dir.h"
 #include "testing/form_harness.h"
 
@@ -37,15 +38,7 @@ class StartUpTest : public ::testing::Test, protected testing::FormHarness {
         return texts;
     }
     std::vector<int> positionsDuring(const std::function<void()>& work) {
-        std::vector<int> positions;
-        const int id = fm.pbarLoading.subscribe([&] {
-            if (positions.empty() || positions.back() != fm.pbarLoading.position()) {
-                positions.push_back(fm.pbarLoading.position());
-            }
-        });
-        work();
-        fm.pbarLoading.unsubscribe(id);
-        return positions;
+        return testing_support::positionsDuring(fm.pbarLoading, work);
     }
 
     form::MemorySettings settings;

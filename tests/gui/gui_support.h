@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "form/page_host.h"
+
+namespace tramor::qt {
+
+// Waits, handling events, until `done` holds or the time is up.
+inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+// A value of the page, read through a function of the test's own.
+inline double pageValue(form::PageHost& host, const std::string& expression) {
+    host.runScript("function tramorTestValue() { return " + expression + "; }");
+    return host.callFunction("tramorTestValue", {}).value;
+}
+
+// Keeps a picture of the widget with the build for people to look at.
+inline bool saveScreenshot(QWidget& widget, const QString& name) {
+    QTest::qWait(300);
+    const QDir folder(TRAMOR_SCREENSHOT_DIR);
+    folder.mkpath(".");
+    return widget.grab().save(folder.filePath(name + ".png"));
+}
+
+}  // namespace tramor::qt
