@@ -19,6 +19,7 @@
 #include "form/module_loader.h"
 #include "form/process_state.h"
 #include "form/serial_port_map.h"
+#include "form/reachability.h"
 #include "form/settings.h"
 #include "form/string_grid.h"
 #include "form/volumes.h"

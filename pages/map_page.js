@@ -146,6 +146,21 @@ function addSearchBox(target) {
     });
 }
 
+// {"Lng":x,"Lat":y} as the two numbers; nothing when the text is not that.
+function parseCalibration(text) {
+    var parts = String(text).split(",");
+    if (parts.length < 2) {
+        return null;
+    }
+    var lng = parseFloat(parts[0].split(":")[1]);
+    var lat = parseFloat(parts[1].split(":")[1]);
+    return isNaN(lat) || isNaN(lng) ? null : { lat: lat, lng: lng };
+}
+
+function calibrationAddress(lat, lng) {
+    return CALIBRATION_URL + "/transgps.aspx?lat=" + lat + "&lng=" + lng;
+}
+
 // Mouse down, mouse up and click anywhere on the page reach the program.
 // During a call of the program they are kept and handed back with its result,
 // so that they are handled before the call returns.

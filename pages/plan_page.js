@@ -121,7 +121,7 @@ function getMarkersLng(index) {
 function calibrateSync(lat, lng) {
     var request = new XMLHttpRequest();
     try {
-        request.open("POST", CALIBRATION_URL + "/transgps.aspx?lat=" + lat + "&lng=" + lng, false);
+        request.open("POST", calibrationAddress(lat, lng), false);
         request.send("");
     } catch (error) {
         offsetLat = CALIBRATION_FAILED;
@@ -132,11 +132,9 @@ function calibrateSync(lat, lng) {
     if (request.status !== 200) {
         return;
     }
-    var parts = String(request.responseText).split(",");
-    var answerLng = parts.length > 1 ? parseFloat(parts[0].split(":")[1]) : NaN;
-    var answerLat = parts.length > 1 ? parseFloat(parts[1].split(":")[1]) : NaN;
-    if (!isNaN(answerLat) && !isNaN(answerLng) && answerLat !== 0 && answerLng !== 0) {
-        offsetLat = answerLat - lat;
-        offsetLng = answerLng - lng;
+    var answer = parseCalibration(request.responseText);
+    if (answer && answer.lat !== 0 && answer.lng !== 0) {
+        offsetLat = answer.lat - lat;
+        offsetLng = answer.lng - lng;
     }
 }

@@ -28,21 +28,6 @@ function removeTrackMap() {
     drawnTracks = [];
 }
 
-// {"Lng":x,"Lat":y} as the two numbers; nothing when the text is not that.
-function parseCalibration(text) {
-    var parts = String(text).split(",");
-    if (parts.length < 2) {
-        return null;
-    }
-    var lng = parseFloat(parts[0].split(":")[1]);
-    var lat = parseFloat(parts[1].split(":")[1]);
-    return isNaN(lat) || isNaN(lng) ? null : { lat: lat, lng: lng };
-}
-
-function calibrationAddress(lat, lng) {
-    return CALIBRATION_URL + "/transgps.aspx?lat=" + lat + "&lng=" + lng;
-}
-
 // Asks the calibration service for the offsets at this position; until the
 // answer comes they read as pending, and an answer later than 3 s never comes.
 function caliOffset(lat, lng) {

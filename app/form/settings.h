@@ -15,11 +15,4 @@ class Settings {
     virtual std::string read(const std::string& name) = 0;
 };
 
-// Whether an address on the network can be opened.
-class Reachability {
-  public:
-    virtual ~Reachability() = default;
-    virtual bool probe(const std::string& url) = 0;
-};
-
 }  // namespace tramor::form

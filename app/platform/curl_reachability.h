@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "form/settings.h"
+#include "form/reachability.h"
 
 namespace tramor::platform {
 

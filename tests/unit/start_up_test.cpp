@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "form/doubles/listed_reachability.h"
 #include "form/doubles/memory_settings.h"
 #include "language/language_file.h"
 #include "support/fake_bridge.h"

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "form/settings.h"
 
@@ -31,17 +29,6 @@ class MemorySettings : public Settings {
 
     std::map<std::string, std::string> values;
     bool ensured = false;
-};
-
-// Addresses that answer as the test lists them; every probe is recorded.
-class ListedReachability : public Reachability {
-  public:
-    bool probe(const std::string& url) override {
-        probed.push_back(url);
-        return reachable.contains(url);
-    }
-    std::set<std::string> reachable;
-    std::vector<std::string> probed;
 };
 
 }  // namespace tramor::form
