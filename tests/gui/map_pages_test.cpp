@@ -196,6 +196,10 @@ TEST_F(MapPageTest, PoiScriptsDrawDeleteAndClearMarkers) {
     EXPECT_EQ(evaluate("typeof ranger_station === 'object' ? 1 : 0"), 1);
 }
 
+TEST_F(MapPageTest, BeforeAPageIsLoadedThereIsNoScriptToCall) {
+    EXPECT_EQ(host->callFunction("getMarkersNumber", {}).status, PageCallResult::Status::NoScript);
+}
+
 TEST_F(MapPageTest, MissingAndFailingFunctionsYieldNothing) {
     load("trackV3");
     EXPECT_EQ(host->callFunction("noSuchFunction", {}).status, PageCallResult::Status::NotFound);

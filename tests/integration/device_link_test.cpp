@@ -113,6 +113,23 @@ TEST_F(DeviceLinkTest, TrackDownloadGivesTheTracksTheDeviceMade) {
     }
 }
 
+class UsbGuiseTest : public DeviceLinkTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UsbGuiseTest, EachGuiseOfTheDeviceIsFoundAndRead) {
+    sim::EmulatorOptions o = options();
+    o.usbGuise = GetParam();
+    RunningEmulator emulator(o);
+    Program program(deviceDir());
+    program.connect();
+    ASSERT_EQ(program.fm.process.linkState, 0x82);
+    program.fm.btnLoadPOI.click();
+    EXPECT_EQ(program.fm.pois.poiCount,
+              static_cast<int>(sim::generateContent(kSeed, 2).pois.size()));
+    EXPECT_TRUE(program.dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Guises, UsbGuiseTest, ::testing::Values("drive", "upgrade", "normal"));
+
 class PlanFormatLinkTest : public DeviceLinkTest, public ::testing::WithParamInterface<int> {
   protected:
     // The points of the one plan of a single-plan device, or of the first plan of a list.

@@ -62,6 +62,16 @@ TEST_F(StartUpTest, WithNothingReachableTheUserContinuesOffline) {
     EXPECT_EQ(pages, (std::vector<std::string>{"trackV3", "planV3", "poiV3"}));
 }
 
+TEST_F(StartUpTest, ASerialPortThatCannotBeOpenedIsSaidAndStartUpGoesOn) {
+    serialPorts.ports["\\Device\\Silabser0"] = "/dev/ttyUSB0";
+    port.refuseOpen = true;
+    fm.timerShowLogoTimer();
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages[0].text.rfind("commPort: /dev/ttyUSB0", 0), 0u);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_TRUE(fm.timerCheck.enabled());
+}
+
 TEST_F(StartUpTest, TryAgainRepeatsTheCheckWithItsProgress) {
     dialogs.answers = {MessageAnswer::Ok, MessageAnswer::TryAgain, MessageAnswer::Cancel};
     bool terminated = false;
@@ -232,6 +242,20 @@ TEST_F(LanguageTest, EveryComponentTakesItsLine) {
         EXPECT_EQ(control->hint(), text) << control->name();
     }
     EXPECT_EQ(fm.comboPort.text(), "L66");
+}
+
+TEST_F(LanguageTest, MissingFilesAreSaidAndChangeNothing) {
+    ASSERT_TRUE(fm.LoadLanguage("Numbered"));
+    EXPECT_FALSE(fm.LoadLanguage("Klingon"));
+    EXPECT_EQ(fm.sheetMap.caption(), "L11");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("Klingon.man"), std::string::npos);
+
+    fm.comboLang.setItems({"Numbered"});
+    fm.process.startDirectory = dir.file("nowhere");
+    fm.FillLanguageCombo(false);
+    EXPECT_EQ(dialogs.messages.back().text, "L111");
+    EXPECT_EQ(fm.comboLang.items(), std::vector<std::string>{"Numbered"});
 }
 
 TEST_F(LanguageTest, WriteUiTextAppendsEveryTextEachTime) {
