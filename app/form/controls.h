@@ -256,7 +256,11 @@ class StatusIcon : public Control {
     using Control::Control;
 
     const std::string& iconName() const { return iconName_; }
-    void setIconName(const std::string& value) { assign(iconName_, value); }
+    // The holder stays hidden until its first picture is painted.
+    void setIconName(const std::string& value) {
+        assign(iconName_, value);
+        setVisible(true);
+    }
 
   private:
     std::string iconName_;
