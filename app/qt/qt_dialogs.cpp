@@ -8,38 +8,17 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "qt/built_in_pictures.h"
 #include "qt/conversions.h"
 
 namespace tramor::qt {
 
 namespace {
-
-// The built-in splash picture, used when no picture file is installed.
-QPixmap builtInSplash(int width, int height) {
-    QPixmap pixmap(width, height);
-    QPainter painter(&pixmap);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor(18, 52, 86));
-    sky.setColorAt(1, QColor(40, 120, 110));
-    painter.fillRect(pixmap.rect(), sky);
-    painter.setPen(QPen(QColor(255, 200, 60), 6));
-    painter.drawPolyline(
-        QPolygon({{60, 400}, {200, 330}, {320, 360}, {470, 250}, {620, 280}, {740, 160}}));
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPointSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 80, width, 80), Qt::AlignCenter, "Tramor");
-    return pixmap;
-}
 
 // Runs an edit-and-confirm dialog for one text field of a model.
 form::ModalResult runTextDialog(QWidget* owner, const std::string& caption,
@@ -120,6 +99,9 @@ std::optional<std::string> QtDialogs::saveFileName(const form::FileDialogOptions
     QFileDialog dialog(owner_, {}, qs(options.initialFolder), qtFileFilter(options.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(qs(options.defaultExtension));
+    if (!options.fileName.empty()) {
+        dialog.selectFile(qs(options.fileName));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }

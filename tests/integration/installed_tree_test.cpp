@@ -1,0 +1,57 @@
+// The tree `cmake --install` gives: every run-time folder in place, and the
+// installed programs find their libraries and texts from their own path.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/running_emulator.h"
+#include "support/temp_dir.h"
+
+namespace tramor {
+namespace {
+
+using testing_support::RunningEmulator;
+using testing_support::TempDir;
+
+int run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(InstalledTreeTest, TheInstalledProgramsFindTheirFoldersAndReachTheDevice) {
+    TempDir dir;
+    const std::string root = dir.file("root");
+    ASSERT_EQ(run("DESTDIR='" + root +
+                  "' cmake --install '" TRAMOR_BUILD_DIR "' --prefix /usr >/dev/null"),
+              0);
+    const std::filesystem::path prefix = root + "/usr";
+    for (const char* path :
+         {"bin/tramorap", "bin/tramor", "bin/tramor-sim", "lib/tramorap/tramorap",
+          "lib/tramorap/Dll/libbridge.so", "lib/tramorap/Dll/libdevlink.so",
+          "lib/tramorap/language/English.man", "lib/tramorap/language/简体中文.man",
+          "lib/tramorap/images/logostart.bmp", "lib/tramorap/images/iconLogo.ico",
+          "share/applications/tramorap.desktop", "share/icons/hicolor/scalable/apps/tramorap.svg",
+          "share/tramorap/udev/70-tramor.rules"}) {
+        EXPECT_TRUE(std::filesystem::exists(prefix / path)) << path;
+    }
+
+    sim::EmulatorOptions options;
+    options.deviceDir = dir.file("devices");
+    options.drive = false;
+    options.serial = false;
+    RunningEmulator emulator(options);
+    const std::string gpx = dir.file("tracks.gpx");
+    ASSERT_EQ(
+        run("TRAMOR_DEVICE_DIR='" + options.deviceDir + "' '" + (prefix / "bin/tramor").string() +
+            "' download tracks '" + gpx + "' --link usb 2>/dev/null"),
+        0);
+    std::stringstream content;
+    content << std::ifstream(gpx).rdbuf();
+    EXPECT_NE(content.str().find("<trkpt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tramor
