@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <memory>
 
 #include "form/chart.h"
 #include "form/string_grid.h"
@@ -126,7 +127,12 @@ QWidget* makeComboBox(form::ComboBox& combo, QWidget* parent) {
 QWidget* makeProgressBar(form::ProgressBar& bar, QWidget* parent) {
     auto* widget = new QProgressBar(parent);
     widget->setTextVisible(false);
-    follow(bar, widget, [widget, &bar] {
+    // The busy cursor stays while the bar shows, also through work done on timers.
+    auto busy = std::make_shared<std::unique_ptr<BusyCursor>>();
+    follow(bar, widget, [widget, &bar, busy] {
+        if (bar.visible() != (*busy != nullptr)) {
+            *busy = bar.visible() ? std::make_unique<BusyCursor>() : nullptr;
+        }
         widget->setMaximum(bar.max());
         widget->setValue(bar.position());
         // Long operations block the event loop; paint the bar now.

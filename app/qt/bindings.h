@@ -5,18 +5,25 @@
 #include <exception>
 
 #include "form/controls.h"
+#include "qt/cursors.h"
 
 namespace tramor::qt {
 
-// Runs an event handler of the form; an error that escapes it is shown in a
-// message box, as the standard error box of a form would.
+// Runs an event handler of the form under the busy cursor; an error that
+// escapes it is shown in a message box, as the standard error box of a form would.
 template <typename Handler>
 void guarded(QWidget* widget, Handler handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        QMessageBox::critical(widget->window(), widget->window()->windowTitle(),
-                              QString::fromUtf8(error.what()));
+    QString failure;
+    {
+        const BusyCursor busy;
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    if (!failure.isEmpty()) {
+        QMessageBox::critical(widget->window(), widget->window()->windowTitle(), failure);
     }
 }
 

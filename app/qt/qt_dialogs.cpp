@@ -15,6 +15,7 @@
 
 #include "qt/built_in_pictures.h"
 #include "qt/conversions.h"
+#include "qt/cursors.h"
 
 namespace tramor::qt {
 
@@ -24,6 +25,7 @@ namespace {
 form::ModalResult runTextDialog(QWidget* owner, const std::string& caption,
                                 const std::string& label, form::Edit& edit,
                                 QPushButton* extraButton = nullptr) {
+    const ArrowWhileAsking asking;
     QDialog dialog(owner);
     dialog.setWindowTitle(qs(caption));
     auto* layout = new QVBoxLayout(&dialog);
@@ -62,6 +64,7 @@ QString qtFileFilter(const std::string& filter) {
 
 form::MessageAnswer QtDialogs::messageBox(const std::string& text, const std::string& caption,
                                           form::MessageButtons buttons) {
+    const ArrowWhileAsking asking;
     QMessageBox box(owner_);
     box.setWindowTitle(qs(caption));
     box.setText(qs(text));
@@ -85,17 +88,20 @@ form::MessageAnswer QtDialogs::messageBox(const std::string& text, const std::st
 }
 
 std::int32_t QtDialogs::chooseColour(std::int32_t initial) {
+    const ArrowWhileAsking asking;
     const QColor chosen = QColorDialog::getColor(fromColourRef(initial), owner_);
     return chosen.isValid() ? toColourRef(chosen) : initial;
 }
 
 std::optional<std::string> QtDialogs::openFileName(const form::FileDialogOptions& options) {
+    const ArrowWhileAsking asking;
     const QString name = QFileDialog::getOpenFileName(owner_, {}, qs(options.initialFolder),
                                                       qtFileFilter(options.filter));
     return name.isEmpty() ? std::nullopt : std::optional(name.toStdString());
 }
 
 std::optional<std::string> QtDialogs::saveFileName(const form::FileDialogOptions& options) {
+    const ArrowWhileAsking asking;
     QFileDialog dialog(owner_, {}, qs(options.initialFolder), qtFileFilter(options.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(qs(options.defaultExtension));

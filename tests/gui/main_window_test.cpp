@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -96,6 +97,26 @@ TEST_F(MainWindowTest, TheDataPageChartsTheShownTrack) {
     EXPECT_EQ(fm.chartAltitude.leftAxisTitle, "Altitude (m)");
     fm.cbPathSpeed.click();
     saveScreenshot("data-page");
+}
+
+// The shape of the program-wide cursor; the normal one when none is set.
+Qt::CursorShape programCursor() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor == nullptr ? Qt::ArrowCursor : cursor->shape();
+}
+
+TEST_F(MainWindowTest, WorkShowsTheBusyCursorUntilItIsDone) {
+    Qt::CursorShape during = Qt::ArrowCursor;
+    fm.btnOpenTrackFile.onClick = [&during] { during = programCursor(); };
+    qobject_cast<QAbstractButton*>(window.widgetFor("btnOpenTrackFile"))->click();
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Transfers on timers keep it while their progress bar shows.
+    fm.pbarLoading.setVisible(true);
+    EXPECT_EQ(programCursor(), Qt::WaitCursor);
+    fm.pbarLoading.setVisible(false);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainWindowTest, TheProgressBarFollowsItsModel) {

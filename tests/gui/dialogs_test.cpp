@@ -1,0 +1,93 @@
+// The program's dialogs on Qt answer the keyboard: Enter takes the default,
+// Escape cancels, and a question in the middle of work shows the normal cursor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "gui_support.h"
+#include "qt/cursors.h"
+#include "qt/qt_dialogs.h"
+
+namespace tramor::qt {
+namespace {
+
+// Acts on the next modal window as soon as it shows.
+void onModal(const std::function<void(QWidget&)>& act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(*modal);
+        }
+    });
+    poll->start(10);
+}
+
+void press(QWidget& modal, Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &modal, key);
+}
+
+struct KeyCase {
+    const char* name;
+    const char* typed;
+    Qt::Key key;
+    form::ModalResult result;
+    const char* title;
+};
+
+class TextDialogKeysTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(TextDialogKeysTest, ThePlanTitleDialogAnswersTheKeyboard) {
+    QtDialogs dialogs;
+    form::TdlgPlanName model;
+    model.edPlanTitle.setText("Mill");
+    onModal([](QWidget& modal) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, GetParam().typed);
+        press(modal, GetParam().key);
+    });
+    EXPECT_EQ(dialogs.showModal(model), GetParam().result);
+    EXPECT_EQ(model.edPlanTitle.text(), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TextDialogKeysTest,
+                         ::testing::Values(KeyCase{"EnterConfirms", "Old mill", Qt::Key_Return,
+                                                   form::ModalResult::Ok, "Old mill"},
+                                           KeyCase{"EscapeCancels", "Old mill", Qt::Key_Escape,
+                                                   form::ModalResult::Cancel, "Mill"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageBoxKeysTest, TheInternetQuestionTakesEnterAndEscape) {
+    QtDialogs dialogs;
+    const auto ask = [&dialogs] {
+        return dialogs.messageBox("No network", "Tramor",
+                                  form::MessageButtons::CancelTryAgainContinue);
+    };
+    onModal([](QWidget& modal) { press(modal, Qt::Key_Return); });
+    EXPECT_EQ(ask(), form::MessageAnswer::TryAgain);
+    onModal([](QWidget& modal) { press(modal, Qt::Key_Escape); });
+    EXPECT_EQ(ask(), form::MessageAnswer::Cancel);
+}
+
+TEST(MessageBoxKeysTest, AQuestionDuringWorkShowsTheNormalCursor) {
+    QtDialogs dialogs;
+    const BusyCursor busy;
+    Qt::CursorShape asked = Qt::WaitCursor;
+    onModal([&asked](QWidget& modal) {
+        asked = QGuiApplication::overrideCursor()->shape();
+        press(modal, Qt::Key_Return);
+    });
+    dialogs.messageBox("Saved", "Tramor", form::MessageButtons::Ok);
+    EXPECT_EQ(asked, Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+}  // namespace
+}  // namespace tramor::qt
