@@ -27,12 +27,15 @@ inline double pageValue(form::PageHost& host, const std::string& expression) {
     return host.callFunction("tramorTestValue", {}).value;
 }
 
-// Keeps a picture of the widget with the build for people to look at.
+// Keeps a picture of the widget with the build for people to look at; pictures
+// taken at another scale than 100 % carry it in their name.
 inline bool saveScreenshot(QWidget& widget, const QString& name) {
     QTest::qWait(300);
     const QDir folder(TRAMOR_SCREENSHOT_DIR);
     folder.mkpath(".");
-    return widget.grab().save(folder.filePath(name + ".png"));
+    const qreal scale = widget.devicePixelRatioF();
+    const QString suffix = scale == 1 ? QString() : QString("@%1x").arg(scale);
+    return widget.grab().save(folder.filePath(name + suffix + ".png"));
 }
 
 }  // namespace tramor::qt
