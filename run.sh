@@ -29,7 +29,9 @@ MSG
 fi
 
 if [ "$with_sim" -eq 1 ]; then
-  build/bin/tramor-sim --demo &
+  # USB and drive only: with a serial port present the program resets the serial
+  # link every six idle seconds and holds the window for three (see README).
+  build/bin/tramor-sim --demo --links usb,drive &
   sim_pid=$!
   # Stopping the emulator unplugs the device again.
   trap 'kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true' EXIT

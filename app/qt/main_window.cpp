@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "qt/bindings.h"
+#include "qt/focus_order.h"
 
 namespace tramor::qt {
 
@@ -31,6 +32,7 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(
                                    static_cast<form::Control*>(&form_.pbarLoading)}) {
         widgets_.at(control)->raise();
     }
+    orderFocusByReading(*this);
 }
 
 QWidget* MainWindow::widgetFor(const std::string& name) const {

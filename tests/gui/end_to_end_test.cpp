@@ -179,6 +179,9 @@ TEST_F(EndToEndTest, TracksComeOverTheFlashLinkAndSurviveAGpxFile) {
     EXPECT_FALSE(fm.edTotalTime.text().empty());
     EXPECT_FALSE(fm.pbarLoading.visible());
     screenshot("end-to-end-track-page");
+    fm.pgctlMain.setActivePage(fm.sheetData);
+    EXPECT_FALSE(fm.chartAltitude.series()[tracks::kSeriesAltitude].points.empty());
+    screenshot("end-to-end-data-page");
 
     click(fm.btnDrawMap, fm.sheetTrack);
     EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetMap);

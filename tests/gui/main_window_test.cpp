@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -117,6 +118,24 @@ TEST_F(MainWindowTest, WorkShowsTheBusyCursorUntilItIsDone) {
     EXPECT_EQ(programCursor(), Qt::WaitCursor);
     fm.pbarLoading.setVisible(false);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Tab goes through a page in reading order, out of the grids again and round;
+// Draw and Clear All wait for the map page.
+TEST_F(MainWindowTest, TabMovesThroughTheTrackPageInReadingOrder) {
+    decodeFixture();
+    widget<QWidget>("btnDownloadFrTramor")->setFocus();
+    std::vector<std::string> visited;
+    for (int i = 0; i < 14; ++i) {
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited,
+              (std::vector<std::string>{
+                  "btnDownloadFrTramor", "btnOpenTrackFile", "btnSaveTrackFile", "comboTimeZoneTrk",
+                  "imgTool", "gridTrackName", "edStartTime", "edEndTime", "edTotalTime",
+                  "edDistance", "edMile", "edPoints", "gridTrack", "qt_tabwidget_tabbar"}));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "btnDownloadFrTramor");
 }
 
 TEST_F(MainWindowTest, TheProgressBarFollowsItsModel) {
