@@ -103,13 +103,8 @@ class EndToEndTest : public ::testing::Test {
 
     // Starts the program as its entry does and waits for the monitor to show `icon`.
     void start(const std::string& icon) {
-        program.emplace(deviceDir());
+        startProgram(icon);
         TfmMain& fm = program->fm;
-        fm.FormCreate({0, ".", false});
-        program->window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window));
-        ASSERT_TRUE(waitFor([&fm, &icon] { return fm.sbDevice.iconName() == icon; }, 20000))
-            << "device icon: " << fm.sbDevice.iconName();
         for (form::WebBrowser* browser : {&fm.webMap, &fm.webPlan, &fm.webPoi}) {
             ASSERT_TRUE(waitFor([browser] { return browser->tag() == 1; })) << browser->name();
             dynamic_cast<WebPageHost&>(*browser->host()).confirm = [](const QString&) {
@@ -117,6 +112,19 @@ class EndToEndTest : public ::testing::Test {
             };
         }
         EXPECT_EQ(fm.process.internetOnline, 1);
+    }
+
+    void startProgram(const std::string& icon, bool online = true) {
+        program.emplace(deviceDir());
+        TfmMain& fm = program->fm;
+        if (!online) {
+            program->internet.reachable.clear();
+        }
+        fm.FormCreate({0, ".", false});
+        program->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window));
+        ASSERT_TRUE(waitFor([&fm, &icon] { return fm.sbDevice.iconName() == icon; }, 20000))
+            << "device icon: " << fm.sbDevice.iconName();
     }
 
     // Clicks the button's widget on its page, as the user would.
@@ -304,6 +312,22 @@ TEST_F(EndToEndTest, PoisComeOverTheSerialLinkAndSurviveAWptFile) {
     EXPECT_EQ(cellsOf(fm.gridPoi, 1, fm.pois.poiCount), kept);
     expectNoMessages();
     screenshot("end-to-end-poi-page");
+}
+
+TEST_F(EndToEndTest, OfflineContinueGivesTheProgramWithoutMapPages) {
+    emulator.emplace(options(true, false, false));
+    startProgram("device2_co", false);
+    TfmMain& fm = program->fm;
+    ASSERT_EQ(program->dialogs.messages.size(), 1u);
+    EXPECT_EQ(program->dialogs.messages[0].text, fm.languageLine(103));
+    EXPECT_EQ(fm.process.internetOnline, 0);
+    EXPECT_EQ(fm.sbInternet.iconName(), "internet_un");
+    EXPECT_FALSE(fm.terminateRequested);
+    click(fm.btnDownloadFrTramor, fm.sheetTrack);
+    EXPECT_EQ(fm.trackWorkspace.trackCount,
+              static_cast<int>(sim::generateContent(kSeed, 2).tracks.size()));
+    EXPECT_FALSE(program->window.widgetFor("btnDrawMap")->isEnabled());
+    screenshot("end-to-end-offline");
 }
 
 TEST_F(EndToEndTest, UnpluggingWhileIdleChangesTheDeviceIconOnTheNextTick) {
