@@ -4,11 +4,31 @@
 
 namespace tramor::platform {
 
-int systemTimeZoneHours() {
+namespace {
+
+std::tm localNow() {
+    tzset();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return static_cast<int>(local.tm_gmtoff / 3600);
+    return local;
+}
+
+}  // namespace
+
+int queryDaylightInEffect() {
+    return localNow().tm_isdst > 0 ? 1 : 0;
+}
+
+int systemTimeZoneHours() {
+    const std::tm local = localNow();
+    // `timezone` is the standard offset in seconds west of UTC.
+    const long standardEast = -timezone;
+    int hours = static_cast<int>(standardEast / 3600);
+    if (queryDaylightInEffect() == 1) {
+        hours += static_cast<int>((local.tm_gmtoff - standardEast) / 3600);
+    }
+    return hours;
 }
 
 }  // namespace tramor::platform

@@ -110,7 +110,9 @@ TEST_P(TimeZoneTest, WholeHoursTowardZero) {
 INSTANTIATE_TEST_SUITE_P(Zones, TimeZoneTest,
                          ::testing::Values(ZoneCase{"IST-5:30", 5}, ZoneCase{"NST3:30", -3},
                                            ZoneCase{"UTC0", 0},
-                                           ZoneCase{"AAA-1BBB-2,J1/0,J365/25", 2}));
+                                           ZoneCase{"AAA-1BBB-2,J1/0,J365/25", 2},
+                                           ZoneCase{"NST3:30NDT,J1/0,J365/25", -2},
+                                           ZoneCase{"ACST-9:30ACDT,J1/0,J365/25", 10}));
 
 }  // namespace
 }  // namespace tramor::platform
