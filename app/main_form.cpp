@@ -115,6 +115,11 @@ void TfmMain::wireHandlers() {
     comboTimeZoneTrk.onChange = [this] { comboTimeZoneChange(comboTimeZoneTrk); };
     comboLang.onChange = [this] { comboLangChange(); };
     WriteUIText1.onClick = [this] { WriteUIText1Click(); };
+    Exit1.onClick = [this] {
+        if (onTerminate) {
+            onTerminate();
+        }
+    };
     webMap.onDocumentComplete = [this] { webMapDocumentComplete(); };
     webPlan.onDocumentComplete = [this] { webPlanDocumentComplete(); };
     webPoi.onDocumentComplete = [this] { webPoiDocumentComplete(); };

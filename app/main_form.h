@@ -233,7 +233,8 @@ class TfmMain : private tracks::TrackViewHooks {
     // The text of a map page resource by name ("trackV3", ...).
     std::function<std::string(const std::string&)> pageResource;
     InternetEndpoints endpoints;
-    // Set when the user chose Cancel at start; the program then ends through onTerminate.
+    // Set when the user chose Cancel at start; the program then ends through
+    // onTerminate, as it does for "Exit" in the tools menu.
     bool terminateRequested = false;
     std::function<void()> onTerminate;
 

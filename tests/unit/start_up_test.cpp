@@ -72,6 +72,13 @@ TEST_F(StartUpTest, ASerialPortThatCannotBeOpenedIsSaidAndStartUpGoesOn) {
     EXPECT_TRUE(fm.timerCheck.enabled());
 }
 
+TEST_F(StartUpTest, ExitInTheToolsMenuEndsTheProgram) {
+    bool terminated = false;
+    fm.onTerminate = [&terminated] { terminated = true; };
+    fm.Exit1.click();
+    EXPECT_TRUE(terminated);
+}
+
 TEST_F(StartUpTest, TryAgainRepeatsTheCheckWithItsProgress) {
     dialogs.answers = {MessageAnswer::Ok, MessageAnswer::TryAgain, MessageAnswer::Cancel};
     bool terminated = false;
