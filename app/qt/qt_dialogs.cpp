@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,9 +53,13 @@ form::ModalResult runTextDialog(QWidget* owner, const std::string& caption,
 
 }  // namespace
 
-QString qtFileFilter(const std::string& filter) {
-    const QStringList parts = qs(filter).split('|');
+QString qtFileFilter(const form::FileDialogOptions& options) {
     QStringList filters;
+    // A wildcard file name, as the open dialogs give, shows every type it names at once.
+    if (options.fileName.find('*') != std::string::npos) {
+        filters << qs(options.fileName).split(';', Qt::SkipEmptyParts).join(' ');
+    }
+    const QStringList parts = qs(options.filter).split('|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         filters << parts[i] + " (" + patterns.replace(';', ' ') + ")";
@@ -94,19 +99,31 @@ std::int32_t QtDialogs::chooseColour(std::int32_t initial) {
 }
 
 std::optional<std::string> QtDialogs::openFileName(const form::FileDialogOptions& options) {
-    const ArrowWhileAsking asking;
-    const QString name = QFileDialog::getOpenFileName(owner_, {}, qs(options.initialFolder),
-                                                      qtFileFilter(options.filter));
-    return name.isEmpty() ? std::nullopt : std::optional(name.toStdString());
+    return runFileDialog(options, QFileDialog::AcceptOpen);
 }
 
 std::optional<std::string> QtDialogs::saveFileName(const form::FileDialogOptions& options) {
+    return runFileDialog(options, QFileDialog::AcceptSave);
+}
+
+std::optional<std::string> QtDialogs::runFileDialog(const form::FileDialogOptions& options,
+                                                    QFileDialog::AcceptMode mode) {
     const ArrowWhileAsking asking;
-    QFileDialog dialog(owner_, {}, qs(options.initialFolder), qtFileFilter(options.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(qs(options.defaultExtension));
-    if (!options.fileName.empty()) {
-        dialog.selectFile(qs(options.fileName));
+    QFileDialog dialog(owner_, {}, qs(options.initialFolder), qtFileFilter(options));
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptOpen) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else if (!options.defaultExtension.empty()) {
+        // A name typed without an extension takes the one of the chosen type.
+        dialog.setDefaultSuffix(qs(options.defaultExtension));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString& filter) {
+                             const QRegularExpressionMatch match =
+                                 QRegularExpression(R"(\*\.(\w+))").match(filter);
+                             if (match.hasMatch()) {
+                                 dialog.setDefaultSuffix(match.captured(1));
+                             }
+                         });
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;

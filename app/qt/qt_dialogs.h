@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QWidget>
 
 #include "form/dialogs.h"
@@ -23,10 +24,13 @@ class QtDialogs : public form::Dialogs {
     form::ModalResult showModal(form::TdlgPlanName& dialog) override;
 
   private:
+    std::optional<std::string> runFileDialog(const form::FileDialogOptions& options,
+                                             QFileDialog::AcceptMode mode);
+
     QWidget* owner_;
 };
 
-// "Name|*.ext|Name|*.ext" as a Qt file dialog filter.
-QString qtFileFilter(const std::string& filter);
+// The dialog's "Name|*.ext|Name|*.ext" filter as a Qt file dialog filter.
+QString qtFileFilter(const form::FileDialogOptions& options);
 
 }  // namespace tramor::qt

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -10,6 +12,7 @@
 #include "gui_support.h"
 #include "qt/cursors.h"
 #include "qt/qt_dialogs.h"
+#include "support/temp_dir.h"
 
 namespace tramor::qt {
 namespace {
@@ -87,6 +90,34 @@ TEST(MessageBoxKeysTest, AQuestionDuringWorkShowsTheNormalCursor) {
     dialogs.messageBox("Saved", "Tramor", form::MessageButtons::Ok);
     EXPECT_EQ(asked, Qt::ArrowCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+TEST(FileDialogTest, OpenDialogsShowEveryTypeTheyReadAtOnce) {
+    EXPECT_EQ(qtFileFilter({"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx", "", "",
+                            "*.kml;*.trk;*.gpx"}),
+              "*.kml *.trk *.gpx;;KML Files (*.kml);;Track Files (*.trk);;GPX Files (*.gpx)");
+    EXPECT_EQ(qtFileFilter({"Route Plan|*.rte|KML Files|*.kml|", "rte", "", ""}),
+              "Route Plan (*.rte);;KML Files (*.kml)");
+}
+
+TEST(FileDialogTest, ANameTypedWithoutExtensionTakesTheChosenType) {
+    testing_support::TempDir dir;
+    QtDialogs dialogs;
+    onModal([](QWidget& modal) {
+        auto* types = modal.findChild<QComboBox*>("fileTypeCombo");
+        auto* name = modal.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(types != nullptr && name != nullptr);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QTest::keyClick(types, Qt::Key_Down);
+        name->setFocus();
+        QTest::keyClicks(name, "ride");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const auto chosen = dialogs.saveFileName(
+        {"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx", "kml", dir.file(""), ""});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir.file("ride.gpx"));
 }
 
 }  // namespace
