@@ -254,6 +254,7 @@ TEST_F(EndToEndTest, PlansEditedOnTheMapGoBackOverTheDrive) {
     const int points = fm.plans.planPointCount;
     ASSERT_GE(points, 3);
     ASSERT_TRUE(waitFor([&] { return evaluate(fm.webPlan, "markers.length") == points; }));
+    screenshot("end-to-end-plan-page");
 
     clickRow(fm.gridPlan, 2, fm.sheetPlan);
     program->dialogs.planNameSteps = {[](form::TdlgPlanName& dialog) {
@@ -267,7 +268,7 @@ TEST_F(EndToEndTest, PlansEditedOnTheMapGoBackOverTheDrive) {
     ASSERT_TRUE(waitFor([&] { return fm.plans.planPointCount == points - 1; }));
     EXPECT_EQ(fm.gridPlan.cell(0, 1), "Old mill");
     EXPECT_EQ(fm.gridPlan.cell(0, 2), third);
-    screenshot("end-to-end-plan-page");
+    screenshot("end-to-end-plan-edited");
 
     const Cells edited = plansOf(fm);
     click(fm.btnStorePlan, fm.sheetPlan);
