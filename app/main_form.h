@@ -18,8 +18,8 @@
 #include "form/message_pump.h"
 #include "form/module_loader.h"
 #include "form/process_state.h"
-#include "form/serial_port_map.h"
 #include "form/reachability.h"
+#include "form/serial_port_map.h"
 #include "form/settings.h"
 #include "form/string_grid.h"
 #include "form/volumes.h"
@@ -238,7 +238,8 @@ class TfmMain : private tracks::TrackViewHooks {
     bool terminateRequested = false;
     std::function<void()> onTerminate;
 
-    std::string caption = "Fenwar GPS Application Ver";
+    // The form itself: its caption is the window title.
+    form::CaptionedControl fmMain{"fmMain", "Fenwar GPS Application Ver"};
     int clientWidth = 983;
     int clientHeight = 630;
 

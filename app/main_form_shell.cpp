@@ -276,7 +276,7 @@ std::vector<TfmMain::LanguageText> TfmMain::languageTexts(bool asRead) {
 }
 
 void TfmMain::ApplyLanguage() {
-    caption = languageLine(0) + process.programVersion;
+    fmMain.setCaption(languageLine(0) + process.programVersion);
     for (std::size_t i = 0; i < headerTexts.size(); ++i) {
         headerTexts[i] = languageLine(static_cast<int>(i) + 1);
     }
@@ -305,7 +305,7 @@ void TfmMain::WriteUIText1Click() {
     dialogs.messageBox("Write UI Text to ENGLISH.MAN", "TOOLS", form::MessageButtons::Ok);
     // Written where the program was started from: its own folder may not be writable.
     std::ofstream out("ENGLISH.MAN", std::ios::binary | std::ios::app);
-    out << caption << "\r\n";
+    out << fmMain.caption() << "\r\n";
     for (const std::string& header : headerTexts) {
         out << header << "\r\n";
     }

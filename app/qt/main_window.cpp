@@ -10,7 +10,8 @@ namespace tramor::qt {
 
 MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(form) {
     setObjectName("fmMain");
-    setWindowTitle(QString::fromStdString(form_.caption));
+    follow(form_.fmMain, this,
+           [this] { setWindowTitle(QString::fromStdString(form_.fmMain.caption())); });
     setFixedSize(form_.clientWidth, form_.clientHeight);
     buildPages();
     for (form::Component* component : form_.components()) {

@@ -324,6 +324,7 @@ TEST_F(EndToEndTest, OfflineContinueGivesTheProgramWithoutMapPages) {
     EXPECT_EQ(fm.process.internetOnline, 0);
     EXPECT_EQ(fm.sbInternet.iconName(), "internet_un");
     EXPECT_FALSE(fm.terminateRequested);
+    EXPECT_EQ(program->window.windowTitle().toStdString(), "Tramor App Ver1.8.4");
     click(fm.btnDownloadFrTramor, fm.sheetTrack);
     EXPECT_EQ(fm.trackWorkspace.trackCount,
               static_cast<int>(sim::generateContent(kSeed, 2).tracks.size()));

@@ -226,7 +226,7 @@ class LanguageTest : public ::testing::Test, protected testing::FormHarness {
 
 TEST_F(LanguageTest, EveryComponentTakesItsLine) {
     ASSERT_TRUE(fm.LoadLanguage("Numbered"));
-    EXPECT_EQ(fm.caption, "L0" + fm.process.programVersion);
+    EXPECT_EQ(fm.fmMain.caption(), "L0" + fm.process.programVersion);
     EXPECT_EQ(fm.gridTrackName.cell(0, 0), "L1");
     EXPECT_EQ(fm.gridPoi.cell(0, 0), "L10");
     const std::vector<std::pair<form::CaptionedControl*, const char*>> captions = {
