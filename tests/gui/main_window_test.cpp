@@ -138,6 +138,18 @@ TEST_F(MainWindowTest, TabMovesThroughTheTrackPageInReadingOrder) {
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "btnDownloadFrTramor");
 }
 
+TEST_F(MainWindowTest, CtrlTabChangesThePageAndPassesThePageWithoutATab) {
+    auto* pages = widget<QTabWidget>("pgctlMain");
+    widget<QWidget>("gridTrack")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([pages] { return pages->currentIndex() == 0; }, 2000));
+    EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetMap);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([pages] { return pages->currentIndex() == 4; }, 2000));
+    EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetTrack);
+}
+
 TEST_F(MainWindowTest, TheProgressBarFollowsItsModel) {
     fm.pbarLoading.setVisible(true);
     fm.pbarLoading.setPosition(120);
