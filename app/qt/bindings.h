@@ -3,19 +3,27 @@
 #include <QMessageBox>
 #include <QWidget>
 #include <exception>
+#include <optional>
 
 #include "form/controls.h"
 #include "qt/cursors.h"
 
 namespace tramor::qt {
 
-// Runs an event handler of the form under the busy cursor; an error that
-// escapes it is shown in a message box, as the standard error box of a form would.
+enum class Cursor { Busy, Unchanged };
+
+// Runs an event handler of the form, by default under the busy cursor (timers
+// that tick many times a second keep the cursor as it is, or it would flicker);
+// an error that escapes it is shown in a message box, as the standard error box
+// of a form would.
 template <typename Handler>
-void guarded(QWidget* widget, Handler handler) {
+void guarded(QWidget* widget, Handler handler, Cursor cursor = Cursor::Busy) {
     QString failure;
     {
-        const BusyCursor busy;
+        std::optional<BusyCursor> busy;
+        if (cursor == Cursor::Busy) {
+            busy.emplace();
+        }
         try {
             handler();
         } catch (const std::exception& error) {

@@ -116,8 +116,10 @@ void MainWindow::bindTimer(form::Timer& timer) {
             qtimer->stop();
         }
     });
-    connect(qtimer, &QTimer::timeout, this,
-            [this, &timer] { guarded(this, [&timer] { timer.fire(); }); });
+    connect(qtimer, &QTimer::timeout, this, [this, &timer] {
+        guarded(
+            this, [&timer] { timer.fire(); }, Cursor::Unchanged);
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <optional>
 
 #include "gui_support.h"
 #include "qt/main_window.h"
@@ -112,6 +113,12 @@ TEST_F(MainWindowTest, WorkShowsTheBusyCursorUntilItIsDone) {
     qobject_cast<QAbstractButton*>(window.widgetFor("btnOpenTrackFile"))->click();
     EXPECT_EQ(during, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Timers tick without it, or the cursor would flicker 50 times a second.
+    std::optional<Qt::CursorShape> ticked;
+    fm.timerCommRead.onTimer = [&ticked] { ticked = programCursor(); };
+    ASSERT_TRUE(waitFor([&ticked] { return ticked.has_value(); }, 2000));
+    EXPECT_EQ(*ticked, Qt::ArrowCursor);
 
     // Transfers on timers keep it while their progress bar shows.
     fm.pbarLoading.setVisible(true);
