@@ -93,6 +93,10 @@ void StringGrid::copyRowFrom(const StringGrid& source, int sourceRow, int row) {
     if (row < 0 || row >= rowCount_) {
         return;
     }
+    if (&source == this && row >= storedRows()) {
+        // Make room first: growing the cells while reading our own row would move it.
+        storedCell(0, row);
+    }
     for (int c = 0; c < colCount_; ++c) {
         const std::string& text = source.cell(c, sourceRow);
         if (!text.empty() || row < storedRows()) {

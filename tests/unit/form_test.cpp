@@ -66,6 +66,19 @@ TEST(StringGrid, RemoveRowsMovesLaterRowsUpAndEmptiesTheTail) {
     EXPECT_EQ(grid.rowCount(), 5);
 }
 
+// The copy grows the cells it writes to; a row read from the same grid must
+// survive that (the sanitizer build catches a read of the moved cells).
+TEST(StringGrid, ARowCopiesWithinItsOwnGridBeyondTheRowsHeld) {
+    StringGrid grid("grid", 2, 40);
+    grid.setCell(0, 1, "Bank");
+    grid.setCell(1, 1, "47.1");
+    for (int row = 2; row < 40; ++row) {
+        grid.copyRowFrom(grid, 1, row);
+    }
+    EXPECT_EQ(grid.cell(0, 39), "Bank");
+    EXPECT_EQ(grid.cell(1, 39), "47.1");
+}
+
 TEST(StringGrid, ShrinkingDropsRowsForGood) {
     StringGrid grid("grid", 1, 3);
     grid.setCell(0, 2, "gone");
