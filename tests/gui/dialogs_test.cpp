@@ -17,15 +17,23 @@
 namespace tramor::qt {
 namespace {
 
-// Acts on the next modal window as soon as it shows.
+// Acts on the next modal window once it shows with the keyboard focus in it.
+// A window the act leaves open is closed a little later, so a failing test ends.
 void onModal(const std::function<void(QWidget&)>& act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(*modal);
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* focus = QApplication::focusWidget();
+        if (modal == nullptr || focus == nullptr || !modal->isAncestorOf(focus)) {
+            return;
         }
+        poll->stop();
+        poll->deleteLater();
+        act(*modal);
+        QTimer::singleShot(2000, modal, [modal] {
+            ADD_FAILURE() << "the dialog is still open";
+            modal->close();
+        });
     });
     poll->start(10);
 }
@@ -51,7 +59,6 @@ TEST_P(TextDialogKeysTest, ThePlanTitleDialogAnswersTheKeyboard) {
     model.edPlanTitle.setText("Mill");
     onModal([](QWidget& modal) {
         QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focus, GetParam().typed);
         press(modal, GetParam().key);
