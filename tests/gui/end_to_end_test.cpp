@@ -101,7 +101,7 @@ class EndToEndTest : public ::testing::Test {
         return o;
     }
 
-    // Starts the program as its entry does and waits for the monitor to show `icon`.
+    // Starts the program online and waits for the device and the three map pages.
     void start(const std::string& icon) {
         startProgram(icon);
         TfmMain& fm = program->fm;
@@ -114,6 +114,7 @@ class EndToEndTest : public ::testing::Test {
         EXPECT_EQ(fm.process.internetOnline, 1);
     }
 
+    // Starts the program as its entry does and waits for the monitor to show `icon`.
     void startProgram(const std::string& icon, bool online = true) {
         program.emplace(deviceDir());
         TfmMain& fm = program->fm;
@@ -183,8 +184,9 @@ TEST_F(EndToEndTest, TracksComeOverTheFlashLinkAndSurviveAGpxFile) {
     ASSERT_EQ(fm.trackWorkspace.trackCount, tracks);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "Track0");
     EXPECT_EQ(fm.edPoints.text(), std::to_string(content.tracks[0].points.size()));
-    EXPECT_FALSE(fm.edDistance.text().empty());
-    EXPECT_FALSE(fm.edTotalTime.text().empty());
+    // The summaries read "0" until a track is shown.
+    EXPECT_NE(fm.edDistance.text(), "0");
+    EXPECT_NE(fm.edTotalTime.text(), "0");
     EXPECT_FALSE(fm.pbarLoading.visible());
     screenshot("end-to-end-track-page");
     fm.pgctlMain.setActivePage(fm.sheetData);
