@@ -2,7 +2,6 @@
 // emulator, with the program's real pauses: 32 chunks with 50 ms after each.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 #include "form/doubles/counting_pump.h"
 #include "form/doubles/scripted_dialogs.h"
@@ -12,6 +11,7 @@
 #include "platform/system_clock.h"
 #include "platform/system_volumes.h"
 #include "records/doubles/pattern_glyphs.h"
+#include "support/device_folder.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
 
@@ -21,8 +21,8 @@ constexpr double kPausesMs = 32 * 50;
 
 void BM_TrackDownloadOverUsb(benchmark::State& state) {
     tramor::testing_support::TempDir dir;
-    const std::string deviceDir = dir.file("devices");
-    setenv("TRAMOR_DEVICE_DIR", deviceDir.c_str(), 1);
+    const tramor::testing_support::DeviceFolder devices(dir);
+    const std::string& deviceDir = devices.path();
     tramor::sim::EmulatorOptions options;
     options.deviceDir = deviceDir;
     options.serial = false;
@@ -52,7 +52,6 @@ void BM_TrackDownloadOverUsb(benchmark::State& state) {
         state.SkipWithError("the download failed");
     }
     state.counters["pauses_ms"] = kPausesMs;
-    unsetenv("TRAMOR_DEVICE_DIR");
 }
 BENCHMARK(BM_TrackDownloadOverUsb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

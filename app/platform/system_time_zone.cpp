@@ -14,10 +14,14 @@ std::tm localNow() {
     return local;
 }
 
+int daylightIn(const std::tm& local) {
+    return local.tm_isdst > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int queryDaylightInEffect() {
-    return localNow().tm_isdst > 0 ? 1 : 0;
+    return daylightIn(localNow());
 }
 
 int systemTimeZoneHours() {
@@ -25,7 +29,7 @@ int systemTimeZoneHours() {
     // `timezone` is the standard offset in seconds west of UTC.
     const long standardEast = -timezone;
     int hours = static_cast<int>(standardEast / 3600);
-    if (queryDaylightInEffect() == 1) {
+    if (daylightIn(local) == 1) {
         hours += static_cast<int>((local.tm_gmtoff - standardEast) / 3600);
     }
     return hours;

@@ -1,7 +1,6 @@
 #include "qt/main_window.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include "qt/bindings.h"
@@ -63,6 +62,8 @@ void MainWindow::buildPages() {
         follow(*sheet, page, [this, sheet, index] {
             pages_->setTabText(index, QString::fromStdString(sheet->caption()));
             pages_->setTabVisible(index, sheet->tabVisible());
+            // Ctrl+Tab passes over disabled pages only; a page without a tab is one.
+            pages_->setTabEnabled(index, sheet->tabVisible());
         });
     }
     follow(form_.pgctlMain, pages_, [this] {
@@ -80,30 +81,6 @@ void MainWindow::buildPages() {
             });
         }
     });
-    pages_->installEventFilter(this);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Ctrl+Tab and Ctrl+Shift+Tab go from page to page, past pages without a tab.
-    if (watched == pages_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (tab && (key->modifiers() & Qt::ControlModifier) != 0) {
-            const bool back = (key->modifiers() & Qt::ShiftModifier) != 0;
-            pages_->setCurrentIndex(nextShownPage(back ? -1 : 1));
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-int MainWindow::nextShownPage(int step) const {
-    const int count = pages_->count();
-    int index = pages_->currentIndex();
-    do {
-        index = (index + step + count) % count;
-    } while (!pages_->isTabVisible(index) && index != pages_->currentIndex());
-    return index;
 }
 
 void MainWindow::bindTimer(form::Timer& timer) {

@@ -21,14 +21,11 @@ class MainWindow : public QWidget {
   protected:
     // Closing the window releases the device libraries.
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* parentWidgetOf(const form::Control& control) const;
     void buildPages();
     void bindTimer(form::Timer& timer);
-    // The next page with a tab from the current one, `step` 1 forward or -1 back.
-    int nextShownPage(int step) const;
 
     TfmMain& form_;
     QTabWidget* pages_ = nullptr;

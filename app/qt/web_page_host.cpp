@@ -133,6 +133,7 @@ WebPageHost::WebPageHost(QWebEngineView& view) : QObject(&view), view_(view) {
     // The pages come from the resources and reach the search and calibration services.
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     confirm = [this](const QString& question) {
+        const ArrowWhileAsking asking;
         return QMessageBox::question(&view_, view_.window()->windowTitle(), question) ==
                QMessageBox::Yes;
     };

@@ -24,6 +24,7 @@
 #include "qt/event_pump.h"
 #include "qt/main_window.h"
 #include "qt/web_page_host.h"
+#include "support/device_folder.h"
 #include "support/ptys.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
@@ -81,15 +82,12 @@ struct Program {
 class EndToEndTest : public ::testing::Test {
   protected:
     EndToEndTest() {
-        setenv("TRAMOR_DEVICE_DIR", deviceDir().c_str(), 1);
         MapPageSettings pages;
         // No tile server: the pages must work without one.
         pages.tileUrl = "http://127.0.0.1:9/{z}/{x}/{y}.png";
         configureMapPages(pages);
     }
-    ~EndToEndTest() override { unsetenv("TRAMOR_DEVICE_DIR"); }
-
-    std::string deviceDir() const { return dir.file("devices"); }
+    std::string deviceDir() const { return devices.path(); }
 
     sim::EmulatorOptions options(bool usb, bool drive, bool serial) const {
         sim::EmulatorOptions o;
@@ -168,6 +166,7 @@ class EndToEndTest : public ::testing::Test {
     }
 
     TempDir dir;
+    testing_support::DeviceFolder devices{dir};
     std::optional<RunningEmulator> emulator;
     std::optional<Program> program;
 };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "fixtures/device_content.h"
@@ -19,6 +18,7 @@
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "records/doubles/pattern_glyphs.h"
+#include "support/device_folder.h"
 #include "support/ptys.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
@@ -27,6 +27,7 @@
 namespace tramor {
 namespace {
 
+using testing_support::DeviceFolder;
 using testing_support::havePtys;
 using testing_support::RunningEmulator;
 using testing_support::TempDir;
@@ -63,10 +64,7 @@ struct Program {
 
 class DeviceLinkTest : public ::testing::Test {
   protected:
-    DeviceLinkTest() { setenv("TRAMOR_DEVICE_DIR", deviceDir().c_str(), 1); }
-    ~DeviceLinkTest() override { unsetenv("TRAMOR_DEVICE_DIR"); }
-
-    std::string deviceDir() const { return dir.file("devices"); }
+    std::string deviceDir() const { return devices.path(); }
     sim::EmulatorOptions options(int planFormat = 2, bool drive = false) const {
         sim::EmulatorOptions o;
         o.deviceDir = deviceDir();
@@ -78,6 +76,7 @@ class DeviceLinkTest : public ::testing::Test {
     }
 
     TempDir dir;
+    DeviceFolder devices{dir};
 };
 
 TEST_F(DeviceLinkTest, TrackDownloadGivesTheTracksTheDeviceMade) {

@@ -94,25 +94,28 @@ TEST(SingleInstance, ASecondCopyDoesNotGetTheLock) {
 struct ZoneCase {
     const char* tz;
     int hours;
+    int daylight;
 };
 
 class TimeZoneTest : public ::testing::TestWithParam<ZoneCase> {};
 
-TEST_P(TimeZoneTest, WholeHoursTowardZero) {
+TEST_P(TimeZoneTest, WholeHoursTowardZeroWithTheDaylightHour) {
     setenv("TZ", GetParam().tz, 1);
     tzset();
+    EXPECT_EQ(queryDaylightInEffect(), GetParam().daylight);
     EXPECT_EQ(systemTimeZoneHours(), GetParam().hours);
     unsetenv("TZ");
     tzset();
 }
 
-// POSIX zones count west as positive: "XXX-5:30" is five and a half hours east of UTC.
+// POSIX zones count west as positive: "XXX-5:30" is five and a half hours east of
+// UTC. The rule ",J1/0,J365/25" keeps daylight saving on all year.
 INSTANTIATE_TEST_SUITE_P(Zones, TimeZoneTest,
-                         ::testing::Values(ZoneCase{"IST-5:30", 5}, ZoneCase{"NST3:30", -3},
-                                           ZoneCase{"UTC0", 0},
-                                           ZoneCase{"AAA-1BBB-2,J1/0,J365/25", 2},
-                                           ZoneCase{"NST3:30NDT,J1/0,J365/25", -2},
-                                           ZoneCase{"ACST-9:30ACDT,J1/0,J365/25", 10}));
+                         ::testing::Values(ZoneCase{"IST-5:30", 5, 0}, ZoneCase{"NST3:30", -3, 0},
+                                           ZoneCase{"UTC0", 0, 0},
+                                           ZoneCase{"AAA-1BBB-2,J1/0,J365/25", 2, 1},
+                                           ZoneCase{"NST3:30NDT,J1/0,J365/25", -2, 1},
+                                           ZoneCase{"ACST-9:30ACDT,J1/0,J365/25", 10, 1}));
 
 }  // namespace
 }  // namespace tramor::platform
