@@ -18,7 +18,7 @@ TfmMain::TfmMain(FormSeams seams)
       settings(seams.settings),
       internet(seams.internet),
       trackWorkspace({gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime, edPoints,
-                      edDistance, edMile, btnSaveTrackFile},
+                      edDistance, edMile, btnSaveTrackFile, cbPathHRM},
                      *this, process.decimalSeparator),
       plans({gridPlan, gridPlanName, btnSavePlan, btnStorePlan, [this] { SetGridHeaders(); }}),
       pois({gridPoi, btnSavePoi, btnStorePoi, [this] { SetGridHeaders(); }}),
@@ -288,20 +288,17 @@ void TfmMain::btnClearMapClick() {
     btnClearMap.setEnabled(true);
 }
 
-void TfmMain::applyHeartRate(const std::optional<bool>& heartRate) {
-    if (!heartRate) {
-        return;
-    }
-    cbPathHRM.setEnabled(*heartRate);
-    if (!*heartRate) {
-        cbPathHRM.setChecked(false);
+void TfmMain::reportLeftOut(const tracks::LeftOut& leftOut, const std::string& source) {
+    const std::string message = tracks::leftOutMessage(leftOut, source);
+    if (!message.empty()) {
+        dialogs.messageBox(message, languageLine(100), form::MessageButtons::Ok);
     }
 }
 
 void TfmMain::decodeTrackImage() {
-    const auto result = records::decodeTrackImage(
-        process.DeviceBuffer, {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
-    applyHeartRate(result.heartRate);
+    records::decodeTrackImage(process.DeviceBuffer,
+                              {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
+    reportLeftOut(trackWorkspace.leftOut, "the device's track memory");
 }
 
 void TfmMain::decodePlanImageV1() {
@@ -337,13 +334,24 @@ void TfmMain::decodePoiDirectory() {
                                     process.decimalSeparator)) {
         poiEditor.DrawPois();
     }
+    reportPoisLeftOut(records::kMaxPois);
 }
 
 void TfmMain::decodePoiRecords() {
+    const int limit = records::poiLimitForLink(process.linkState);
     if (records::decodePoiRecords(process.DeviceBuffer, process.deviceDataLength, pois,
-                                  process.timeZoneHours, process.decimalSeparator,
-                                  records::poiLimitForLink(process.linkState))) {
+                                  process.timeZoneHours, process.decimalSeparator, limit)) {
         poiEditor.DrawPois();
+    }
+    reportPoisLeftOut(limit);
+}
+
+void TfmMain::reportPoisLeftOut(int limit) {
+    if (pois.poisLeftOut > 0) {
+        dialogs.messageBox("The POI page holds at most " + std::to_string(limit) +
+                               " POIs here. Left out: " + std::to_string(pois.poisLeftOut) +
+                               " POI(s).",
+                           languageLine(100), form::MessageButtons::Ok);
     }
 }
 
@@ -366,10 +374,9 @@ records::EncodeResult TfmMain::encodePoiRecords() {
 }
 
 void TfmMain::decodeLoggerDump() {
-    const auto result = records::decodeLoggerDump(process.DeviceBuffer, process.deviceDataLength,
-                                                  {process.timeZoneHours, process.decimalSeparator},
-                                                  trackWorkspace);
-    applyHeartRate(result.heartRate);
+    records::decodeLoggerDump(process.DeviceBuffer, process.deviceDataLength,
+                              {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
+    reportLeftOut(trackWorkspace.leftOut, "the device's track log");
 }
 
 }  // namespace tramor

@@ -411,7 +411,10 @@ class TfmMain : private tracks::TrackViewHooks {
     void registerComponents();
     void designLayout();
     void wireHandlers();
-    void applyHeartRate(const std::optional<bool>& heartRate);
+    // Tells the user what a load of `source` could not keep.
+    void reportLeftOut(const tracks::LeftOut& leftOut, const std::string& source);
+    // Tells the user how many POIs the last decode left out beyond `limit`.
+    void reportPoisLeftOut(int limit);
     // Rebuilds the chart values under the chosen units and draws them again.
     void replotChart();
     int shownTimeZoneHours() const;

@@ -134,6 +134,7 @@ void TfmMain::openTrackFile(const std::string& path) {
             return;
         }
         trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
+        reportLeftOut(set.leftOut, path);
         return;
     }
     files::TrackFileRead read = files::readTrackFile(path);
@@ -143,7 +144,7 @@ void TfmMain::openTrackFile(const std::string& path) {
     }
     trackWorkspace.ReplaceStore(read.tracks.infos, std::move(read.tracks.rows));
     process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
-    applyHeartRate(read.tracks.heartRate);
+    reportLeftOut(read.tracks.leftOut, path);
 }
 
 void TfmMain::readDeviceTrackFile() {
@@ -162,11 +163,12 @@ void TfmMain::readDeviceTrackFile() {
         clock.sleep(500);
         trackWorkspace.ReplaceStore(read.tracks.infos, std::move(read.tracks.rows));
         process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
-        applyHeartRate(read.tracks.heartRate);
     }
     pbarLoading.setVisible(false);
     if (!read.status.ok()) {
         showReadFailure(read.status);
+    } else {
+        reportLeftOut(read.tracks.leftOut, path);
     }
     RebuildChartSeries();
     timerCheck.setEnabled(true);

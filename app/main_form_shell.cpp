@@ -165,8 +165,16 @@ void TfmMain::timerCheckTimer() {
 }
 
 void TfmMain::comboTimeZoneChange(form::ComboBox& sender) {
+    const int shownBefore = process.timeZoneHours;
     process.timeZoneHours = static_cast<int>(form::parseCellInteger(sender.text()).value_or(0));
     showTimeZone(sender.text());
+    // The held times are shown anew in the chosen zone, so that what the grids
+    // show and what the files and the device get keep meaning the same instants.
+    const int shift = process.timeZoneHours - shownBefore;
+    trackWorkspace.ShiftShownTimes(shift);
+    if (records::shiftShownPoiTimes(pois, shift)) {
+        poiEditor.DrawPois();
+    }
 }
 
 void TfmMain::showTimeZone(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device_dir.h"
 #include "files/file_io.h"
@@ -380,6 +381,61 @@ bool holdsSomething(TfmMain& fm, Kind kind) {
     return false;
 }
 
+struct KindFiles {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> writes;
+};
+
+const KindFiles& filesOf(Kind kind) {
+    static const KindFiles tracks{"tracks", {"trk", "kml", "gpx"}, {"trk", "kml", "gpx"}};
+    static const KindFiles plans{"plans", {"rte", "kml"}, {"rte", "kml"}};
+    static const KindFiles pois{"POIs", {"wpt"}, {"wpt", "kml"}};
+    switch (kind) {
+        case Kind::Tracks:
+            return tracks;
+        case Kind::Plans:
+            return plans;
+        case Kind::Pois:
+            return pois;
+    }
+    return tracks;
+}
+
+std::string listed(const std::vector<std::string>& extensions) {
+    std::string text;
+    for (const std::string& extension : extensions) {
+        text += (text.empty() ? "." : ", .") + extension;
+    }
+    return text;
+}
+
+bool oneOf(const std::string& path, const std::vector<std::string>& extensions) {
+    for (const std::string& extension : extensions) {
+        if (hasExtension(path, extension.c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Refuses files whose extension names a kind other than the one moved, so
+// that no file is written with the bytes of another kind under its name.
+std::string kindMismatch(const Options& options, Kind kind) {
+    const KindFiles& files = filesOf(kind);
+    const bool readsFile =
+        options.command == "upload" || (options.command == "convert" && options.from.empty());
+    if (readsFile && !oneOf(options.in, files.reads)) {
+        return options.in + " is not a file of " + files.name + ": they are read from " +
+               listed(files.reads) + " files.";
+    }
+    if (options.command != "upload" && !oneOf(options.out, files.writes)) {
+        return "cannot write " + std::string(files.name) + " to " + options.out +
+               ": they are written to " + listed(files.writes) + " files.";
+    }
+    return {};
+}
+
 void press(Kind kind, tramor::form::Button& tracks, tramor::form::Button& plans,
            tramor::form::Button& pois) {
     switch (kind) {
@@ -518,6 +574,10 @@ int main(int argc, char** argv) try {
                           ? "unknown --from kind \"" + options->from + "\""
                           : "cannot " + options->command + " \"" + options->what + "\"")
                   << " (see tramor --help)\n";
+        return 2;
+    }
+    if (const std::string mismatch = kindMismatch(*options, *kind); !mismatch.empty()) {
+        std::cerr << "tramor: " << mismatch << "\n";
         return 2;
     }
     if (options->command == "download") {

@@ -14,51 +14,10 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr const char* kNoTime = "2012/1/1 0:0:0";
-
 // Sets a text of a cell, written with "." as the decimal point.
 template <typename Target>
 void setDotted(Target target, const std::string& cell, std::string_view separator) {
     target.set_value(form::withDecimalPoint(cell, separator).c_str());
-}
-
-// Reads the next whole number after optional blanks, up to `stop`.
-std::optional<int> takeNumber(std::string_view& text, char stop) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    const std::size_t end = stop == '\0' ? text.size() : text.find(stop);
-    if (end == std::string_view::npos) {
-        return std::nullopt;
-    }
-    int value = 0;
-    const std::string_view digits = text.substr(0, end);
-    const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || ptr != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    text.remove_prefix(stop == '\0' ? end : end + 1);
-    return value;
-}
-
-// "2011/5/3  8:5:0" as a time; empty when the cell is no date and time.
-std::optional<sys_seconds> cellTime(std::string_view text) {
-    const auto year = takeNumber(text, '/');
-    const auto month = takeNumber(text, '/');
-    const auto day = takeNumber(text, ' ');
-    const auto hour = takeNumber(text, ':');
-    const auto minute = takeNumber(text, ':');
-    const auto second = takeNumber(text, '\0');
-    if (!year || !month || !day || !hour || !minute || !second) {
-        return std::nullopt;
-    }
-    const year_month_day date{std::chrono::year(*year),
-                              std::chrono::month(static_cast<unsigned>(*month)),
-                              std::chrono::day(static_cast<unsigned>(*day))};
-    if (!date.ok()) {
-        return std::nullopt;
-    }
-    return sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second);
 }
 
 void appendPadded(std::string& text, long long value, int width) {
@@ -96,11 +55,11 @@ std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
         text.remove_prefix(1);
     }
-    const auto year = takeNumber(text, '-');
-    const auto month = takeNumber(text, '-');
-    const auto day = takeNumber(text, 'T');
-    const auto hour = takeNumber(text, ':');
-    const auto minute = takeNumber(text, ':');
+    const auto year = form::takeWholeNumber(text, '-');
+    const auto month = form::takeWholeNumber(text, '-');
+    const auto day = form::takeWholeNumber(text, 'T');
+    const auto hour = form::takeWholeNumber(text, ':');
+    const auto minute = form::takeWholeNumber(text, ':');
     const std::size_t zone = text.find('Z');
     if (!year || !month || !day || !hour || !minute || zone == std::string_view::npos) {
         return std::nullopt;
@@ -179,7 +138,7 @@ std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store
             }
             const auto lat = form::parseCellNumber(cells.cell(1, r), separator);
             const auto lng = form::parseCellNumber(cells.cell(2, r), separator);
-            const auto local = cellTime(cells.cell(0, r));
+            const auto local = tracks::parsePointTime(cells.cell(0, r));
             if (!lat || !lng || !local) {
                 return "Track \"" + info.nameUtf8() + "\", point " +
                        std::to_string(r - info.firstRow + 1) + ": \"" + cells.cell(0, r) +
@@ -215,15 +174,20 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
     }
     set.rows.reserve(std::min<std::size_t>(points, tracks::kTrackStoreRows));
     for (pugi::xml_node trk : root.children("trk")) {
-        if (set.trackCount >= static_cast<int>(tracks::kMaxTracks) || set.full()) {
-            break;
+        const auto trackPoints = trk.child("trkseg").children("trkpt");
+        if (set.tableFull() || set.full()) {
+            if (trackPoints.begin() != trackPoints.end()) {
+                ++set.leftOut.tracks;
+            }
+            continue;
         }
         const pugi::xml_node name = trk.child("name");
         tracks::TrackInfo& info = set.startTrack(name ? name.child_value() : "");
         std::optional<sys_seconds> first;
-        for (pugi::xml_node point : trk.child("trkseg").children("trkpt")) {
+        for (pugi::xml_node point : trackPoints) {
             if (set.full()) {
-                break;
+                ++set.leftOut.points;
+                continue;
             }
             const auto lat = form::parseCellNumber(point.attribute("lat").value(), ".");
             const auto lng = form::parseCellNumber(point.attribute("lon").value(), ".");
@@ -238,7 +202,7 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
                                    ": the position, elevation or time is not readable."};
                 return read;
             }
-            std::string timeText = kNoTime;
+            std::string timeText(tracks::kNoPointTime);
             if (time) {
                 if (!first) {
                     first = time;

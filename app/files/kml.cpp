@@ -5,6 +5,7 @@
 #include "files/xml_text.h"
 #include "form/number_text.h"
 #include "form/utf.h"
+#include "tracks/cell_format.h"
 
 namespace tramor::files {
 
@@ -226,7 +227,13 @@ TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc
     TrackSet& set = read.tracks;
     std::string error;
     walkPlacemarks(root, 1, kTrackDepth, [&](pugi::xml_node placemark) {
-        if (set.trackCount >= static_cast<int>(tracks::kMaxTracks) || !error.empty()) {
+        if (!error.empty()) {
+            return;
+        }
+        if (set.tableFull() || set.full()) {
+            if (!placemark.child("LineString").empty()) {
+                ++set.leftOut.tracks;
+            }
             return;
         }
         const pugi::xml_node name = placemark.child("name");
@@ -239,9 +246,11 @@ TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc
         }
         for (const Tuple& tuple : tuples) {
             if (set.full()) {
-                break;
+                ++set.leftOut.points;
+                continue;
             }
-            set.rows.push_back({"2012/1/1 0:0:0", form::formatFixed(tuple.lat, 5, "."),
+            set.rows.push_back({std::string(tracks::kNoPointTime),
+                                form::formatFixed(tuple.lat, 5, "."),
                                 form::formatFixed(tuple.lng, 5, "."),
                                 form::formatFixed(tuple.alt, 1, "."), "0", "0"});
         }

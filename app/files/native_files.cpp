@@ -51,14 +51,19 @@ void readMarkedRows(std::string_view body, TrackSet& set, const TrackFileProgres
             rowOf(cells, 0, std::min<std::size_t>(cells.size(), tracks::kTrackColumns)));
         body.remove_prefix(mark + kRowMark.size());
     }
+    for (std::size_t mark = body.find(kRowMark); mark != std::string_view::npos;
+         mark = body.find(kRowMark, mark + kRowMark.size())) {
+        ++set.leftOut.points;
+    }
 }
 
 void readLineRows(std::string_view body, std::size_t linesPerRow, TrackSet& set) {
     const auto lines = terminatedLines(body);
-    for (std::size_t first = 0; first + linesPerRow <= lines.size() && !set.full();
-         first += linesPerRow) {
+    std::size_t first = 0;
+    for (; first + linesPerRow <= lines.size() && !set.full(); first += linesPerRow) {
         set.rows.push_back(rowOf(lines, first, linesPerRow));
     }
+    set.leftOut.points += static_cast<int>((lines.size() - first) / linesPerRow);
 }
 
 }  // namespace
@@ -128,7 +133,6 @@ TrackFileRead parseTrackFile(const std::string& path, std::string_view content,
     for (tracks::TrackInfo& info : set.infos) {
         info.version = 3;
     }
-    set.heartRate = set.infos[0].kind == 2;
     const std::string_view body = content.substr(bodyStart);
     if (version == 3 || version == 4) {
         readMarkedRows(body, set, progress);

@@ -13,6 +13,9 @@ tracks::TrackInfo& TrackSet::startTrack(const std::string& name) {
     info.colour = tracks::kDefaultTrackColour;
     info.firstRow = static_cast<std::uint16_t>(rows.size());
     info.setName(name.empty() ? "Track" + std::to_string(trackCount) : name);
+    if (!name.empty() && info.nameUtf8() != name) {
+        ++leftOut.namesShortened;
+    }
     return info;
 }
 

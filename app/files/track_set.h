@@ -14,9 +14,11 @@ struct TrackSet {
     tracks::TrackInfoTable infos{};
     int trackCount = 0;
     std::vector<tracks::TrackRow> rows;
-    bool heartRate = false;
+    // What the file holds beyond what the store keeps.
+    tracks::LeftOut leftOut;
 
     bool full() const { return rows.size() >= static_cast<std::size_t>(tracks::kTrackStoreRows); }
+    bool tableFull() const { return trackCount >= static_cast<int>(tracks::kMaxTracks); }
     // Starts record `trackCount` for a track read from KML or GPX.
     tracks::TrackInfo& startTrack(const std::string& name);
     // Keeps the started track when it got rows; forgets it otherwise.

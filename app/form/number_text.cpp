@@ -217,4 +217,22 @@ std::optional<std::int64_t> parseCellInteger(std::string_view text) {
     return value;
 }
 
+std::optional<int> takeWholeNumber(std::string_view& text, char stop) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    const std::size_t end = stop == '\0' ? text.size() : text.find(stop);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    int value = 0;
+    const std::string_view digits = text.substr(0, end);
+    const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || ptr != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(stop == '\0' ? end : end + 1);
+    return value;
+}
+
 }  // namespace tramor::form

@@ -23,6 +23,11 @@ std::optional<double> parseCellNumber(std::string_view text, std::string_view se
 // Reads a whole decimal number such as "255", "+8" or "-12".
 std::optional<std::int64_t> parseCellInteger(std::string_view text);
 
+// Reads the whole number after optional blanks up to `stop` (the end of the
+// text when `stop` is '\0') and moves `text` past the stop; empty when the
+// text there is not a whole number.
+std::optional<int> takeWholeNumber(std::string_view& text, char stop);
+
 // A cell's number text with "." as its decimal point, as files and scripts take it.
 std::string withDecimalPoint(std::string_view text, std::string_view separator);
 

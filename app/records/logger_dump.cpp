@@ -51,10 +51,18 @@ class DumpReader {
         if (!pointRecordValid(record)) {
             return true;
         }
+        if (tableFull_) {
+            // Only counted, so that the user learns how many tracks did not fit.
+            if (startsSegment(word)) {
+                ++store_.leftOut.tracks;
+            }
+            return true;
+        }
         const std::uint32_t t = form::readLe<std::uint32_t>(record, 0) & kTimeMask;
         if (!haveTrack_ || startsSegment(word)) {
             if (!startTrack()) {
-                return false;
+                tableFull_ = true;
+                return true;
             }
             start_ = t;
         }
@@ -111,6 +119,7 @@ class DumpReader {
     const TrackDecodeOptions& options_;
     tracks::TrackWorkspace& store_;
     bool haveTrack_ = false;
+    bool tableFull_ = false;
     bool stopped_ = false;
     std::uint32_t start_ = 0;
     double refLat_ = 0;
@@ -119,16 +128,13 @@ class DumpReader {
 
 }  // namespace
 
-TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t length,
-                                   const TrackDecodeOptions& options,
-                                   tracks::TrackWorkspace& store) {
-    TrackDecodeResult result;
+void decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t length,
+                      const TrackDecodeOptions& options, tracks::TrackWorkspace& store) {
     const std::size_t limit = std::min<std::size_t>(length, deviceBuffer.size());
     if (length < kRecordSize) {
-        return result;
+        return;
     }
     store.BeginTrackLoad();
-    result.heartRate = false;
 
     const std::size_t slots =
         (length % kPageSize) / kRecordSize + (length / kPageSize) * kSlotsPerPage;
@@ -148,7 +154,6 @@ TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, s
     if (reader.finish()) {
         store.FinishTrackLoad();
     }
-    return result;
 }
 
 }  // namespace tramor::records

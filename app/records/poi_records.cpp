@@ -37,6 +37,7 @@ void startDecode(PoiStore& pois) {
     pois.views().gridPoi.setRow(1);
     pois.views().setGridHeaders();
     pois.poiCount = 0;
+    pois.poisLeftOut = 0;
     pois.views().btnSavePoi.setEnabled(false);
     pois.views().btnStorePoi.setEnabled(false);
 }
@@ -165,6 +166,21 @@ std::string poiTimeText(const PoiTime& t) {
     return std::string(buffer, static_cast<std::size_t>(std::max(n, 0)));
 }
 
+bool shiftShownPoiTimes(PoiStore& pois, int hours) {
+    if (hours == 0 || pois.poiCount == 0) {
+        return false;
+    }
+    form::StringGrid& grid = pois.views().gridPoi;
+    for (int row = 1; row <= pois.poiCount; ++row) {
+        const auto shown = parsePoiTime(grid.cell(0, row));
+        const auto shifted = shown ? shiftPoiTime(*shown, hours) : std::nullopt;
+        if (shifted) {
+            grid.setCell(0, row, poiTimeText(*shifted));
+        }
+    }
+    return true;
+}
+
 int poiLimitForLink(std::uint8_t linkState) {
     return (linkState & 0x0F) == 1 ? kMaxSerialPois : kMaxPois;
 }
@@ -188,17 +204,21 @@ bool decodePoiDirectory(std::span<const std::uint8_t> buffer, PoiStore& pois, in
         return false;
     }
     const std::uint32_t address = form::readLe<std::uint32_t>(buffer, *active);
-    const std::uint32_t count = std::min<std::uint32_t>(
-        form::readLe<std::uint32_t>(buffer, *active + 4) / kShortRecord, kMaxPois);
+    // The length may be left erased: the records then end at the first erased one.
+    const std::uint32_t stored = form::readLe<std::uint32_t>(buffer, *active + 4) / kShortRecord;
     if (address < kPoiRegionAddress) {
         return false;
     }
     std::size_t at = address - kPoiRegionAddress;
-    for (std::uint32_t i = 0; i < count && at + kShortRecord <= buffer.size();
+    for (std::uint32_t i = 0; i < stored && at + kShortRecord <= buffer.size();
          ++i, at += kShortRecord) {
         const auto record = buffer.subspan(at, kShortRecord);
         if (allErased(record)) {
             break;
+        }
+        if (i >= static_cast<std::uint32_t>(kMaxPois)) {
+            ++pois.poisLeftOut;
+            continue;
         }
         writeRow(pois, record, timeZoneHours, separator);
     }
@@ -211,10 +231,14 @@ bool decodePoiRecords(std::span<const std::uint8_t> buffer, std::uint32_t length
     const std::size_t end = std::min<std::size_t>(length, buffer.size());
     pois.poiHasAltitude = end > 7 && buffer[7] == kAltitudeMark;
     const std::size_t size = pois.poiHasAltitude ? kLongRecord : kShortRecord;
-    for (std::size_t at = 0; at + size <= end && pois.poiCount < limit; at += size) {
+    for (std::size_t at = 0; at + size <= end; at += size) {
         const auto record = buffer.subspan(at, size);
         if (record[0] >= kFirstByteLimit) {
             break;
+        }
+        if (pois.poiCount >= limit) {
+            ++pois.poisLeftOut;
+            continue;
         }
         writeRow(pois, record, timeZoneHours, separator);
     }

@@ -34,6 +34,8 @@ class PoiStore {
     void ClearPoiGrid();
 
     int poiCount = 0;
+    // POIs the last decode found beyond the number the page holds.
+    int poisLeftOut = 0;
     // Whether the last flat records decoded carried altitudes (24-byte form).
     bool poiHasAltitude = false;
 
@@ -57,6 +59,10 @@ std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours);
 
 // "2014/02/28 22:30:00".
 std::string poiTimeText(const PoiTime& time);
+
+// Shows the times of the held POIs `hours` later (earlier when negative);
+// true when there were POIs to show anew.
+bool shiftShownPoiTimes(PoiStore& pois, int hours);
 
 // The number of POIs a download may take over a link (the serial link carries 30).
 int poiLimitForLink(std::uint8_t linkState);

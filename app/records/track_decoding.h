@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,21 +19,14 @@ struct TrackDecodeOptions {
     std::string_view decimalSeparator = ".";
 };
 
-struct TrackDecodeResult {
-    // Whether the heart-rate chart applies: set by a decode that touched the
-    // heart-rate check box, empty when it was left alone.
-    std::optional<bool> heartRate;
-};
-
 // Decodes the track region image (index page and point pages) at the start of
-// `deviceBuffer` into the store.
-TrackDecodeResult decodeTrackImage(std::span<const std::uint8_t> deviceBuffer,
-                                   const TrackDecodeOptions& options,
-                                   tracks::TrackWorkspace& store);
+// `deviceBuffer` into the store; tracks that do not fit are counted in its leftOut.
+void decodeTrackImage(std::span<const std::uint8_t> deviceBuffer, const TrackDecodeOptions& options,
+                      tracks::TrackWorkspace& store);
 
-// Decodes `length` bytes of a serial logger dump at the start of `deviceBuffer`.
-TrackDecodeResult decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t length,
-                                   const TrackDecodeOptions& options,
-                                   tracks::TrackWorkspace& store);
+// Decodes `length` bytes of a serial logger dump at the start of `deviceBuffer`;
+// tracks that do not fit are counted in the store's leftOut.
+void decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t length,
+                      const TrackDecodeOptions& options, tracks::TrackWorkspace& store);
 
 }  // namespace tramor::records

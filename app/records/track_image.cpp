@@ -18,7 +18,6 @@ using Record = std::span<const std::uint8_t, kRecordSize>;
 constexpr std::size_t kIndexEntries = kSlotsPerPage;
 constexpr std::uint32_t kFirstPointAddress = kTrackRegionAddress + kPageSize;
 constexpr std::uint32_t kRegionEnd = kTrackRegionAddress + kTrackRegionSize;
-constexpr std::uint8_t kHeartRateKind = 2;
 constexpr double kMinimumSpeedKmh = 2;
 constexpr double kMinimumStepKm = 0.01;
 
@@ -122,7 +121,7 @@ class TrackReader {
         row[2] = tracks::formatDegrees(lng, sep);
         row[3] = tracks::formatAltitude(alt, sep);
         double speedKmh = 0;
-        if (entry_.kind == kHeartRateKind) {
+        if (entry_.kind == tracks::kHeartRateTrackKind) {
             speedKmh = record[16];
             row[4] = std::to_string(record[16]);
             row[5] = std::to_string(record[17]);
@@ -162,12 +161,10 @@ class TrackReader {
 
 }  // namespace
 
-TrackDecodeResult decodeTrackImage(std::span<const std::uint8_t> deviceBuffer,
-                                   const TrackDecodeOptions& options,
-                                   tracks::TrackWorkspace& store) {
+void decodeTrackImage(std::span<const std::uint8_t> deviceBuffer, const TrackDecodeOptions& options,
+                      tracks::TrackWorkspace& store) {
     const auto region =
         deviceBuffer.first(std::min<std::size_t>(deviceBuffer.size(), kTrackRegionSize));
-    TrackDecodeResult result;
     store.BeginTrackLoad();
     for (std::size_t n = 0; n < kIndexEntries; ++n) {
         if ((n + 1) * kRecordSize > region.size()) {
@@ -181,17 +178,19 @@ TrackDecodeResult decodeTrackImage(std::span<const std::uint8_t> deviceBuffer,
         if (!addressesUsable(entry)) {
             continue;
         }
-        const bool heartRate = entry.kind == kHeartRateKind;
-        if (store.storeFull() ||
-            !store.AddTrack("Track" + std::to_string(n), heartRate ? kHeartRateKind : 0)) {
-            break;
+        if (store.storeFull()) {
+            ++store.leftOut.tracks;
+            continue;
         }
-        result.heartRate = heartRate;
+        const bool heartRate = entry.kind == tracks::kHeartRateTrackKind;
+        if (!store.AddTrack("Track" + std::to_string(n),
+                            heartRate ? tracks::kHeartRateTrackKind : 0)) {
+            continue;
+        }
         TrackReader(region, options, store, entry).read();
         store.EndTrack();
     }
     store.FinishTrackLoad();
-    return result;
 }
 
 }  // namespace tramor::records

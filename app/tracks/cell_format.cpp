@@ -35,6 +35,39 @@ std::string formatPointTime(std::chrono::sys_seconds time) {
                            clock.minutes().count(), static_cast<long>(clock.seconds().count()));
 }
 
+std::optional<std::chrono::sys_seconds> parsePointTime(std::string_view text) {
+    using namespace std::chrono;
+    const auto year = form::takeWholeNumber(text, '/');
+    const auto month = form::takeWholeNumber(text, '/');
+    const auto day = form::takeWholeNumber(text, ' ');
+    const auto hour = form::takeWholeNumber(text, ':');
+    const auto minute = form::takeWholeNumber(text, ':');
+    const auto second = form::takeWholeNumber(text, '\0');
+    if (!year || !month || !day || !hour || !minute || !second) {
+        return std::nullopt;
+    }
+    const year_month_day date{std::chrono::year(*year),
+                              std::chrono::month(static_cast<unsigned>(*month)),
+                              std::chrono::day(static_cast<unsigned>(*day))};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second);
+}
+
+std::string shiftPointTime(std::string_view text, int hours) {
+    const auto time = text == kNoPointTime ? std::nullopt : parsePointTime(text);
+    if (!time) {
+        return std::string(text);
+    }
+    std::string shifted = formatPointTime(*time + std::chrono::hours(hours));
+    const std::size_t dateEnd = text.find(' ');
+    const std::size_t blanks = text.find_first_not_of(' ', dateEnd) - dateEnd;
+    const std::size_t shiftedEnd = shifted.find(' ');
+    shifted.replace(shiftedEnd, 2, blanks, ' ');
+    return shifted;
+}
+
 std::string formatDegrees(double degrees, std::string_view separator) {
     return form::formatFixed(degrees, 5, separator);
 }

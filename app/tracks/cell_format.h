@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,18 @@ namespace tramor::tracks {
 std::string formatPointTime(int year, unsigned month, unsigned day, long hour, long minute,
                             long second);
 std::string formatPointTime(std::chrono::sys_seconds time);
+
+// The time cell of a point that has no time.
+inline constexpr std::string_view kNoPointTime = "2012/1/1 0:0:0";
+
+// A time cell ("2011/5/3  8:5:0", one or more blanks between date and time)
+// as a time; empty when the cell is no date and time.
+std::optional<std::chrono::sys_seconds> parsePointTime(std::string_view text);
+
+// The time cell moved by whole hours, with as many blanks between date and
+// time as it had. A cell that holds no time, or the time of a point that has
+// none, stays as it is.
+std::string shiftPointTime(std::string_view text, int hours);
 
 // Latitude or longitude in degrees, "0.00000".
 std::string formatDegrees(double degrees, std::string_view separator);

@@ -13,11 +13,12 @@ inline constexpr std::size_t kMaxTracks = 64;
 inline constexpr std::size_t kTrackInfoTableSize = kTrackInfoSize * kMaxTracks;  // 4224
 inline constexpr std::size_t kMaxTrackNameLength = 20;                           // UTF-16 units
 inline constexpr std::int32_t kDefaultTrackColour = 255;                         // pure red
+inline constexpr std::uint8_t kHeartRateTrackKind = 2;
 
 // Book-keeping of one track. Its 66-byte little-endian form (see toBytes) is
 // the head of the native track file, so the layout never changes.
 struct TrackInfo {
-    std::uint8_t kind = 0;  // 2: the track carries heart rate
+    std::uint8_t kind = 0;  // kHeartRateTrackKind: the track carries heart rate
     std::uint8_t version = 0;
     std::u16string name;  // at most kMaxTrackNameLength units
     double distanceKm = 0;

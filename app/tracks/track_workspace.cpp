@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "form/number_text.h"
+#include "tracks/cell_format.h"
 
 namespace tramor::tracks {
 
@@ -13,6 +14,32 @@ constexpr int kMinimumGridRows = 2;  // the header row and one row below it
 constexpr double kMilesPerKm = 0.6213881811967936;
 
 }  // namespace
+
+std::string leftOutMessage(const LeftOut& leftOut, const std::string& source) {
+    if (!leftOut.any()) {
+        return {};
+    }
+    std::string message;
+    if (leftOut.tracks != 0 || leftOut.points != 0) {
+        message = "The program holds at most " + std::to_string(kMaxTracks) + " tracks and " +
+                  std::to_string(kTrackStoreRows) + " points, so " + source +
+                  " did not fit whole. Left out:";
+        if (leftOut.tracks != 0) {
+            message += " " + std::to_string(leftOut.tracks) + " track(s)";
+        }
+        if (leftOut.points != 0) {
+            message += std::string(leftOut.tracks != 0 ? " and " : " ") +
+                       std::to_string(leftOut.points) + " point(s)";
+        }
+        message += ".";
+    }
+    if (leftOut.namesShortened != 0) {
+        message += std::string(message.empty() ? "" : "\n") +
+                   std::to_string(leftOut.namesShortened) + " track name(s) of " + source +
+                   " were cut to " + std::to_string(kMaxTrackNameLength) + " characters.";
+    }
+    return message;
+}
 
 std::string formatDuration(std::uint32_t seconds) {
     return std::to_string(seconds / 3600) + ":" + std::to_string((seconds / 60) % 60) + ":" +
@@ -33,6 +60,7 @@ void TrackWorkspace::BeginTrackLoad() {
     hooks_.SetGridHeaders();
     views_.btnSaveTrackFile.setEnabled(false);
     trackCount = 0;
+    leftOut = {};
     // Records left from an earlier, larger load would otherwise be saved
     // with the new tracks as if they were still held.
     trackInfos = {};
@@ -40,6 +68,7 @@ void TrackWorkspace::BeginTrackLoad() {
 
 bool TrackWorkspace::AddTrack(const std::string& name, std::uint8_t kind) {
     if (trackCount >= static_cast<int>(kMaxTracks)) {
+        ++leftOut.tracks;
         return false;
     }
     TrackInfo& info = trackInfos[static_cast<std::size_t>(trackCount)];
@@ -57,6 +86,7 @@ bool TrackWorkspace::AddTrack(const std::string& name, std::uint8_t kind) {
 
 bool TrackWorkspace::AppendPoint(TrackRow row) {
     if (storeFull() || trackCount >= static_cast<int>(kMaxTracks)) {
+        ++leftOut.points;
         return false;
     }
     for (int c = 0; c < kTrackColumns; ++c) {
@@ -81,13 +111,17 @@ void TrackWorkspace::FinishTrackLoad() {
     views_.btnSaveTrackFile.setEnabled(true);
     currentTrackColour = listColour(1);
     views_.gridTrackName.setRowCount(std::max(trackCount + 1, kMinimumGridRows));
+    showListStartTimes();
+    hooks_.RebuildChartSeries();
+}
+
+void TrackWorkspace::showListStartTimes() {
     for (int row = 1; row < kListRows; ++row) {
         if (listRowHasName(row)) {
             const TrackInfo& info = trackInfos[static_cast<std::size_t>(row - 1)];
             views_.gridTrackName.setCell(2, row, trackStore.cell(0, info.firstRow));
         }
     }
-    hooks_.RebuildChartSeries();
 }
 
 void TrackWorkspace::ReplaceStore(const TrackInfoTable& infos, std::vector<TrackRow>&& rows) {
@@ -119,6 +153,24 @@ void TrackWorkspace::ReplaceStore(const TrackInfoTable& infos, std::vector<Track
     }
     std::vector<TrackRow>().swap(rows);
     FinishTrackLoad();
+}
+
+void TrackWorkspace::ShiftShownTimes(int hours) {
+    if (hours == 0 || storeRowCount == 0) {
+        return;
+    }
+    {
+        form::Component::UpdateScope scope(trackStore);
+        for (int r = 0; r < storeRowCount; ++r) {
+            trackStore.setCell(0, r, shiftPointTime(trackStore.cell(0, r), hours));
+        }
+    }
+    showListStartTimes();
+    const int shown = views_.gridTrackName.row();
+    if (listRowHasName(shown)) {
+        ShowTrack(shown - 1);
+        hooks_.RebuildChartSeries();
+    }
 }
 
 void TrackWorkspace::ClearTrackStore() {
@@ -158,6 +210,13 @@ void TrackWorkspace::showSummaries(const TrackInfo& info) {
     views_.edStartTime.setText(trackStore.cell(0, info.firstRow));
 }
 
+void TrackWorkspace::offerHeartRate(bool heartRate) {
+    views_.cbPathHRM.setEnabled(heartRate);
+    if (!heartRate) {
+        views_.cbPathHRM.setChecked(false);
+    }
+}
+
 void TrackWorkspace::ShowTrack(int t) {
     ResetTrackView();
     views_.gridTrackName.setRow(t + 1);
@@ -171,6 +230,7 @@ void TrackWorkspace::ShowTrack(int t) {
     }
     info.pointCount = std::clamp(info.pointCount, 0, storeRowCount - info.firstRow);
     showSummaries(info);
+    offerHeartRate(info.kind == kHeartRateTrackKind);
 
     form::StringGrid& grid = views_.gridTrack;
     form::Component::UpdateScope scope(grid);

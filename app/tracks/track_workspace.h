@@ -26,6 +26,8 @@ struct TrackViews {
     form::Edit& edDistance;
     form::Edit& edMile;
     form::Button& btnSaveTrackFile;
+    // Offered only while the shown track carries heart rates.
+    form::CheckBox& cbPathHRM;
 };
 
 // What the store asks of the form around it.
@@ -35,6 +37,19 @@ class TrackViewHooks {
     virtual void SetGridHeaders() = 0;
     virtual void RebuildChartSeries() = 0;
 };
+
+// What a load could not keep: tracks beyond the 64 records, points beyond
+// the store's rows, and names cut to the characters a record keeps.
+struct LeftOut {
+    int tracks = 0;
+    int points = 0;
+    int namesShortened = 0;
+
+    bool any() const { return tracks != 0 || points != 0 || namesShortened != 0; }
+};
+
+// Tells the user what a load of `source` left out; empty when nothing was.
+std::string leftOutMessage(const LeftOut& leftOut, const std::string& source);
 
 // The six columns of one point, exactly as shown to the user.
 using TrackRow = std::array<std::string, kTrackColumns>;
@@ -49,9 +64,11 @@ class TrackWorkspace {
 
     // Load steps.
     void BeginTrackLoad();
-    // Starts record `trackCount`; false (nothing done) when the table is full.
+    // Starts record `trackCount`; false (nothing done, counted in leftOut)
+    // when the table is full.
     bool AddTrack(const std::string& name, std::uint8_t kind);
-    // Adds a row to the current track; false when the store has no free row.
+    // Adds a row to the current track; false (counted in leftOut) when the
+    // store has no free row.
     bool AppendPoint(TrackRow row);
     TrackInfo& currentTrack() { return trackInfos[trackCount]; }
     void EndTrack();
@@ -62,6 +79,10 @@ class TrackWorkspace {
     // row per named record and the rows, then shows the first track.
     // The rows are moved into the store and `rows` is left empty.
     void ReplaceStore(const TrackInfoTable& infos, std::vector<TrackRow>&& rows);
+
+    // Shows every held time `hours` later (earlier when negative): the
+    // instants stay, the zone they are shown in changes.
+    void ShiftShownTimes(int hours);
 
     void ClearTrackStore();
     void ClearTrackList();
@@ -80,8 +101,12 @@ class TrackWorkspace {
     int trackCount = 0;
     int storeRowCount = 0;
     std::int32_t currentTrackColour = 0;
+    // What the last load through the load steps could not keep.
+    LeftOut leftOut;
 
   private:
+    void showListStartTimes();
+    void offerHeartRate(bool heartRate);
     void resetSummaries();
     void showSummaries(const TrackInfo& info);
 

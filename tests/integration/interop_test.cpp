@@ -2,7 +2,10 @@
 // GPX 1.1 and KML 2.2 schemas, GPSBabel), and files GPSBabel writes read back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "files/native_files.h"
@@ -182,6 +185,35 @@ TEST_F(InteropTest, BadInputGivesOneLineAndAFailureStatus) {
                                   shellQuoted(dir.file("y.kml")));
     EXPECT_NE(broken.status, 0);
     EXPECT_NE(broken.output.find("line 1"), std::string::npos);
+}
+
+TEST_F(InteropTest, KindsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
+    convertImage(dir.file("ride.gpx"));
+    const std::string gpx = shellQuoted(dir.file("ride.gpx"));
+    const struct {
+        std::string arguments;
+        std::string out;
+        std::string says;
+    } cases[] = {
+        {"convert " + gpx + " ", "x.wpt", "cannot write tracks to "},
+        {"convert " + gpx + " ", "x.rte", "is not a file of plans"},
+        {"convert " + gpx + " ", "x.txt", "cannot write tracks to "},
+        {"convert " + shellQuoted(imagePath) + " --from poi-records ", "x.gpx",
+         "cannot write POIs to "},
+        {"convert " + shellQuoted(dir.write("p.wpt", "")) + " ", "x.trk", "cannot write POIs to "},
+        {"download plans ", "x.gpx", "cannot write plans to "},
+        {"upload pois " + gpx + " --link usb", "", "is not a file of POIs"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = c.out.empty() ? "" : dir.file(c.out);
+        const Command result = tramor(c.arguments + (out.empty() ? "" : shellQuoted(out)));
+        EXPECT_EQ(WEXITSTATUS(result.status), 2) << c.arguments << c.out;
+        EXPECT_EQ(result.output.rfind("tramor: ", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+        if (!out.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(out)) << out;
+        }
+    }
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ struct WorkspaceHarness : tracks::TrackViewHooks {
     form::Edit edDistance{"edDistance"};
     form::Edit edMile{"edMile"};
     form::Button btnSaveTrackFile{"btnSaveTrackFile", form::ButtonKind::Bit};
+    form::CheckBox cbPathHRM{"cbPathHRM", "HRM"};
     std::string separator = ".";
     tracks::TrackWorkspace ws{{gridTrackName, gridTrack, edStartTime, edEndTime, edTotalTime,
-                               edPoints, edDistance, edMile, btnSaveTrackFile},
+                               edPoints, edDistance, edMile, btnSaveTrackFile, cbPathHRM},
                               *this,
                               separator};
 };

@@ -257,6 +257,63 @@ TEST_F(KmlGpxTest, GpxHoldsOneTrackPerListRowWithUtcTimes) {
     EXPECT_EQ(points, 2);
 }
 
+TEST_F(KmlGpxTest, AZoneChangeShowsTheSameInstantsAndTheGpxKeepsThem) {
+    fm.comboTimeZoneTrk.choose(12);
+    holdTrack(
+        {{"2011/5/3  23:5:0", "47.1", "8.5", "410"}, {"2011/5/3  23:6:0", "47.2", "8.6", "411"}});
+    const std::string before = dir.file("before.gpx");
+    saveTracksAs(before);
+    fm.comboTimeZoneTrk.choose(12 + 2);
+    for (const std::string& shown :
+         {fm.gridTrack.cell(0, 1), fm.edStartTime.text(), fm.gridTrackName.cell(2, 1),
+          fm.trackWorkspace.trackStore.cell(0, 0)}) {
+        EXPECT_EQ(shown, "2011/5/4  1:5:0");
+    }
+    EXPECT_EQ(fm.edEndTime.text(), "2011/5/4  1:6:0");
+    const std::string after = dir.file("after.gpx");
+    saveTracksAs(after);
+    EXPECT_EQ(TempDir::read(after), TempDir::read(before));
+    // Points without a time keep showing that they have none.
+    holdTrack({{"2012/1/1 0:0:0", "47.1", "8.5", "410"}});
+    fm.comboTimeZone.choose(12 - 5);
+    EXPECT_EQ(fm.gridTrack.cell(0, 1), "2012/1/1 0:0:0");
+}
+
+TEST_F(KmlGpxTest, WhatDoesNotFitIsCountedAndTold) {
+    std::string tracks;
+    for (int t = 0; t < 66; ++t) {
+        tracks += "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>";
+    }
+    tracks += "<trk><trkseg>";
+    for (int p = 0; p < tramor::tracks::kTrackStoreRows; ++p) {
+        tracks += "<trkpt lat=\"2\" lon=\"2\"/>";
+    }
+    tracks += "</trkseg></trk>";
+    const std::string path = dir.write(
+        "many.gpx",
+        R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">)" +
+            tracks + "</gpx>");
+    openTracks(path);
+    EXPECT_EQ(fm.trackWorkspace.trackCount, 64);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The program holds at most 64 tracks and 32769 points, so " + path +
+                  " did not fit whole. Left out: 3 track(s).");
+
+    std::string points;
+    for (int p = 0; p < tramor::tracks::kTrackStoreRows + 5; ++p) {
+        points += "<trkpt lat=\"2\" lon=\"2\"/>";
+    }
+    const std::string longPath = dir.write(
+        "long.gpx",
+        R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1"><trk><trkseg>)" +
+            points + "</trkseg></trk></gpx>");
+    openTracks(longPath);
+    EXPECT_EQ(fm.trackWorkspace.storeRowCount, tramor::tracks::kTrackStoreRows);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_NE(dialogs.messages[1].text.find("Left out: 5 point(s)."), std::string::npos);
+}
+
 TEST_F(KmlGpxTest, GpxImportReadsTheFirstSegmentOfEachTrack) {
     fm.process.timeZoneHours = 8;
     const std::string gpx =
@@ -268,8 +325,12 @@ TEST_F(KmlGpxTest, GpxImportReadsTheFirstSegmentOfEachTrack) {
 </trkseg><trkseg><trkpt lat="1" lon="1"/></trkseg></trk>
 <trk><trkseg><trkpt lat="10" lon="10"/></trkseg></trk>
 </gpx>)";
-    openTracks(dir.write("in.gpx", gpx));
-    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
+    const std::string path = dir.write("in.gpx", gpx);
+    openTracks(path);
+    // The only message tells that the long name was cut.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "1 track name(s) of " + path + " were cut to 20 characters.");
     const auto& ws = fm.trackWorkspace;
     EXPECT_EQ(ws.trackCount, 2);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "Twenty-five characte");

@@ -27,9 +27,9 @@ FixtureTrack walk(std::size_t points, sys_seconds start, std::uint32_t seed) {
 
 class LoggerDumpTest : public testing::Test, protected testing_support::WorkspaceHarness {
   protected:
-    TrackDecodeResult decode(const std::vector<std::uint8_t>& dump, int timeZoneHours = 0) {
-        return decodeLoggerDump(dump, static_cast<std::uint32_t>(dump.size()),
-                                {timeZoneHours, separator}, ws);
+    void decode(const std::vector<std::uint8_t>& dump, int timeZoneHours = 0) {
+        decodeLoggerDump(dump, static_cast<std::uint32_t>(dump.size()), {timeZoneHours, separator},
+                         ws);
     }
 
     static void replaceRecord(std::vector<std::uint8_t>& dump, std::size_t offset,
@@ -40,8 +40,8 @@ class LoggerDumpTest : public testing::Test, protected testing_support::Workspac
 
 TEST_F(LoggerDumpTest, FlaggedRecordsStartTracksWithPositionsFromEarthCentredCoordinates) {
     const std::vector<FixtureTrack> tracks = {walk(300, kSummer, 7), walk(120, kSummer + 26h, 8)};
-    const auto result = decode(sim::encodeLoggerDump(tracks));
-    EXPECT_EQ(result.heartRate, false);
+    decode(sim::encodeLoggerDump(tracks));
+    EXPECT_FALSE(cbPathHRM.enabled());
     ASSERT_EQ(ws.trackCount, 2);
     EXPECT_EQ(ws.trackInfos[0].pointCount, 300);
     EXPECT_EQ(ws.trackInfos[1].firstRow, 300);
@@ -86,8 +86,7 @@ TEST_F(LoggerDumpTest, TimesBeforeTheCounterWrapAreShownInTheTimeZone) {
 TEST_F(LoggerDumpTest, ADumpShorterThanOneRecordLeavesTheStoreAlone) {
     decode(sim::encodeLoggerDump({walk(3, kSummer, 1)}));
     const std::vector<std::uint8_t> shortDump(19, 0);
-    const auto result = decodeLoggerDump(shortDump, 19, {0, separator}, ws);
-    EXPECT_EQ(result.heartRate, std::nullopt);
+    decodeLoggerDump(shortDump, 19, {0, separator}, ws);
     EXPECT_EQ(ws.storeRowCount, 3);
     EXPECT_EQ(gridTrackName.cell(0, 1), "Track0");
 }

@@ -114,13 +114,17 @@ TEST_F(MainFormTest, StartsAsTheFormDesignSays) {
     EXPECT_EQ(fm.dlgModifyTrackName.colour(), 255);
 }
 
-TEST_F(MainFormTest, TheHeartRateBoxFollowsTheLastTrackOfTheImage) {
+TEST_F(MainFormTest, TheHeartRateBoxFollowsTheShownTrack) {
+    loadTracks({true, false, true});
+    EXPECT_TRUE(fm.cbPathHRM.enabled());
     fm.cbPathHRM.setChecked(true);
-    loadTracks({true, false});
+    fm.gridTrackName.click(2);
     EXPECT_FALSE(fm.cbPathHRM.enabled());
     EXPECT_FALSE(fm.cbPathHRM.checked());
-    loadTracks({false, true});
+    fm.gridTrackName.click(3);
     EXPECT_TRUE(fm.cbPathHRM.enabled());
+    loadTracks({false, true});
+    EXPECT_FALSE(fm.cbPathHRM.enabled());
 }
 
 TEST_F(MainFormTest, SelectingATrackShowsItAndRebuildsTheChartValues) {

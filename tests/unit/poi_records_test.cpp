@@ -116,11 +116,29 @@ TEST_F(PoiRecordsTest, TheSerialLinkTakesThirtyPois) {
     fm.process.linkState = 0x81;
     fm.decodePoiRecords();
     EXPECT_EQ(fm.pois.poiCount, 30);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The POI page holds at most 30 POIs here. Left out: 10 POI(s).");
     writeRecords(0, manyPois(40));
     fm.process.linkState = 0x83;
     fm.decodePoiRecords();
     EXPECT_EQ(fm.pois.poiCount, 40);
     EXPECT_EQ(fm.gridPoi.cell(3, 40), "3");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(PoiRecordsTest, AZoneChangeShowsTheSameInstantsAndTheDeviceGetsThemBack) {
+    fm.comboTimeZone.choose(12 + 8);
+    writeRecords(0, {{{2013, 12, 31, 23, 0, 0}, 16, 22.54321, 114.05678}});
+    const std::vector<std::uint8_t> original(fm.process.DeviceBuffer.begin(),
+                                             fm.process.DeviceBuffer.begin() + 16);
+    fm.decodePoiRecords();
+    ASSERT_EQ(fm.gridPoi.cell(0, 1), "2014/01/01 07:00:00");
+    fm.comboTimeZoneTrk.choose(12 - 3);
+    EXPECT_EQ(fm.gridPoi.cell(0, 1), "2013/12/31 20:00:00");
+    const auto result = fm.encodePoiRecords();
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), fm.process.DeviceBuffer.begin()));
 }
 
 TEST_F(PoiRecordsTest, RecordsWithAltitudesAreReadAndWrittenInTheirForm) {

@@ -32,8 +32,8 @@ const sys_seconds kMorning = sys_days(2011y / May / 3) + 8h + 5min;
 
 class TrackImageTest : public testing::Test, protected testing_support::WorkspaceHarness {
   protected:
-    TrackDecodeResult decode(const std::vector<std::uint8_t>& image, int timeZoneHours = 0) {
-        return decodeTrackImage(image, {timeZoneHours, separator}, ws);
+    void decode(const std::vector<std::uint8_t>& image, int timeZoneHours = 0) {
+        decodeTrackImage(image, {timeZoneHours, separator}, ws);
     }
 
     // Rewrites bytes of a record and gives it a valid checksum again.
@@ -63,8 +63,9 @@ TEST_F(TrackImageTest, DecodesEveryTrackOfTheIndexIntoTheStore) {
     const auto image = sim::encodeTrackRegion({straightTrack(300, false, kMorning),
                                                straightTrack(250, true, kMorning + 24h)})
                            .bytes;
-    const auto result = decode(image);
-    EXPECT_EQ(result.heartRate, true);
+    decode(image);
+    // The first track is shown, and it has no heart rates.
+    EXPECT_FALSE(cbPathHRM.enabled());
     EXPECT_EQ(ws.trackCount, 2);
     EXPECT_EQ(ws.storeRowCount, 550);
     EXPECT_EQ(gridTrackName.cell(0, 1), "Track0");
@@ -182,8 +183,7 @@ TEST_F(TrackImageTest, SlowAndShortStepsAddNoDistance) {
 }
 
 TEST_F(TrackImageTest, AnEmptyIndexGivesNoTracks) {
-    const auto result = decode(std::vector<std::uint8_t>(sim::kTrackRegionBytes, 0xFF));
-    EXPECT_EQ(result.heartRate, std::nullopt);
+    decode(std::vector<std::uint8_t>(sim::kTrackRegionBytes, 0xFF));
     EXPECT_EQ(ws.trackCount, 0);
     EXPECT_EQ(gridTrackName.cell(0, 1), "");
     EXPECT_FALSE(btnSaveTrackFile.enabled());

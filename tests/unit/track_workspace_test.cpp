@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/workspace_harness.h"
+#include "tracks/cell_format.h"
 
 namespace tramor::tracks {
 namespace {
@@ -24,6 +25,25 @@ class TrackWorkspaceTest : public testing::Test, protected testing_support::Work
         ws.FinishTrackLoad();
     }
 };
+
+TEST(ShiftPointTime, MovesTheInstantAndKeepsTheLayout) {
+    const struct {
+        const char* cell;
+        int hours;
+        const char* shown;
+    } cases[] = {
+        {"2011/5/3  8:5:0", 2, "2011/5/3  10:5:0"},
+        {"2011/5/3 23:5:0", 2, "2011/5/4 1:5:0"},
+        {"2012/2/28  23:0:0", 1, "2012/2/29  0:0:0"},
+        {"2011/1/1  1:0:0", -2, "2010/12/31  23:0:0"},
+        {"2012/1/1 0:0:0", 5, "2012/1/1 0:0:0"},
+        {"", 3, ""},
+        {"t0p1", 3, "t0p1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shiftPointTime(c.cell, c.hours), c.shown) << c.cell;
+    }
+}
 
 TEST_F(TrackWorkspaceTest, ALoadFillsTheListAndShowsTheFirstTrack) {
     load({3, 2});

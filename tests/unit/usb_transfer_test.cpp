@@ -206,7 +206,7 @@ TEST_F(UsbTransferTest, UploadsEraseEachBlockOnceAndComeBackEqual) {
     EXPECT_EQ(fm.plans.planCount, plans);
     EXPECT_EQ(fm.pois.poiCount, pois);
     EXPECT_EQ(fm.gridPoi.cell(1, 1), "12.34567");
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
     EXPECT_TRUE(
         std::equal(planImage.begin(), planImage.end(), bridge.flash.bytes().begin() + 0x320000));
 }
