@@ -291,7 +291,7 @@ void TfmMain::btnClearMapClick() {
 void TfmMain::reportLeftOut(const tracks::LeftOut& leftOut, const std::string& source) {
     const std::string message = tracks::leftOutMessage(leftOut, source);
     if (!message.empty()) {
-        dialogs.messageBox(message, languageLine(100), form::MessageButtons::Ok);
+        dialogs.notice(message, languageLine(100));
     }
 }
 
@@ -348,10 +348,9 @@ void TfmMain::decodePoiRecords() {
 
 void TfmMain::reportPoisLeftOut(int limit) {
     if (pois.poisLeftOut > 0) {
-        dialogs.messageBox("The POI page holds at most " + std::to_string(limit) +
-                               " POIs here. Left out: " + std::to_string(pois.poisLeftOut) +
-                               " POI(s).",
-                           languageLine(100), form::MessageButtons::Ok);
+        dialogs.notice("The POI page holds at most " + std::to_string(limit) +
+                           " POIs here. Left out: " + std::to_string(pois.poisLeftOut) + " POI(s).",
+                       languageLine(100));
     }
 }
 

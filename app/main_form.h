@@ -422,10 +422,11 @@ class TfmMain : private tracks::TrackViewHooks {
     void showReadFailure(const files::ReadStatus& status);
     std::string pushpinHost() const;
     // Saves a file; a failure shows language line `failureLine` with the reason.
-    void writeDocument(const std::string& path, std::string_view content, int failureLine);
-    void writeXml(const std::string& path, const pugi::xml_document& document, int failureLine);
+    // The writers return whether the file was written; a failure has been told.
+    bool writeDocument(const std::string& path, std::string_view content, int failureLine);
+    bool writeXml(const std::string& path, const pugi::xml_document& document, int failureLine);
     // Writes the first `length` bytes of DeviceBuffer, or shows why they could not be encoded.
-    void writeEncoded(const std::string& path, const std::string& encodeError,
+    bool writeEncoded(const std::string& path, const std::string& encodeError,
                       std::uint32_t length);
     records::EncodeResult encodeShownPlans();
     // The texts the language files fill, in the order of the component walk.
@@ -455,7 +456,12 @@ class TfmMain : private tracks::TrackViewHooks {
     bool readDriveFile(const char* name, bool progressFirst);
     // Encodes for an upload; false, with the reason shown, when the data cannot be encoded.
     bool encodedForUpload(const records::EncodeResult& encoded);
-    void writeDriveFile(const char* name, const std::function<records::EncodeResult()>& encode);
+    bool writeDriveFile(const char* name, const std::function<records::EncodeResult()>& encode);
+    // Whether the plans held may be replaced: asks when they hold changes that
+    // were neither uploaded nor saved.
+    bool mayReplacePlans();
+    void openPlanFile(const std::string& path);
+    void reportPlansNotFitting(const files::PlanKmlRead& read, const std::string& path);
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;
     tracks::Units units() const;

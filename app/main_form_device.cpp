@@ -194,6 +194,7 @@ void TfmMain::downloadPlansFlash() {
     } else {
         decodePlanImageV1();
     }
+    plans.markKept();
 }
 
 bool TfmMain::encodedForUpload(const records::EncodeResult& encoded) {
@@ -208,10 +209,11 @@ bool TfmMain::encodedForUpload(const records::EncodeResult& encoded) {
 void TfmMain::uploadPlansFlash() {
     const int version = planFormatVersion();
     if (flashLinkConnected() &&
-        encodedForUpload(version == 2 ? encodePlanImageV2() : encodePlanImageV1())) {
+        encodedForUpload(version == 2 ? encodePlanImageV2() : encodePlanImageV1()) &&
         // The whole region is written, whatever the encoded length.
         writeFlashRegion(usb::kPlanRegionAddress, process.DeviceBuffer.data(),
-                         usb::kPlanPoiUploadPause, usb::planRegionLength(version));
+                         usb::kPlanPoiUploadPause, usb::planRegionLength(version))) {
+        plans.markKept();
     }
 }
 
@@ -271,10 +273,13 @@ void TfmMain::downloadPlansDrive() {
     btnSavePlan.setEnabled(true);
     btnStorePlan.setEnabled(true);
     if (gridPlanName.enabled()) {
+        // The device's plans replace the list, as on the other links.
+        plans.forgetAllPlans();
         addPlanImage();
     } else {
         decodePlanImageV1();
     }
+    plans.markKept();
 }
 
 void TfmMain::downloadPoisDrive() {
@@ -286,14 +291,14 @@ void TfmMain::downloadPoisDrive() {
     decodePoiRecords();
 }
 
-void TfmMain::writeDriveFile(const char* name,
+bool TfmMain::writeDriveFile(const char* name,
                              const std::function<records::EncodeResult()>& encode) {
     timerCheck.setEnabled(false);
     pbarLoading.setPosition(pbarLoading.max() / 2);
     clock.sleep(200);
     if (!encodedForUpload(encode())) {
         timerCheck.setEnabled(true);
-        return;
+        return false;
     }
     const std::string error = files::writeFileAtomically(
         deviceFilePath(name),
@@ -302,16 +307,19 @@ void TfmMain::writeDriveFile(const char* name,
     if (!error.empty()) {
         timerCheck.setEnabled(true);
         dialogs.messageBox(languageLine(110), languageLine(100), form::MessageButtons::Ok);
-        return;
+        return false;
     }
     pbarLoading.setPosition(pbarLoading.max());
     pump.processMessages();
     clock.sleep(500);
     timerCheck.setEnabled(true);
+    return true;
 }
 
 void TfmMain::uploadPlansDrive() {
-    writeDriveFile(kPlanFile, [this] { return encodeShownPlans(); });
+    if (writeDriveFile(kPlanFile, [this] { return encodeShownPlans(); })) {
+        plans.markKept();
+    }
 }
 
 void TfmMain::uploadPoisDrive() {
@@ -343,7 +351,18 @@ void TfmMain::btnDownloadFrTramorClick() {
                       [this] { downloadTracksSerial(); });
 }
 
+bool TfmMain::mayReplacePlans() {
+    return !plans.changedSinceKept() ||
+           dialogs.messageBox(
+               "The plans held have changes that were neither uploaded nor saved. Replace "
+               "them with the plans of the device?",
+               languageLine(100), form::MessageButtons::YesNo) == form::MessageAnswer::Yes;
+}
+
 void TfmMain::btnLoadPlanClick() {
+    if (!mayReplacePlans()) {
+        return;
+    }
     runDeviceTransfer([this] { downloadPlansFlash(); }, [this] { downloadPlansDrive(); },
                       [this] { downloadPlansSerial(); });
 }

@@ -61,28 +61,30 @@ std::string TfmMain::pushpinHost() const {
     return mainland ? iconHosts.mainland : iconHosts.international;
 }
 
-void TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
+bool TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
     const std::string error = files::writeFileAtomically(path, content);
     if (!error.empty()) {
         showFileMessage(failureLine, error);
     }
+    return error.empty();
 }
 
-void TfmMain::writeXml(const std::string& path, const pugi::xml_document& document,
+bool TfmMain::writeXml(const std::string& path, const pugi::xml_document& document,
                        int failureLine) {
     const std::string error = files::saveXmlAtomically(path, document);
     if (!error.empty()) {
         showFileMessage(failureLine, error);
     }
+    return error.empty();
 }
 
-void TfmMain::writeEncoded(const std::string& path, const std::string& encodeError,
+bool TfmMain::writeEncoded(const std::string& path, const std::string& encodeError,
                            std::uint32_t length) {
     if (!encodeError.empty()) {
         dialogs.messageBox(encodeError, languageLine(100), form::MessageButtons::Ok);
-        return;
+        return false;
     }
-    writeDocument(
+    return writeDocument(
         path, std::string_view(reinterpret_cast<const char*>(process.DeviceBuffer.data()), length),
         110);
 }
@@ -193,11 +195,14 @@ void TfmMain::btnSavePlanClick() {
     if (!path) {
         return;
     }
-    if (isKml(*path)) {
-        writeXml(*path, files::planKml(*path, plans, process.decimalSeparator, pushpinHost()), 110);
-        return;
+    const bool written =
+        isKml(*path)
+            ? writeXml(*path, files::planKml(*path, plans, process.decimalSeparator, pushpinHost()),
+                       110)
+            : writeEncoded(*path, encoded.error, encoded.length);
+    if (written) {
+        plans.markKept();
     }
-    writeEncoded(*path, encoded.error, encoded.length);
 }
 
 void TfmMain::addStagedPlans(const std::vector<files::StagedPlan>& staged) {
@@ -225,24 +230,57 @@ void TfmMain::addStagedPlans(const std::vector<files::StagedPlan>& staged) {
     }
 }
 
+void TfmMain::reportPlansNotFitting(const files::PlanKmlRead& read, const std::string& path) {
+    std::string message;
+    if (read.plansLeftOut != 0) {
+        message += "The program holds at most " + std::to_string(records::kMaxPlans) +
+                   " plans. Left out of " + path + ": " + std::to_string(read.plansLeftOut) +
+                   " plan(s).\n";
+    }
+    if (read.plansThinned != 0) {
+        message += std::to_string(read.plansThinned) + " plan(s) had more than " +
+                   std::to_string(records::kMaxPlanPoints) +
+                   " points and now keep every few of them, " +
+                   std::to_string(records::kMaxPlanPoints) + " at most.\n";
+    }
+    if (read.titlesShortened != 0) {
+        message += std::to_string(read.titlesShortened) + " plan title(s) were cut to " +
+                   std::to_string(files::kPlanTitleLength) + " characters.\n";
+    }
+    if (!message.empty()) {
+        message.pop_back();
+        dialogs.notice(message, languageLine(100));
+    }
+}
+
 void TfmMain::btnOpenPlanClick() {
     const auto path = dialogs.openFileName(kOpenPlanDialog);
     if (!path) {
         return;
     }
-    if (isKml(*path)) {
+    // Plans read from a file are kept there, unless they join changes not kept.
+    const bool keptBefore = !plans.changedSinceKept();
+    openPlanFile(*path);
+    if (keptBefore) {
+        plans.markKept();
+    }
+}
+
+void TfmMain::openPlanFile(const std::string& path) {
+    if (isKml(path)) {
         pugi::xml_document document;
-        files::ReadStatus status = files::parseXmlFile(*path, document);
+        files::ReadStatus status = files::parseXmlFile(path, document);
         const auto read =
-            status.ok() ? files::readPlanKml(*path, document, records::kMaxPlans - plans.planCount)
+            status.ok() ? files::readPlanKml(path, document, records::kMaxPlans - plans.planCount)
                         : files::PlanKmlRead{status, {}};
         if (!read.status.ok()) {
             showReadFailure(read.status);
             return;
         }
         addStagedPlans(read.plans);
+        reportPlansNotFitting(read, path);
         if (plans.planCount == 0) {
-            showFileMessage(109, *path + " holds no plan.");
+            showFileMessage(109, path + " holds no plan.");
             return;
         }
         if (!read.plans.empty()) {
@@ -251,7 +289,7 @@ void TfmMain::btnOpenPlanClick() {
         }
         return;
     }
-    if (!readIntoDeviceBuffer(*path)) {
+    if (!readIntoDeviceBuffer(path)) {
         return;
     }
     if (process.deviceDataLength != 0) {

@@ -84,6 +84,7 @@ void TfmMain::decodeSerialTransfer(std::int32_t kind) {
             break;
         case serial::kPlanDownload:
             decodePlanImageV1();
+            plans.markKept();
             break;
         case serial::kPoiDownload:
             decodePoiRecords();

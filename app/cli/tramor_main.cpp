@@ -63,6 +63,15 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 when everything succeeded, 1 when it failed, 2 for a wrong call.\n";
 
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
 // Answers the file dialogs with the paths given on the command line and keeps
 // the first message the program shows, which is then the command's error.
 class CommandLineDialogs : public tramor::form::Dialogs {
@@ -72,6 +81,10 @@ class CommandLineDialogs : public tramor::form::Dialogs {
             message = text;
         }
         return MessageAnswer::Ok;
+    }
+    // What did not fit is told; the command goes on with what did.
+    void notice(const std::string& text, const std::string&) override {
+        std::cerr << "tramor: warning: " << oneLine(text) << "\n";
     }
     std::int32_t chooseColour(std::int32_t initial) override { return initial; }
     std::optional<std::string> openFileName(const tramor::form::FileDialogOptions&) override {
@@ -134,13 +147,7 @@ struct Options {
 };
 
 int fail(const std::string& message) {
-    std::string line = message;
-    for (char& c : line) {
-        if (c == '\n') {
-            c = ' ';
-        }
-    }
-    std::cerr << "tramor: " << line << "\n";
+    std::cerr << "tramor: " << oneLine(message) << "\n";
     return 1;
 }
 

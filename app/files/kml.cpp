@@ -15,7 +15,6 @@ constexpr const char* kKmlNamespace = "http://www.opengis.net/kml/2.2";
 constexpr const char* kPathStyle = "zorvaneKmlPath";
 constexpr int kTrackDepth = 5;
 constexpr int kPlanDepth = 3;
-constexpr std::size_t kPlanTitleLength = 16;
 
 void addText(pugi::xml_node parent, const char* name, const std::string& text) {
     parent.append_child(name).text().set(text.c_str());
@@ -273,7 +272,13 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
     }
     std::string error;
     walkPlacemarks(root, 1, kPlanDepth, [&](pugi::xml_node placemark) {
-        if (static_cast<int>(read.plans.size()) >= room || !error.empty()) {
+        if (!error.empty()) {
+            return;
+        }
+        if (static_cast<int>(read.plans.size()) >= room) {
+            if (!placemark.child("LineString").empty()) {
+                ++read.plansLeftOut;
+            }
             return;
         }
         const pugi::xml_node name = placemark.child("name");
@@ -281,6 +286,9 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
         plan.title =
             name ? form::utf16ToUtf8(form::truncatedUtf16(name.child_value(), kPlanTitleLength))
                  : "";
+        if (name && plan.title != name.child_value()) {
+            ++read.titlesShortened;
+        }
         std::vector<Tuple> tuples;
         if (!parseTuples(placemarkCoordinates(placemark), tuples, error)) {
             error = "plan \"" + plan.title + "\": " + error;
@@ -291,6 +299,9 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
             return;
         }
         const std::size_t step = n >= 51 ? (n + 49) / 50 : 1;
+        if (step > 1) {
+            ++read.plansThinned;
+        }
         const std::size_t kept = n / step;
         for (std::size_t i = 0; i < kept; ++i) {
             const Tuple& tuple = tuples[i * step];

@@ -42,6 +42,9 @@ struct TrackKmlRead {
 TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document);
 
 // A plan read from KML: its title and up to 50 rows of (index, latitude, longitude).
+// Characters of a plan title that a plan keeps.
+inline constexpr std::size_t kPlanTitleLength = 16;
+
 struct StagedPlan {
     std::string title;
     std::vector<std::array<std::string, 3>> rows;
@@ -50,6 +53,11 @@ struct StagedPlan {
 struct PlanKmlRead {
     ReadStatus status;
     std::vector<StagedPlan> plans;
+    // What the plans held cannot keep: lines beyond `room`, lines of more
+    // points than a plan holds (thinned to fit) and titles cut to fit.
+    int plansLeftOut = 0;
+    int plansThinned = 0;
+    int titlesShortened = 0;
 };
 // Reads at most `room` plans.
 PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& document, int room);

@@ -8,8 +8,8 @@
 
 namespace tramor::form {
 
-enum class MessageButtons { Ok, CancelTryAgainContinue };
-enum class MessageAnswer { Ok, Cancel, TryAgain, Continue };
+enum class MessageButtons { Ok, CancelTryAgainContinue, YesNo };
+enum class MessageAnswer { Ok, Cancel, TryAgain, Continue, Yes, No };
 
 // Filter in the form "Name|*.ext|Name|*.ext", as the file dialogs take it.
 struct FileDialogOptions {
@@ -27,6 +27,11 @@ class Dialogs {
 
     virtual MessageAnswer messageBox(const std::string& text, const std::string& caption,
                                      MessageButtons buttons) = 0;
+    // Tells what a finished piece of work could not do (data that did not
+    // fit, say); in the window, a message box like any other.
+    virtual void notice(const std::string& text, const std::string& caption) {
+        messageBox(text, caption, MessageButtons::Ok);
+    }
     // Returns the chosen colour, or `initial` when the user cancels.
     virtual std::int32_t chooseColour(std::int32_t initial) = 0;
     virtual std::optional<std::string> openFileName(const FileDialogOptions& options) = 0;

@@ -78,6 +78,12 @@ form::MessageAnswer QtDialogs::messageBox(const std::string& text, const std::st
         box.exec();
         return form::MessageAnswer::Ok;
     }
+    if (buttons == form::MessageButtons::YesNo) {
+        // No is the default: Enter never throws work away.
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? form::MessageAnswer::Yes : form::MessageAnswer::No;
+    }
     box.addButton(QMessageBox::Cancel);
     QPushButton* tryAgain = box.addButton(QMessageBox::tr("Try Again"), QMessageBox::AcceptRole);
     QPushButton* goOn = box.addButton(QMessageBox::tr("Continue"), QMessageBox::AcceptRole);

@@ -61,6 +61,42 @@ void PlanStore::ClearPlanGrid() {
     }
 }
 
+void PlanStore::forgetAllPlans() {
+    ClearPlanGrid();
+    views_.gridPlanName.clearColumn(0);
+    writeHeaders();
+    for (int plan = 0; plan < planCount; ++plan) {
+        store(plan).clearAll();
+    }
+    planInfos = {};
+    planCount = 0;
+    planPointCount = 0;
+}
+
+std::string PlanStore::content() const {
+    std::string text;
+    auto addGrid = [&text](const form::StringGrid& grid) {
+        for (int r = 1; r < grid.rowCount() && !grid.cell(0, r).empty(); ++r) {
+            for (int c = 0; c < 3; ++c) {
+                text += grid.cell(c, r);
+                text += '\x1f';
+            }
+        }
+        text += '\x1e';
+    };
+    addGrid(views_.gridPlan);
+    for (int plan = 0; plan < planCount; ++plan) {
+        text += listTitle(plan) + '\x1d';
+        addGrid(*gridPlanStore[static_cast<std::size_t>(plan)]);
+    }
+    return text;
+}
+
+bool PlanStore::changedSinceKept() const {
+    const bool holdsPlans = planCount > 0 || !views_.gridPlan.cell(0, 1).empty();
+    return holdsPlans && content() != kept_;
+}
+
 void PlanStore::enablePlanButtons(bool enabled) {
     views_.btnSavePlan.setEnabled(enabled);
     views_.btnStorePlan.setEnabled(enabled);

@@ -62,6 +62,13 @@ class PlanStore {
     void writeHeaders() const { views_.setGridHeaders(); }
     // The title of plan `plan` in the list ("" when the row is empty).
     const std::string& listTitle(int plan) const { return views_.gridPlanName.cell(0, plan + 1); }
+    // Empties the list, every plan of it and the shown plan.
+    void forgetAllPlans();
+
+    // Remembers the plans held as kept (downloaded, uploaded or saved).
+    void markKept() { kept_ = content(); }
+    // Whether plans are held that differ from what was last kept.
+    bool changedSinceKept() const;
 
     std::vector<std::unique_ptr<form::StringGrid>> gridPlanStore;
     std::array<PlanInfo, kMaxPlans> planInfos{};
@@ -69,7 +76,11 @@ class PlanStore {
     int planPointCount = 0;
 
   private:
+    // Titles and points of the list and the shown plan, in one text.
+    std::string content() const;
+
     PlanViews views_;
+    std::string kept_;
 };
 
 }  // namespace tramor::records

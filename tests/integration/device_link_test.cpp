@@ -188,6 +188,43 @@ TEST_F(DeviceLinkTest, TheDriveTakesPrecedenceAndCarriesPlansAndPois) {
     EXPECT_TRUE(program.dialogs.messages.empty());
 }
 
+class PlanDownloadTest : public DeviceLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlanDownloadTest, ASecondDownloadReplacesThePlansAndAsksBeforeDroppingChanges) {
+    RunningEmulator emulator(options(2, GetParam()));
+    Program program(deviceDir());
+    program.connect();
+    TfmMain& fm = program.fm;
+    auto& asked = program.dialogs.messages;
+    const int plans = static_cast<int>(sim::generateContent(kSeed, 2).plans.size());
+    fm.btnLoadPlan.click();
+    const std::string title = fm.plans.store(0).cell(0, 1);
+    fm.btnLoadPlan.click();
+    EXPECT_EQ(fm.plans.planCount, plans);
+    EXPECT_EQ(fm.gridPlanName.cell(0, plans + 1), "");
+    EXPECT_TRUE(asked.empty());
+
+    fm.plans.store(0).setCell(0, 1, "Changed");
+    program.dialogs.answers = {form::MessageAnswer::No, form::MessageAnswer::Yes};
+    fm.btnLoadPlan.click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].buttons, form::MessageButtons::YesNo);
+    EXPECT_EQ(fm.plans.store(0).cell(0, 1), "Changed");
+    fm.btnLoadPlan.click();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(fm.plans.store(0).cell(0, 1), title);
+    EXPECT_EQ(fm.plans.planCount, plans);
+
+    // Uploaded changes are kept on the device: nothing to ask.
+    fm.plans.store(0).setCell(0, 1, "Uploaded");
+    fm.btnStorePlan.click();
+    fm.btnLoadPlan.click();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(fm.plans.store(0).cell(0, 1), "Uploaded");
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashAndDrive, PlanDownloadTest, ::testing::Bool());
+
 struct FailureCase {
     const char* name;
     int failCommand;

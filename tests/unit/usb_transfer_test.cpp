@@ -277,7 +277,6 @@ TEST_F(DriveTransferTest, PlansAndPoisGoThroughTheDeviceFiles) {
     const std::string firstTitle = fm.gridPlanName.cell(0, 1);
     fm.btnStorePlan.click();
     EXPECT_EQ(std::filesystem::file_size(deviceFile("PLN0000.rte")), fm.process.deviceDataLength);
-    fm.plans.planCount = 0;
     fm.btnLoadPlan.click();
     EXPECT_EQ(fm.plans.planCount, static_cast<int>(bridge.content.plans.size()));
     EXPECT_EQ(fm.gridPlanName.cell(0, 1), firstTitle);

@@ -24,7 +24,15 @@ MessageAnswer ScriptedDialogs::messageBox(const std::string& text, const std::st
     if (!answers.empty()) {
         return takeFront(answers, "message box");
     }
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Continue;
+    switch (buttons) {
+        case MessageButtons::Ok:
+            return MessageAnswer::Ok;
+        case MessageButtons::YesNo:
+            return MessageAnswer::Yes;
+        case MessageButtons::CancelTryAgainContinue:
+            break;
+    }
+    return MessageAnswer::Continue;
 }
 
 std::int32_t ScriptedDialogs::chooseColour(std::int32_t initial) {
