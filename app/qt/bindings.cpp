@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -185,6 +187,16 @@ QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
     QObject::connect(view, &QTableView::clicked, view, [view, &grid](const QModelIndex& index) {
         guarded(view, [&grid, &index] { grid.click(index.row() + 1); });
     });
+    // The arrow, Home/End and page keys choose a row as a click does; the
+    // mouse's own choice arrives as the click above.
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [view, &grid](const QModelIndex& current) {
+                         const int row = current.row() + 1;
+                         if (current.isValid() && row != grid.row() &&
+                             QGuiApplication::mouseButtons() == Qt::NoButton) {
+                             guarded(view, [&grid, row] { grid.click(row); });
+                         }
+                     });
     if (grid.popupMenu != nullptr) {
         attachPopupMenu(*grid.popupMenu, view);
     }

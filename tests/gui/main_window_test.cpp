@@ -90,6 +90,40 @@ TEST_F(MainWindowTest, TheTrackPageShowsADecodedImageAndFollowsTheSelection) {
     saveScreenshot("track-page");
 }
 
+TEST_F(MainWindowTest, TheKeysThatMoveTheSelectionShowTheTrackAsAClickDoes) {
+    testing_support::loadGeneratedTracks(fm, {400, 500, 600, 700}, {false, true, false, true});
+    QCoreApplication::processEvents();
+    auto* list = widget<QTableView>("gridTrackName");
+    auto* heartRate = widget<QAbstractButton>("cbPathHRM");
+    list->setFocus();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        int points;
+        bool heartRate;
+    } steps[] = {
+        {Qt::Key_Down, {}, 2, 500, true},
+        {Qt::Key_Down, {}, 3, 600, false},
+        {Qt::Key_Up, {}, 2, 500, true},
+        {Qt::Key_End, Qt::ControlModifier, 4, 700, true},
+        {Qt::Key_Home, Qt::ControlModifier, 1, 400, false},
+        {Qt::Key_PageDown, {}, 4, 700, true},
+        {Qt::Key_PageUp, {}, 1, 400, false},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(list, step.key, step.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fm.gridTrackName.row(), step.row) << step.key;
+        EXPECT_EQ(text("edPoints").toInt(), step.points) << step.key;
+        EXPECT_EQ(widget<QTableView>("gridTrack")->model()->rowCount(), step.points);
+        const auto& altitudes = fm.chartValues.altitudeValues;
+        EXPECT_FALSE(altitudes[static_cast<std::size_t>(step.points)].empty()) << step.key;
+        EXPECT_TRUE(altitudes[static_cast<std::size_t>(step.points) + 1].empty()) << step.key;
+        EXPECT_EQ(heartRate->isEnabled(), step.heartRate) << step.key;
+    }
+}
+
 TEST_F(MainWindowTest, TheDataPageChartsTheShownTrack) {
     decodeFixture();
     widget<QTabWidget>("pgctlMain")->setCurrentIndex(1);
