@@ -549,14 +549,17 @@ int upload(const Options& options, Kind kind) {
     if (!holdsSomething(fm, kind)) {
         return fail(options.in + " holds nothing to upload.");
     }
+    bool finished = false;
     {
         const ProgressLine progress(fm.pbarLoading, "uploading " + options.what);
         press(kind, fm.btnDownloadFrTramor, fm.btnStorePlan, fm.btnStorePoi);
-        if (session.dialogs.message.empty() && !finishExchange(session)) {
-            return fail("the device did not take the upload on its serial port");
-        }
+        finished = session.dialogs.message.empty() && finishExchange(session);
     }
-    return session.dialogs.message.empty() ? 0 : fail(session.dialogs.message);
+    // The link's own message says best why an upload failed.
+    if (!session.dialogs.message.empty()) {
+        return fail(session.dialogs.message);
+    }
+    return finished ? 0 : fail("the device did not take the upload on its serial port");
 }
 
 }  // namespace

@@ -137,6 +137,21 @@ std::string placemarkCoordinates(pugi::xml_node placemark) {
     return placemark.child("LineString").child("coordinates").child_value();
 }
 
+// One plan's line: rows 1 to `count` of its grid, up to the first unnamed row,
+// leaving out points at a zero position.
+void addPlanPlacemark(pugi::xml_node document, const std::string& title,
+                      const form::StringGrid& grid, int count, std::string_view separator) {
+    std::string coordinates;
+    for (int r = 1; r <= count && !grid.cell(0, r).empty(); ++r) {
+        if (!nonZeroPosition(grid.cell(1, r), grid.cell(2, r), separator)) {
+            continue;
+        }
+        coordinates += form::withDecimalPoint(grid.cell(2, r), separator) + "," +
+                       form::withDecimalPoint(grid.cell(1, r), separator) + ",0.0 ";
+    }
+    addLinePlacemark(document, title, coordinates);
+}
+
 }  // namespace
 
 pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
@@ -172,18 +187,16 @@ pugi::xml_document planKml(const std::string& path, records::PlanStore& plans,
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     addPathStyle(document, pushpinHost);
+    // A plan from a device that keeps one plan is shown without the list: with
+    // the list empty, the shown plan is the file's, named as a list would name it.
+    if (plans.listTitle(0).empty() && plans.planPointCount > 0) {
+        addPlanPlacemark(document, "Plan0", plans.views().gridPlan, plans.planPointCount,
+                         separator);
+        return doc;
+    }
     for (int plan = 0; plan < records::kMaxPlans && !plans.listTitle(plan).empty(); ++plan) {
-        const form::StringGrid& grid = plans.store(plan);
-        const int count = plans.planInfos[static_cast<std::size_t>(plan)].points();
-        std::string coordinates;
-        for (int r = 1; r <= count && !grid.cell(0, r).empty(); ++r) {
-            if (!nonZeroPosition(grid.cell(1, r), grid.cell(2, r), separator)) {
-                continue;
-            }
-            coordinates += form::withDecimalPoint(grid.cell(2, r), separator) + "," +
-                           form::withDecimalPoint(grid.cell(1, r), separator) + ",0.0 ";
-        }
-        addLinePlacemark(document, plans.listTitle(plan), coordinates);
+        addPlanPlacemark(document, plans.listTitle(plan), plans.store(plan),
+                         plans.planInfos[static_cast<std::size_t>(plan)].points(), separator);
     }
     return doc;
 }

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "time_zone.h"
+
 namespace tramor::platform {
 
-// 1 when daylight saving time is in effect now, else 0.
-int queryDaylightInEffect();
-
-// The system's offset from UTC in whole hours: the standard offset truncated
-// toward zero (+5:30 gives 5, -3:30 gives -3), plus the daylight shift in whole
-// hours when daylight saving is in effect.
-int systemTimeZoneHours();
+using common::queryDaylightInEffect;
+using common::systemTimeZoneHours;
 
 }  // namespace tramor::platform

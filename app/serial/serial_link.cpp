@@ -323,34 +323,60 @@ void SerialLink::cancelOverlongDownload() {
     resetSerialLink();
 }
 
+// The device asks for the first block with NAK and takes each block with ACK
+// or refuses it with NAK. EOT goes only after the last block was taken.
 void SerialLink::uploadPhase() {
     idleTicks = kIdleTicks;
     const std::uint8_t byte = readRxByte();
-    const auto allSent = [this] {
-        return static_cast<std::uint32_t>(txBlockIndex) * kBlockBytes >
-               form_.process.deviceDataLength;
-    };
-    if (byte == kNak) {
+    if (byte == kNak && txBlockIndex == 0) {
         setProgressPercent(6);
-        // A NAK after a block asks for that block again; the first one asks for block 1.
-        if (txBlockIndex == 0) {
-            sendBlock(++txBlockIndex);
-        } else {
-            sendBlock(txBlockIndex);
-        }
-        if (allSent()) {
-            linkPhase = 12;
-        }
+        sendNextBlock();
+    } else if (byte == kNak) {
+        resendRefusedBlock();
     } else if (byte == kAck) {
+        blockRetries = 0;
         if (form_.pbarLoading.position() < form_.pbarLoading.max() * 98 / 100) {
             addProgressPercent(2);
         }
-        sendBlock(++txBlockIndex);
-        if (allSent()) {
+        // The test is "greater than": data of whole blocks is followed by one more block.
+        if (static_cast<std::uint32_t>(txBlockIndex) * kBlockBytes >
+            form_.process.deviceDataLength) {
             linkPhase = 12;
             sendByte(kEot);
+        } else {
+            sendNextBlock();
         }
     }
+}
+
+void SerialLink::sendNextBlock() {
+    blockRetries = 0;
+    sendBlock(++txBlockIndex);
+}
+
+void SerialLink::resendRefusedBlock() {
+    if (blockRetries == kBlockRetries) {
+        failUpload();
+        return;
+    }
+    ++blockRetries;
+    sendBlock(txBlockIndex);
+}
+
+// A device that keeps refusing a block has not stored the upload: the
+// transfer is cancelled and the user told, and the upload buttons come back.
+void SerialLink::failUpload() {
+    const int refused = txBlockIndex;
+    txBlockIndex = 0;
+    blockRetries = 0;
+    sendByte(kCan);
+    sendByte(kCan);
+    resetSerialLink();
+    enable({&form_.btnStorePoi, &form_.btnStorePlan});
+    form_.dialogs.messageBox("The device refused block " + std::to_string(refused) +
+                                 " of the upload " + std::to_string(kBlockRetries + 1) +
+                                 " times; the upload was broken off.",
+                             form_.languageLine(100), form::MessageButtons::Ok);
 }
 
 void SerialLink::sendBlock(std::uint8_t number) {

@@ -28,6 +28,8 @@ enum TransferKind : std::int32_t {
 inline constexpr int kIdleTicks = 300;
 inline constexpr std::size_t kRxRingSize = 65536;
 inline constexpr std::size_t kBlockBytes = 1024;
+// How often a block the device refuses is sent again before the upload fails.
+inline constexpr int kBlockRetries = 10;
 
 // The bytes received and not yet handled.
 struct RxRing {
@@ -93,6 +95,8 @@ class SerialLink {
     int startRetryTicks = 0;
     int rxBlockCount = 0;
     std::uint8_t txBlockIndex = 0;
+    // How often the block last sent has been sent again after a refusal.
+    int blockRetries = 0;
     // Set when a download has been decoded or an upload has been sent to its end.
     bool transferCompleted = false;
 
@@ -101,6 +105,9 @@ class SerialLink {
     void downloadPhase();
     void blockPhase();
     void uploadPhase();
+    void sendNextBlock();
+    void resendRefusedBlock();
+    void failUpload();
     void uploadEndPhase();
     void acceptDownload(const std::vector<std::string>& fields);
     void acceptUpload(const std::vector<std::string>& fields);

@@ -78,7 +78,7 @@ struct Emulator::SerialState {
     std::vector<std::uint8_t> received;
     std::vector<std::uint8_t> block;
     int blocksReceived = 0;
-    bool nakDone = false;
+    int naksSent = 0;
     std::deque<std::uint8_t> output;
     Clock::time_point lastPump = Clock::now();
     double credit = 0;
@@ -206,7 +206,7 @@ bool Emulator::openSerial(std::string& error) {
 void Emulator::writeDriveFiles() {
     const fs::path folder = fs::path(drivePath()) / "GPSDATA";
     fs::create_directories(folder);
-    const std::string tracks = trackFileOf(content_.tracks);
+    const std::string tracks = trackFileOf(content_.tracks, options_.timeZoneHours);
     writeFile(folder / "TRK0000.trk", tracks.data(), tracks.size());
     const auto plans = planImageOf(flash_, options_.planFormat);
     writeFile(folder / "PLN0000.rte", plans.data(), plans.size());
@@ -427,36 +427,48 @@ void Emulator::handleSerialByte(std::uint8_t byte) {
             }
             break;
         case Mode::Receiving:
-            if (s.block.empty() && byte == kEot) {
-                queueSerial({kAck});
-                finishUpload();
-                break;
-            }
-            if (s.block.empty() && byte != kStx) {
-                break;
-            }
-            s.block.push_back(byte);
-            if (s.block.size() == kUploadBlockSize) {
-                std::uint8_t sum = 0;
-                for (std::size_t i = 3; i < 3 + kBlockData; ++i) {
-                    sum = static_cast<std::uint8_t>(sum + s.block[i]);
-                }
-                const int number = s.blocksReceived + 1;
-                const bool refused = number == options_.faults.nakUploadBlock && !s.nakDone;
-                if (sum != s.block[3 + kBlockData] || refused) {
-                    s.nakDone = s.nakDone || refused;
-                    log("upload block " + std::to_string(number) + " refused");
-                    queueSerial({kNak});
-                } else {
-                    s.received.insert(s.received.end(), s.block.begin() + 3,
-                                      s.block.begin() + 3 + kBlockData);
-                    ++s.blocksReceived;
-                    queueSerial({kAck});
-                }
-                s.block.clear();
-            }
+            receiveUploadByte(byte);
             break;
     }
+}
+
+void Emulator::receiveUploadByte(std::uint8_t byte) {
+    SerialState& s = *serial_;
+    if (s.block.empty() && byte == kEot) {
+        queueSerial({kAck});
+        finishUpload();
+        return;
+    }
+    if (s.block.empty() && byte == kCan) {
+        // The sender gave up: nothing of the upload is stored.
+        log("upload cancelled after " + std::to_string(s.blocksReceived) + " blocks");
+        s.mode = SerialState::Mode::Sentences;
+        return;
+    }
+    if (s.block.empty() && byte != kStx) {
+        return;
+    }
+    s.block.push_back(byte);
+    if (s.block.size() < kUploadBlockSize) {
+        return;
+    }
+    std::uint8_t sum = 0;
+    for (std::size_t i = 3; i < 3 + kBlockData; ++i) {
+        sum = static_cast<std::uint8_t>(sum + s.block[i]);
+    }
+    const int number = s.blocksReceived + 1;
+    const bool refused =
+        number == options_.faults.nakUploadBlock && s.naksSent < options_.faults.nakUploadTimes;
+    if (sum != s.block[3 + kBlockData] || refused) {
+        s.naksSent += refused ? 1 : 0;
+        log("upload block " + std::to_string(number) + " refused");
+        queueSerial({kNak});
+    } else {
+        s.received.insert(s.received.end(), s.block.begin() + 3, s.block.begin() + 3 + kBlockData);
+        ++s.blocksReceived;
+        queueSerial({kAck});
+    }
+    s.block.clear();
 }
 
 void Emulator::handleSentence(const std::string& sentence) {
@@ -479,7 +491,7 @@ void Emulator::handleSentence(const std::string& sentence) {
             break;
         }
         case SentenceKind::DownloadPlan:
-            startDownload(planImageOf(flash_, 1));
+            startDownload(serialPlanImage());
             break;
         case SentenceKind::DownloadPois:
             startDownload(flatPoiRecords());
@@ -497,6 +509,13 @@ void Emulator::handleSentence(const std::string& sentence) {
         case SentenceKind::Data:
             break;
     }
+}
+
+std::vector<std::uint8_t> Emulator::serialPlanImage() const {
+    if (options_.planFormat == 2) {
+        return singlePlanImageOfFirstPlan(planImageOf(flash_, 2));
+    }
+    return planImageOf(flash_, 1);
 }
 
 void Emulator::startDownload(const std::vector<std::uint8_t>& image) {

@@ -21,7 +21,8 @@ struct Faults {
     int corruptRecords = 0;           // track records given bad checksums
     bool lineNoise = false;           // noise bytes before every serial reply
     int silentAfterBlocks = -1;       // stop sending after this many download blocks
-    int nakUploadBlock = 0;           // answer this upload block with NAK once
+    int nakUploadBlock = 0;           // answer this upload block with NAK
+    int nakUploadTimes = 1;           // ... this many times
     int unplugAfterBlocks = -1;       // vanish after this many download blocks
     int unplugAfterUsbCommands = -1;  // vanish after serving this many USB commands
 };
@@ -36,6 +37,9 @@ struct EmulatorOptions {
     bool drive = true;
     bool serial = true;
     int planFormat = 2;
+    // The zone of the device's own clock, in whole hours: its drive's track
+    // file holds the times it shows, which are UTC shifted into this zone.
+    int timeZoneHours = 0;
     std::uint32_t seed = 1;
     std::string flashFile;  // kept across runs when set
     bool log = false;
@@ -85,7 +89,10 @@ class Emulator {
     void handleSentence(const std::string& sentence);
     void startDownload(const std::vector<std::uint8_t>& image);
     void sendNextBlock();
+    void receiveUploadByte(std::uint8_t byte);
     void finishUpload();
+    // The plan image served on the serial link, which carries a single plan.
+    std::vector<std::uint8_t> serialPlanImage() const;
     void pumpSerialOutput();
     void queueSerial(std::vector<std::uint8_t> bytes);
     void serveControl();

@@ -9,6 +9,7 @@
 
 #include "device/emulator.h"
 #include "device_dir.h"
+#include "time_zone.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ constexpr const char* kUsage =
     "                         vendor commands, the default), upgrade or normal (a\n"
     "                         device interface of that USB mode)\n"
     "  --plan-format 1|2      single-plan or multi-plan device (default 2)\n"
+    "  --tz HOURS             the zone of the device's clock, -12 to +12: its drive's\n"
+    "                         track file holds times as the device shows them\n"
+    "                         (default: the system's zone, as the program's)\n"
     "  --seed N               the seed of the generated tracks, plans and POIs (default 1)\n"
     "  --flash FILE           keep the flash in FILE, so uploads survive a restart\n"
     "  --log                  print one line for each command served\n"
@@ -41,6 +45,7 @@ constexpr const char* kUsage =
     "  --line-noise           send noise before every serial reply\n"
     "  --silent-after N       stop answering after N download blocks\n"
     "  --nak-block N          refuse upload block N once\n"
+    "  --nak-times K          refuse it K times instead of once\n"
     "  --unplug-after N       vanish after N download blocks\n"
     "  --unplug-after-usb N   vanish after serving N USB commands\n"
     "  --help                 shows this text\n";
@@ -65,6 +70,7 @@ std::optional<int> number(const char* text) {
 int main(int argc, char** argv) {
     tramor::sim::EmulatorOptions options;
     options.deviceDir = tramor::common::deviceDirectory();
+    options.timeZoneHours = tramor::common::systemTimeZoneHours();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -103,6 +109,12 @@ int main(int argc, char** argv) {
                 std::cerr << "tramor-sim: --plan-format is 1 or 2\n";
                 return 2;
             }
+        } else if (arg == "--tz") {
+            numeric(options.timeZoneHours);
+            if (options.timeZoneHours < -12 || options.timeZoneHours > 12) {
+                std::cerr << "tramor-sim: --tz takes whole hours from -12 to +12\n";
+                return 2;
+            }
         } else if (arg == "--seed") {
             int seed = 0;
             numeric(seed);
@@ -127,6 +139,8 @@ int main(int argc, char** argv) {
             numeric(options.faults.silentAfterBlocks);
         } else if (arg == "--nak-block") {
             numeric(options.faults.nakUploadBlock);
+        } else if (arg == "--nak-times") {
+            numeric(options.faults.nakUploadTimes);
         } else if (arg == "--unplug-after") {
             numeric(options.faults.unplugAfterBlocks);
         } else if (arg == "--unplug-after-usb") {

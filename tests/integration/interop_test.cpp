@@ -4,42 +4,22 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "files/native_files.h"
 #include "fixtures/track_generator.h"
 #include "fixtures/track_region_writer.h"
+#include "support/shell_command.h"
 #include "support/temp_dir.h"
 
 namespace tramor {
 namespace {
 
+using testing_support::Command;
+using testing_support::run;
+using testing_support::shellQuoted;
 using testing_support::TempDir;
-
-struct Command {
-    int status;
-    std::string output;
-};
-
-Command run(const std::string& command) {
-    Command result{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        result.output += buffer;
-    }
-    result.status = pclose(pipe);
-    return result;
-}
-
-std::string shellQuoted(const std::string& path) {
-    return "'" + path + "'";
-}
 
 class InteropTest : public ::testing::Test {
   protected:

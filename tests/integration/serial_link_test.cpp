@@ -190,6 +190,72 @@ TEST_F(SerialEmulatorTest, ASilentDeviceEndsInAResetWithoutAMessage) {
     EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
 }
 
+TEST_F(SerialEmulatorTest, ARefusedLastBlockIsSentAgainAndStored) {
+    sim::EmulatorOptions o = options();
+    // 18 POIs and a single plan fit one block each: the refused block is the last.
+    o.faults.nakUploadBlock = 1;
+    o.faults.nakUploadTimes = 2;
+    RunningEmulator emulator(o);
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    {
+        SerialProgram program(ports);
+        ASSERT_TRUE(program.exchange(program.fm.btnLoadPlan));
+        ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
+        program.fm.gridPlan.setCell(1, 1, "12.34567");
+        program.fm.gridPoi.setCell(2, 1, "98.76543");
+        ASSERT_TRUE(program.exchange(program.fm.btnStorePlan));
+        ASSERT_TRUE(program.exchange(program.fm.btnStorePoi));
+        EXPECT_TRUE(program.dialogs.messages.empty());
+    }
+    SerialProgram again(ports);
+    ASSERT_TRUE(again.exchange(again.fm.btnLoadPlan));
+    ASSERT_TRUE(again.exchange(again.fm.btnLoadPOI));
+    EXPECT_EQ(again.fm.gridPlan.cell(1, 1), "12.34567");
+    EXPECT_EQ(again.fm.gridPoi.cell(2, 1), "98.76543");
+}
+
+TEST_F(SerialEmulatorTest, ABlockTheDeviceKeepsRefusingFailsTheUploadAndSpoilsNothing) {
+    sim::EmulatorOptions o = options();
+    o.faults.nakUploadBlock = 1;
+    o.faults.nakUploadTimes = 1000;
+    RunningEmulator emulator(o);
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    SerialProgram program(ports);
+    ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
+    const std::string held = program.fm.gridPoi.cell(2, 1);
+    program.fm.gridPoi.setCell(2, 1, "98.76543");
+    EXPECT_FALSE(program.exchange(program.fm.btnStorePoi));
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_NE(program.dialogs.messages[0].text.find("refused block 1"), std::string::npos);
+    EXPECT_TRUE(program.fm.btnStorePoi.enabled());
+
+    SerialProgram again(ports);
+    ASSERT_TRUE(again.exchange(again.fm.btnLoadPOI));
+    EXPECT_EQ(again.fm.pois.poiCount, static_cast<int>(sim::generateContent(kSeed, 1).pois.size()));
+    EXPECT_EQ(again.fm.gridPoi.cell(2, 1), held);
+}
+
+TEST_F(SerialEmulatorTest, AMultiPlanDeviceServesItsFirstPlan) {
+    sim::EmulatorOptions o = options();
+    o.planFormat = 2;
+    RunningEmulator emulator(o);
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    SerialProgram program(ports);
+    ASSERT_TRUE(program.exchange(program.fm.btnLoadPlan));
+    EXPECT_TRUE(program.dialogs.messages.empty());
+
+    const sim::FixturePlan first = sim::generateContent(kSeed, 2).plans.at(0);
+    const std::vector<std::string> names = {"Start", "Bridge", "Hut", "Summit", "山顶", "桥"};
+    ASSERT_EQ(program.fm.plans.planPointCount, static_cast<int>(first.points.size()));
+    ASSERT_EQ(names.size(), first.points.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(program.fm.gridPlan.cell(0, row), names[i]);
+        EXPECT_NEAR(std::stod(program.fm.gridPlan.cell(1, row)), first.points[i].latitude, 1e-5);
+        EXPECT_NEAR(std::stod(program.fm.gridPlan.cell(2, row)), first.points[i].longitude, 1e-5);
+    }
+}
+
 // lrzsz on the other end of a pty, after a few lines that answer the sentence.
 class XmodemPeerTest : public ::testing::Test {
   protected:

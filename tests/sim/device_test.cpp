@@ -121,7 +121,7 @@ TEST_P(DeviceContentTest, TheProgramReadsEveryRegion) {
     }
     EXPECT_EQ(poiRecordsOf(flash).size(), 18u * 16);
 
-    const auto trk = files::parseTrackFile("TRK0000.trk", trackFileOf(content.tracks));
+    const auto trk = files::parseTrackFile("TRK0000.trk", trackFileOf(content.tracks, 0));
     ASSERT_TRUE(trk.status.ok());
     EXPECT_EQ(trk.tracks.rows.size(), 6900u);
     EXPECT_EQ(trk.tracks.infos[1].kind, 2);

@@ -236,7 +236,7 @@ struct UploadCase {
     int blocks;
 };
 
-class UploadTest : public SerialLinkTest, public ::testing::WithParamInterface<UploadCase> {
+class UploadFixture : public SerialLinkTest {
   protected:
     // An upload of `length` bytes of DeviceBuffer whose reply has come.
     void startUpload(std::uint32_t length) {
@@ -264,6 +264,8 @@ class UploadTest : public SerialLinkTest, public ::testing::WithParamInterface<U
     }
 };
 
+class UploadTest : public UploadFixture, public ::testing::WithParamInterface<UploadCase> {};
+
 TEST_P(UploadTest, SendsBlocksUntilTheDataIsCoveredThenEndsWithEot) {
     startUpload(GetParam().length);
     port.feed(Bytes{kNak});
@@ -278,8 +280,9 @@ TEST_P(UploadTest, SendsBlocksUntilTheDataIsCoveredThenEndsWithEot) {
         expected.push_back(n);
     }
     EXPECT_EQ(sentBlocks(), expected);
-    EXPECT_EQ(port.written.back().bytes, Bytes{kEot});
-    EXPECT_EQ(fm.serialLink.linkPhase, 12);
+    // The end waits for the device to take the last block.
+    EXPECT_EQ(port.written.back().bytes.size(), 1027u);
+    EXPECT_EQ(fm.serialLink.linkPhase, 10);
 
     const Bytes& first = port.written[1].bytes;
     EXPECT_EQ(first[1], 254);
@@ -292,18 +295,96 @@ TEST_P(UploadTest, SendsBlocksUntilTheDataIsCoveredThenEndsWithEot) {
 
     port.feed(Bytes{kAck});
     tick();
+    EXPECT_EQ(sentBlocks(), expected);
+    EXPECT_EQ(port.written.back().bytes, Bytes{kEot});
+    EXPECT_EQ(fm.serialLink.linkPhase, 12);
+
+    port.feed(Bytes{kAck});
+    tick();
     EXPECT_EQ(port.written.back().bytes, Bytes{kEot});
     EXPECT_EQ(fm.serialLink.linkPhase, 0);
     EXPECT_EQ(fm.serialLink.txBlockIndex, 0);
     EXPECT_TRUE(fm.serialLink.transferCompleted);
     EXPECT_FALSE(fm.pbarLoading.visible());
     EXPECT_EQ(clock.sleeps.back(), 1000);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, UploadTest,
-                         ::testing::Values(UploadCase{2500, 3}, UploadCase{2048, 3}));
+                         ::testing::Values(UploadCase{2500, 3}, UploadCase{2048, 3},
+                                           UploadCase{300, 1}));
 
-TEST_F(UploadTest, ANakAfterABlockBringsThatBlockAgain) {
+TEST_F(UploadFixture, ARefusedLastBlockIsSentAgainBeforeTheEnd) {
+    startUpload(2500);
+    for (std::uint8_t byte : {kNak, kAck, kAck, kNak, kNak}) {
+        port.feed(Bytes{byte});
+        tick();
+    }
+    EXPECT_EQ(sentBlocks(), (std::vector<int>{1, 2, 3, 3, 3}));
+    EXPECT_EQ(fm.serialLink.linkPhase, 10);
+    port.feed(Bytes{kAck});
+    tick();
+    EXPECT_EQ(port.written.back().bytes, Bytes{kEot});
+    EXPECT_EQ(fm.serialLink.linkPhase, 12);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::uint32_t length;
+    int refusedBlock;
+};
+
+class RefusedUploadTest : public UploadFixture,
+                          public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedUploadTest, ABlockRefusedEveryTimeFailsTheUploadWithAMessage) {
+    const RefusalCase& refusal = GetParam();
+    startUpload(refusal.length);
+    fm.btnStorePoi.setEnabled(false);
+    port.feed(Bytes{kNak});
+    tick();
+    for (int block = 1; block < refusal.refusedBlock; ++block) {
+        port.feed(Bytes{kAck});
+        tick();
+    }
+    for (int refusals = 0; refusals < serial::kBlockRetries; ++refusals) {
+        port.feed(Bytes{kNak});
+        tick();
+    }
+    ASSERT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(sentBlocks().size(),
+              static_cast<std::size_t>(refusal.refusedBlock + serial::kBlockRetries));
+    EXPECT_EQ(sentBlocks().back(), refusal.refusedBlock);
+
+    port.feed(Bytes{kNak});
+    tick();
+    EXPECT_EQ(sentBlocks().size(),
+              static_cast<std::size_t>(refusal.refusedBlock + serial::kBlockRetries));
+    const auto sentAlone = [this](std::uint8_t byte) {
+        return std::any_of(port.written.begin(), port.written.end(),
+                           [byte](const auto& write) { return write.bytes == Bytes{byte}; });
+    };
+    EXPECT_FALSE(sentAlone(kEot));
+    EXPECT_TRUE(sentAlone(kCan));
+    EXPECT_TRUE(sentAlone(kEsc));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "The device refused block " +
+                                            std::to_string(refusal.refusedBlock) +
+                                            " of the upload 11 times; the upload was broken off.");
+    EXPECT_EQ(dialogs.messages[0].caption, "caption");
+    EXPECT_FALSE(fm.serialLink.transferCompleted);
+    EXPECT_EQ(fm.serialLink.txBlockIndex, 0);
+    EXPECT_FALSE(fm.pbarLoading.visible());
+    EXPECT_TRUE(fm.btnStorePoi.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedUploadTest,
+                         ::testing::Values(RefusalCase{"OnlyBlock", 300, 1},
+                                           RefusalCase{"MiddleBlock", 2500, 2},
+                                           RefusalCase{"LastBlock", 2500, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadFixture, ANakAfterABlockBringsThatBlockAgain) {
     startUpload(2500);
     for (std::uint8_t byte : {kNak, kAck, kNak, kAck}) {
         port.feed(Bytes{byte});
