@@ -72,6 +72,15 @@ void TfmMain::uploadPlansSerial() {
 
 void TfmMain::uploadPoisSerial() {
     serialLink.txBlockIndex = 0;
+    if (pois.poiCount > records::kMaxSerialPois) {
+        // The device would keep only the first ones: nothing is cut without a word.
+        dialogs.messageBox("The device takes at most " + std::to_string(records::kMaxSerialPois) +
+                               " POIs over its serial link, and the page holds " +
+                               std::to_string(pois.poiCount) +
+                               ". Delete some before uploading; nothing was sent.",
+                           languageLine(100), form::MessageButtons::Ok);
+        return;
+    }
     if (encodedForUpload(encodePoiRecords())) {
         startSerialExchange("$POEM12,4*\r\n", 16, serial::kPoiUpload, kPageBarLeft, kPageBarTop);
     }

@@ -115,6 +115,22 @@ TEST_F(SerialLinkTest, WithoutAPortTheButtonSaysSoOnceAndSendsNothing) {
     EXPECT_TRUE(fm.btnLoadPlan.enabled());
 }
 
+TEST_F(SerialLinkTest, MorePoisThanTheSerialLinkCarriesAreRefusedBeforeAnythingIsSent) {
+    for (int row = 1; row <= 31; ++row) {
+        fm.gridPoi.setCell(0, row, "2014/02/28 22:30:00");
+        fm.gridPoi.setCell(1, row, "22.54321");
+        fm.gridPoi.setCell(2, row, "114.05678");
+        fm.gridPoi.setCell(3, row, "1");
+    }
+    fm.pois.poiCount = 31;
+    fm.btnStorePoi.click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The device takes at most 30 POIs over its serial link, and the page holds 31. "
+              "Delete some before uploading; nothing was sent.");
+    EXPECT_TRUE(port.written.empty());
+}
+
 TEST_F(SerialLinkTest, APortThatCannotBeOpenedIsReportedLikeNoPort) {
     port.refuseOpen = true;
     fm.btnLoadPOI.click();
