@@ -313,6 +313,11 @@ void TfmMain::decodePlanImageV2() {
 
 void TfmMain::addPlanImage() {
     planEditor.show(records::addPlanImage(process.DeviceBuffer, plans, process.decimalSeparator));
+    if (plans.plansLeftOut != 0) {
+        dialogs.notice("The program holds at most " + std::to_string(records::kMaxPlans) +
+                           " plans. Left out: " + std::to_string(plans.plansLeftOut) + " plan(s).",
+                       languageLine(100));
+    }
 }
 
 records::EncodeResult TfmMain::encodePlanImageV1() {

@@ -128,7 +128,7 @@ void decodeV1Points(std::span<const std::uint8_t> buffer, PlanStore& plans,
 // Reads the headers and points of a multi-plan image after the plans held.
 void readV2Plans(std::span<const std::uint8_t> buffer, PlanStore& plans,
                  std::string_view separator) {
-    for (std::size_t k = 0; k < kMaxPlans && plans.planCount < kMaxPlans; ++k) {
+    for (std::size_t k = 0; k < kMaxPlans; ++k) {
         const std::size_t at = kPlanInfoSize * k;
         if (at + kPlanInfoSize > buffer.size()) {
             break;
@@ -136,6 +136,10 @@ void readV2Plans(std::span<const std::uint8_t> buffer, PlanStore& plans,
         const auto header = buffer.subspan(at, kPlanInfoSize);
         if (form::readLe<std::uint16_t>(header, 0) != 2 || !headerValid(header, 50)) {
             break;
+        }
+        if (plans.planCount >= kMaxPlans) {
+            ++plans.plansLeftOut;
+            continue;
         }
         const int plan = plans.planCount;
         PlanInfo info = PlanInfo::fromBytes(header.first<kPlanInfoSize>());
@@ -249,7 +253,9 @@ PlanShow appendPlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plan
 
 PlanShow addPlanImage(std::span<const std::uint8_t> buffer, PlanStore& plans,
                       std::string_view separator) {
+    plans.plansLeftOut = 0;
     if (plans.planCount >= kMaxPlans) {
+        ++plans.plansLeftOut;
         return {};
     }
     if (formatOf(buffer) == 2) {

@@ -74,6 +74,8 @@ class PlanStore {
     std::array<PlanInfo, kMaxPlans> planInfos{};
     int planCount = 0;
     int planPointCount = 0;
+    // Plans the last image added to the list could not take.
+    int plansLeftOut = 0;
 
   private:
     // Titles and points of the list and the shown plan, in one text.

@@ -203,6 +203,23 @@ TEST_F(PlanRecordsTest, AFullListTakesNoMorePlans) {
     ASSERT_TRUE(fm.encodePlanImageV1().ok());
     fm.addPlanImage();
     EXPECT_EQ(fm.plans.planCount, kMaxPlans);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "The program holds at most 50 plans. Left out: 1 plan(s).");
+}
+
+TEST_F(PlanRecordsTest, AListImageThatDoesNotFitWholeSaysHowManyPlansWereLeftOut) {
+    for (int k = 0; k < 4; ++k) {
+        storePlan(k, "M" + std::to_string(k), {{"x", "1", "1"}});
+    }
+    ASSERT_TRUE(fm.encodePlanImageV2().ok());
+    for (int k = 4; k < kMaxPlans - 2; ++k) {
+        storePlan(k, "P" + std::to_string(k), {{"x", "1", "1"}});
+    }
+    fm.addPlanImage();
+    EXPECT_EQ(fm.plans.planCount, kMaxPlans);
+    EXPECT_EQ(fm.gridPlanName.cell(0, kMaxPlans), "M1");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "The program holds at most 50 plans. Left out: 2 plan(s).");
 }
 
 TEST_F(PlanRecordsTest, AddressesOutsideTheImageAreNotRead) {
