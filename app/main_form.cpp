@@ -291,7 +291,7 @@ void TfmMain::btnClearMapClick() {
 void TfmMain::reportLeftOut(const tracks::LeftOut& leftOut, const std::string& source) {
     const std::string message = tracks::leftOutMessage(leftOut, source);
     if (!message.empty()) {
-        dialogs.notice(message, languageLine(100));
+        dialogs.notice(message, fmMain.caption());
     }
 }
 
@@ -316,7 +316,7 @@ void TfmMain::addPlanImage() {
     if (plans.plansLeftOut != 0) {
         dialogs.notice("The program holds at most " + std::to_string(records::kMaxPlans) +
                            " plans. Left out: " + std::to_string(plans.plansLeftOut) + " plan(s).",
-                       languageLine(100));
+                       fmMain.caption());
     }
 }
 
@@ -355,7 +355,7 @@ void TfmMain::reportPoisLeftOut(int limit) {
     if (pois.poisLeftOut > 0) {
         dialogs.notice("The POI page holds at most " + std::to_string(limit) +
                            " POIs here. Left out: " + std::to_string(pois.poisLeftOut) + " POI(s).",
-                       languageLine(100));
+                       fmMain.caption());
     }
 }
 

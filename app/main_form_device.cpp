@@ -356,7 +356,7 @@ bool TfmMain::mayReplacePlans() {
            dialogs.messageBox(
                "The plans held have changes that were neither uploaded nor saved. Replace "
                "them with the plans of the device?",
-               languageLine(100), form::MessageButtons::YesNo) == form::MessageAnswer::Yes;
+               fmMain.caption(), form::MessageButtons::YesNo) == form::MessageAnswer::Yes;
 }
 
 void TfmMain::btnLoadPlanClick() {

@@ -249,7 +249,7 @@ void TfmMain::reportPlansNotFitting(const files::PlanKmlRead& read, const std::s
     }
     if (!message.empty()) {
         message.pop_back();
-        dialogs.notice(message, languageLine(100));
+        dialogs.notice(message, fmMain.caption());
     }
 }
 
