@@ -280,19 +280,23 @@ TEST_F(KmlGpxTest, AZoneChangeShowsTheSameInstantsAndTheGpxKeepsThem) {
 }
 
 TEST_F(KmlGpxTest, WhatDoesNotFitIsCountedAndTold) {
+    auto gpxWith = [](const std::string& tracks) {
+        return R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">)" +
+               tracks + "</gpx>";
+    };
+    auto track = [](int points) {
+        std::string text = "<trk><trkseg>";
+        for (int p = 0; p < points; ++p) {
+            text += "<trkpt lat=\"2\" lon=\"2\"/>";
+        }
+        return text + "</trkseg></trk>";
+    };
     std::string tracks;
     for (int t = 0; t < 66; ++t) {
-        tracks += "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>";
+        tracks += track(1);
     }
-    tracks += "<trk><trkseg>";
-    for (int p = 0; p < tramor::tracks::kTrackStoreRows; ++p) {
-        tracks += "<trkpt lat=\"2\" lon=\"2\"/>";
-    }
-    tracks += "</trkseg></trk>";
-    const std::string path = dir.write(
-        "many.gpx",
-        R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">)" +
-            tracks + "</gpx>");
+    const std::string path =
+        dir.write("many.gpx", gpxWith(tracks + track(tramor::tracks::kTrackStoreRows)));
     openTracks(path);
     EXPECT_EQ(fm.trackWorkspace.trackCount, 64);
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -300,15 +304,7 @@ TEST_F(KmlGpxTest, WhatDoesNotFitIsCountedAndTold) {
               "The program holds at most 64 tracks and 32769 points, so " + path +
                   " did not fit whole. Left out: 3 track(s).");
 
-    std::string points;
-    for (int p = 0; p < tramor::tracks::kTrackStoreRows + 5; ++p) {
-        points += "<trkpt lat=\"2\" lon=\"2\"/>";
-    }
-    const std::string longPath = dir.write(
-        "long.gpx",
-        R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1"><trk><trkseg>)" +
-            points + "</trkseg></trk></gpx>");
-    openTracks(longPath);
+    openTracks(dir.write("long.gpx", gpxWith(track(tramor::tracks::kTrackStoreRows + 5))));
     EXPECT_EQ(fm.trackWorkspace.storeRowCount, tramor::tracks::kTrackStoreRows);
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_NE(dialogs.messages[1].text.find("Left out: 5 point(s)."), std::string::npos);
