@@ -47,7 +47,12 @@ TfmMain::TfmMain(FormSeams seams)
                   lastReplyLine,
                   [this] { findSerialPort(); },
                   [this](int line) { return languageLine(line); },
-                  [this](std::int32_t kind) { decodeSerialTransfer(kind); }}) {
+                  [this](std::int32_t kind) { decodeSerialTransfer(kind); },
+                  [this](std::int32_t kind) {
+                      if (kind == serial::kPlanUpload) {
+                          plans.markKept();
+                      }
+                  }}) {
     registerComponents();
     designLayout();
     wireHandlers();
@@ -314,8 +319,7 @@ void TfmMain::decodePlanImageV2() {
 void TfmMain::addPlanImage() {
     planEditor.show(records::addPlanImage(process.DeviceBuffer, plans, process.decimalSeparator));
     if (plans.plansLeftOut != 0) {
-        dialogs.notice("The program holds at most " + std::to_string(records::kMaxPlans) +
-                           " plans. Left out: " + std::to_string(plans.plansLeftOut) + " plan(s).",
+        dialogs.notice(records::plansLeftOutMessage(plans.plansLeftOut, "the plan file"),
                        fmMain.caption());
     }
 }

@@ -460,6 +460,8 @@ class TfmMain : private tracks::TrackViewHooks {
     // Whether the plans held may be replaced: asks when they hold changes that
     // were neither uploaded nor saved.
     bool mayReplacePlans();
+    // Empties the plans held and their markers: the device's plans replace them.
+    void forgetPlansForDownload();
     void openPlanFile(const std::string& path);
     void reportPlansNotFitting(const files::PlanKmlRead& read, const std::string& path);
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);

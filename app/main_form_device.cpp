@@ -189,12 +189,19 @@ void TfmMain::downloadPlansFlash() {
                          usb::kPlanPoiDownloadPause, usb::planRegionLength(version))) {
         return;
     }
+    forgetPlansForDownload();
     if (version == 2) {
         decodePlanImageV2();
     } else {
         decodePlanImageV1();
     }
     plans.markKept();
+}
+
+void TfmMain::forgetPlansForDownload() {
+    plans.forgetAllPlans();
+    // Drawing the emptied plan takes the old markers off the page.
+    planEditor.show({records::PlanShow::Kind::DrawShownPlan});
 }
 
 bool TfmMain::encodedForUpload(const records::EncodeResult& encoded) {
@@ -272,9 +279,8 @@ void TfmMain::downloadPlansDrive() {
     }
     btnSavePlan.setEnabled(true);
     btnStorePlan.setEnabled(true);
+    forgetPlansForDownload();
     if (gridPlanName.enabled()) {
-        // The device's plans replace the list, as on the other links.
-        plans.forgetAllPlans();
         addPlanImage();
     } else {
         decodePlanImageV1();

@@ -233,9 +233,7 @@ void TfmMain::addStagedPlans(const std::vector<files::StagedPlan>& staged) {
 void TfmMain::reportPlansNotFitting(const files::PlanKmlRead& read, const std::string& path) {
     std::string message;
     if (read.plansLeftOut != 0) {
-        message += "The program holds at most " + std::to_string(records::kMaxPlans) +
-                   " plans. Left out of " + path + ": " + std::to_string(read.plansLeftOut) +
-                   " plan(s).\n";
+        message += records::plansLeftOutMessage(read.plansLeftOut, path) + "\n";
     }
     if (read.plansThinned != 0) {
         message += std::to_string(read.plansThinned) + " plan(s) had more than " +

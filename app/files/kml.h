@@ -41,10 +41,10 @@ struct TrackKmlRead {
 };
 TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document);
 
-// A plan read from KML: its title and up to 50 rows of (index, latitude, longitude).
 // Characters of a plan title that a plan keeps.
 inline constexpr std::size_t kPlanTitleLength = 16;
 
+// A plan read from KML: its title and up to 50 rows of (index, latitude, longitude).
 struct StagedPlan {
     std::string title;
     std::vector<std::array<std::string, 3>> rows;

@@ -132,6 +132,7 @@ void decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t 
                       const TrackDecodeOptions& options, tracks::TrackWorkspace& store) {
     const std::size_t limit = std::min<std::size_t>(length, deviceBuffer.size());
     if (length < kRecordSize) {
+        store.leftOut = {};
         return;
     }
     store.BeginTrackLoad();

@@ -254,12 +254,14 @@ PlanShow appendPlanImageV2(std::span<const std::uint8_t> buffer, PlanStore& plan
 PlanShow addPlanImage(std::span<const std::uint8_t> buffer, PlanStore& plans,
                       std::string_view separator) {
     plans.plansLeftOut = 0;
-    if (plans.planCount >= kMaxPlans) {
-        ++plans.plansLeftOut;
-        return {};
-    }
     if (formatOf(buffer) == 2) {
         return appendPlanImageV2(buffer, plans, separator);
+    }
+    if (plans.planCount >= kMaxPlans) {
+        if (headerValid(buffer, 18)) {
+            ++plans.plansLeftOut;
+        }
+        return {};
     }
     plans.ClearPlanGrid();
     plans.views().gridPlan.setRow(1);

@@ -45,6 +45,11 @@ PlanInfo PlanInfo::fromBytes(std::span<const std::uint8_t, kPlanInfoSize> in) {
     return info;
 }
 
+std::string plansLeftOutMessage(int count, const std::string& source) {
+    return "The program holds at most " + std::to_string(kMaxPlans) + " plans, so " + source +
+           " did not fit whole. Left out: " + std::to_string(count) + " plan(s).";
+}
+
 PlanStore::PlanStore(PlanViews views) : views_(std::move(views)) {
     for (int i = 0; i < kMaxPlans; ++i) {
         auto grid = std::make_unique<form::StringGrid>("gridPlanStore" + std::to_string(i), 3,
@@ -84,7 +89,11 @@ std::string PlanStore::content() const {
         }
         text += '\x1e';
     };
-    addGrid(views_.gridPlan);
+    // The shown plan of a list is a copy of one of its plans (every edit is
+    // saved back), so choosing another plan to show changes nothing held.
+    if (planCount == 0 || !views_.gridPlanName.enabled()) {
+        addGrid(views_.gridPlan);
+    }
     for (int plan = 0; plan < planCount; ++plan) {
         text += listTitle(plan) + '\x1d';
         addGrid(*gridPlanStore[static_cast<std::size_t>(plan)]);

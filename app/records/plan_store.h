@@ -39,6 +39,9 @@ struct PlanInfo {
     bool operator==(const PlanInfo&) const = default;
 };
 
+// Tells the user that `count` plans of `source` did not fit the list.
+std::string plansLeftOutMessage(int count, const std::string& source);
+
 // The Plan page's components that show the plans.
 struct PlanViews {
     form::StringGrid& gridPlan;
@@ -78,7 +81,7 @@ class PlanStore {
     int plansLeftOut = 0;
 
   private:
-    // Titles and points of the list and the shown plan, in one text.
+    // Titles and points of the plans held, in one text.
     std::string content() const;
 
     PlanViews views_;

@@ -216,7 +216,7 @@ bool decodePoiDirectory(std::span<const std::uint8_t> buffer, PoiStore& pois, in
         if (allErased(record)) {
             break;
         }
-        if (i >= static_cast<std::uint32_t>(kMaxPois)) {
+        if (pois.poiCount >= kMaxPois) {
             ++pois.poisLeftOut;
             continue;
         }

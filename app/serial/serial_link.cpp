@@ -413,6 +413,7 @@ void SerialLink::uploadEndPhase() {
     form_.pbarLoading.setVisible(false);
     transferCompleted = true;
     form_.commPort.setActive(false);
+    form_.uploaded(form_.timerCommRead.tag());
 }
 
 void SerialLink::resetSerialLink() {

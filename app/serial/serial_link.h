@@ -67,6 +67,8 @@ struct SerialLinkForm {
     std::function<std::string(int)> languageLine;
     // Decodes DeviceBuffer after a download of that kind.
     std::function<void(std::int32_t kind)> decode;
+    // Told when an upload of that kind has been taken by the device to its end.
+    std::function<void(std::int32_t kind)> uploaded;
 };
 
 // The serial link: command sentences at 9600 baud answered by fixed-length

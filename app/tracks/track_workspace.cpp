@@ -105,6 +105,7 @@ void TrackWorkspace::EndTrack() {
 
 void TrackWorkspace::FinishTrackLoad() {
     if (storeRowCount < 1) {
+        offerHeartRate(false);
         return;
     }
     ShowTrack(0);
@@ -221,13 +222,12 @@ void TrackWorkspace::ShowTrack(int t) {
     ResetTrackView();
     views_.gridTrackName.setRow(t + 1);
     views_.gridTrack.setRow(1);
-    if (t < 0 || t >= static_cast<int>(kMaxTracks)) {
+    if (t < 0 || t >= static_cast<int>(kMaxTracks) ||
+        trackInfos[static_cast<std::size_t>(t)].firstRow >= storeRowCount) {
+        offerHeartRate(false);
         return;
     }
     TrackInfo& info = trackInfos[static_cast<std::size_t>(t)];
-    if (info.firstRow >= storeRowCount) {
-        return;
-    }
     info.pointCount = std::clamp(info.pointCount, 0, storeRowCount - info.firstRow);
     showSummaries(info);
     offerHeartRate(info.kind == kHeartRateTrackKind);
@@ -288,6 +288,8 @@ void TrackWorkspace::DeleteTrack(int row) {
         ShowTrack(row - 1);
         currentTrackColour = listColour(row);
         hooks_.RebuildChartSeries();
+    } else {
+        offerHeartRate(false);
     }
 }
 

@@ -199,6 +199,8 @@ TEST_P(PlanDownloadTest, ASecondDownloadReplacesThePlansAndAsksBeforeDroppingCha
     const int plans = static_cast<int>(sim::generateContent(kSeed, 2).plans.size());
     fm.btnLoadPlan.click();
     const std::string title = fm.plans.store(0).cell(0, 1);
+    // Showing another plan of the list changes nothing held.
+    fm.gridPlanName.click(3);
     fm.btnLoadPlan.click();
     EXPECT_EQ(fm.plans.planCount, plans);
     EXPECT_EQ(fm.gridPlanName.cell(0, plans + 1), "");

@@ -150,22 +150,25 @@ TEST_F(SerialEmulatorTest, PlansAndPoisComeBackAsTheyWereUploaded) {
     EXPECT_EQ(again.fm.pois.poiCount, static_cast<int>(sim::generateContent(kSeed, 1).pois.size()));
 }
 
-TEST_F(SerialEmulatorTest, TheSerialLinkKeepsThirtyPois) {
+TEST_F(SerialEmulatorTest, MorePoisThanTheSerialLinkKeepsAreNotCutButRefused) {
     RunningEmulator emulator(options());
     platform::SystemSerialPorts ports(dir.file("devices"));
+    int held = 0;
     {
         SerialProgram program(ports);
         ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
-        const int held = program.fm.pois.poiCount;
+        held = program.fm.pois.poiCount;
         for (int row = held + 1; row <= 40; ++row) {
             program.fm.gridPoi.copyRowFrom(program.fm.gridPoi, (row - 1) % held + 1, row);
         }
         program.fm.pois.poiCount = 40;
-        ASSERT_TRUE(program.exchange(program.fm.btnStorePoi));
+        program.exchange(program.fm.btnStorePoi);
+        ASSERT_EQ(program.dialogs.messages.size(), 1u);
+        EXPECT_NE(program.dialogs.messages[0].text.find("at most 30 POIs"), std::string::npos);
     }
     SerialProgram again(ports);
     ASSERT_TRUE(again.exchange(again.fm.btnLoadPOI));
-    EXPECT_EQ(again.fm.pois.poiCount, 30);
+    EXPECT_EQ(again.fm.pois.poiCount, held);
 }
 
 TEST_F(SerialEmulatorTest, LineNoiseBeforeTheRepliesDoesNotMatter) {
@@ -205,6 +208,8 @@ TEST_F(SerialEmulatorTest, ARefusedLastBlockIsSentAgainAndStored) {
         program.fm.gridPoi.setCell(2, 1, "98.76543");
         ASSERT_TRUE(program.exchange(program.fm.btnStorePlan));
         ASSERT_TRUE(program.exchange(program.fm.btnStorePoi));
+        // The uploaded plan is kept on the device: downloading it asks nothing.
+        ASSERT_TRUE(program.exchange(program.fm.btnLoadPlan));
         EXPECT_TRUE(program.dialogs.messages.empty());
     }
     SerialProgram again(ports);
@@ -293,16 +298,58 @@ class XmodemPeerTest : public ::testing::Test {
             // The device takes a moment to switch speed before it speaks again;
             // the program drops what arrives while it switches.
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            const pid_t child = fork();
-            if (child == 0) {
-                dup2(master_, 0);
-                dup2(master_, 1);
-                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
+            runRelayed(command);
         });
+    }
+
+    // Runs `command` on pipes whose bytes are carried to and from the pty.
+    // On the pty itself lrzsz would restore its terminal modes on exit and so
+    // flush its own last answer before the program had read it.
+    void runRelayed(const std::string& command) const {
+        int toPeer[2];
+        int fromPeer[2];
+        ASSERT_EQ(pipe(toPeer), 0);
+        ASSERT_EQ(pipe(fromPeer), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(toPeer[0], 0);
+            dup2(fromPeer[1], 1);
+            for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]}) {
+                close(fd);
+            }
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toPeer[0]);
+        close(fromPeer[1]);
+        relay(fromPeer[0], toPeer[1]);
+        close(toPeer[1]);
+        close(fromPeer[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+
+    // Carries bytes both ways until the peer closes its output.
+    void relay(int fromPeer, int toPeer) const {
+        char buffer[4096];
+        for (;;) {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {fromPeer, POLLIN, 0}};
+            if (poll(fds, 2, 1000) < 0) {
+                return;
+            }
+            if ((fds[0].revents & POLLIN) != 0) {
+                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                if (n > 0 && ::write(toPeer, buffer, static_cast<std::size_t>(n)) != n) {
+                    return;
+                }
+            }
+            if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+                const ssize_t n = ::read(fromPeer, buffer, sizeof buffer);
+                if (n <= 0 || ::write(master_, buffer, static_cast<std::size_t>(n)) != n) {
+                    return;
+                }
+            }
+        }
     }
 
     form::ListedSerialPorts ports;

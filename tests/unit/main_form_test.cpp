@@ -125,6 +125,11 @@ TEST_F(MainFormTest, TheHeartRateBoxFollowsTheShownTrack) {
     EXPECT_TRUE(fm.cbPathHRM.enabled());
     loadTracks({false, true});
     EXPECT_FALSE(fm.cbPathHRM.enabled());
+    fm.gridTrackName.click(2);
+    ASSERT_TRUE(fm.cbPathHRM.enabled());
+    // Deleting the shown last track leaves no track shown, and no heart rates.
+    fm.menuDelete.click();
+    EXPECT_FALSE(fm.cbPathHRM.enabled());
 }
 
 TEST_F(MainFormTest, SelectingATrackShowsItAndRebuildsTheChartValues) {
