@@ -32,7 +32,8 @@ function initialize() {
 // the click that ends a fast drag goes to the map under the pointer when the
 // marker had not caught up with it yet: neither is a click on the map.
 function belongsToMarker(event) {
-    return markerDragged || L.DomUtil.hasClass(event.originalEvent.target, "leaflet-marker-icon");
+    var target = event.originalEvent ? event.originalEvent.target : null;
+    return markerDragged || (target !== null && L.DomUtil.hasClass(target, "leaflet-marker-icon"));
 }
 
 function addMarkerAtClick(event) {
