@@ -45,6 +45,9 @@ void PlanEditor::PlanSync() {
     // Read and cleared in one call: the user may delete a marker between two
     // calls, and a deletion cleared unread would leave the titles unmoved.
     const int deleted = static_cast<int>(bridge_.planNumber("takeDelIndex"));
+    // Everything is read before the grid changes: the page may ask the user a
+    // question meanwhile, and the grid is not to show half a sync while it does.
+    const std::vector<MarkerPosition> positions = markerPositions(n);
     form::StringGrid& grid = gridPlan();
     grid.setRow(current + 1);
     if (n != 0) {
@@ -58,10 +61,8 @@ void PlanEditor::PlanSync() {
         }
     }
     plans_.planPointCount = 0;
-    for (int i = 0; i < n; ++i) {
-        const auto index = static_cast<std::int16_t>(i);
-        AppendPlanPoint(bridge_.planMarkerCoordinate("getMarkersLat", index),
-                        bridge_.planMarkerCoordinate("getMarkersLng", index));
+    for (const MarkerPosition& at : positions) {
+        AppendPlanPoint(at.latitude, at.longitude);
     }
     // Every row after the last marker is emptied, not only the next one: a
     // row left behind would be saved and uploaded with the plan.
@@ -72,6 +73,16 @@ void PlanEditor::PlanSync() {
     bridge_.planCall("redrawPolyline");
     SavePlanToStore();
     tellWhenAClickWasRefused();
+}
+
+std::vector<PlanEditor::MarkerPosition> PlanEditor::markerPositions(int count) {
+    std::vector<MarkerPosition> positions;
+    for (int i = 0; i < count; ++i) {
+        const auto index = static_cast<std::int16_t>(i);
+        positions.push_back({bridge_.planMarkerCoordinate("getMarkersLat", index),
+                             bridge_.planMarkerCoordinate("getMarkersLng", index)});
+    }
+    return positions;
 }
 
 void PlanEditor::tellWhenAClickWasRefused() {

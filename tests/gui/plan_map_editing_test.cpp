@@ -333,7 +333,8 @@ TEST_P(PlanMapEditingTest, TheGridFollowsEveryEditOnTheMap) {
     }
     saveScreenshot(window, "plan-editing-start");
     for (int i = 0; i < 70; ++i) {
-        const Step step = titles.empty() ? Map : static_cast<Step>(next(random));
+        // Halfway the plan is cleared once, and drawn anew from the empty map.
+        const Step step = i == 35 ? Clear : titles.empty() ? Map : static_cast<Step>(next(random));
         std::string done;
         switch (step) {
             case Map:
