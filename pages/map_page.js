@@ -163,7 +163,9 @@ function calibrationAddress(lat, lng) {
 
 // Mouse down, mouse up and click anywhere on the page reach the program.
 // During a call of the program they are kept and handed back with its result,
-// so that they are handled before the call returns.
+// so that they are handled before the call returns. Otherwise they are sent
+// once the page has handled them: the body hears them first, before the map
+// has added, moved or deleted anything, and the program reads what they did.
 var tramorInCall = false;
 var tramorEvents = [];
 var tramorHost = null;
@@ -171,9 +173,13 @@ var tramorHost = null;
 function reportBodyEvent(kind) {
     if (tramorInCall) {
         tramorEvents.push(kind);
-    } else if (tramorHost) {
-        tramorHost.bodyEvent(kind);
+        return;
     }
+    setTimeout(function () {
+        if (tramorHost) {
+            tramorHost.bodyEvent(kind);
+        }
+    }, 0);
 }
 
 function hookBodyEvents() {

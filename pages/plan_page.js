@@ -13,20 +13,42 @@ var blueIcon = null;
 var greenIcon = null;
 var offsetLat = 0;
 var offsetLng = 0;
+// The press going on has dragged a marker.
+var markerDragged = false;
+// A click on the map found the plan full; the program reads it and tells the user.
+var refusedClick = false;
 
 function initialize() {
     map = createMap("map_plan", PAGE.mainland);
     startIcon = pinIcon("icons/start.svg");
     blueIcon = pinIcon("icons/blue.svg");
     greenIcon = pinIcon("icons/green.svg");
-    map.on("click", function (event) {
-        if (PAGE.calibration === "sync" && (offsetLat === 0 || markers.length === 0)) {
-            calibrateSync(event.latlng.lat, event.latlng.lng);
-        }
-        createMarker1(new google.maps.LatLng(event.latlng.lat, event.latlng.lng));
-        redrawPolyline();
-    });
+    map.on("click", addMarkerAtClick);
+    document.addEventListener("mousedown", function () { markerDragged = false; }, true);
     hookBodyEvents();
+}
+
+// Leaflet hands a click on a marker without a click handler on to the map, and
+// the click that ends a fast drag goes to the map under the pointer when the
+// marker had not caught up with it yet: neither is a click on the map.
+function belongsToMarker(event) {
+    var target = event.originalEvent ? event.originalEvent.target : null;
+    return markerDragged || (target !== null && L.DomUtil.hasClass(target, "leaflet-marker-icon"));
+}
+
+function addMarkerAtClick(event) {
+    if (belongsToMarker(event)) {
+        return;
+    }
+    if (markers.length >= MAX_MARKERS) {
+        refusedClick = true;
+        return;
+    }
+    if (PAGE.calibration === "sync" && (offsetLat === 0 || markers.length === 0)) {
+        calibrateSync(event.latlng.lat, event.latlng.lng);
+    }
+    createMarker1(new google.maps.LatLng(event.latlng.lat, event.latlng.lng));
+    redrawPolyline();
 }
 
 function iconFor(index) {
@@ -42,6 +64,7 @@ function createMarker1(latlng) {
     }
     var marker = new google.maps.Marker({ position: latlng, map: map, draggable: true,
                                           icon: markers.length === 0 ? startIcon : blueIcon });
+    marker.marker.on("dragstart", function () { markerDragged = true; });
     marker.marker.on("drag", redrawPolyline);
     marker.marker.on("dragend", redrawPolyline);
     marker.marker.on("dblclick", function (event) {
@@ -108,6 +131,17 @@ function getMarkersNumber() { return markers.length; }
 function getCurrentIndex() { return currentIndex; }
 function getDelIndex() { return delIndex; }
 function clearDelIndex() { delIndex = 0; }
+function takeDelIndex() {
+    var deleted = delIndex;
+    delIndex = 0;
+    return deleted;
+}
+// 1 once after a click on the map was refused because the plan was full.
+function takeRefusedClick() {
+    var refused = refusedClick;
+    refusedClick = false;
+    return refused ? 1 : 0;
+}
 
 // Marker positions; with the calibration service, in the device's coordinates.
 function getMarkersLat(index) {

@@ -27,8 +27,13 @@ void PageBridge::RunPageScript(form::WebBrowser& browser, const std::string& scr
 
 double PageBridge::CallPageFunction(form::WebBrowser& browser, const std::string& name,
                                     const std::vector<form::PageArgument>& arguments) {
+    return callChecked(browser, name, arguments).value_or(0);
+}
+
+std::optional<double> PageBridge::callChecked(form::WebBrowser& browser, const std::string& name,
+                                              const std::vector<form::PageArgument>& arguments) {
     if (state_.internetOnline != 1 || browser.host() == nullptr) {
-        return 0;
+        return std::nullopt;
     }
     const form::PageCallResult result = browser.host()->callFunction(name, arguments);
     switch (result.status) {
@@ -41,7 +46,7 @@ double PageBridge::CallPageFunction(form::WebBrowser& browser, const std::string
         case form::PageCallResult::Status::Failed:
             break;
     }
-    return 0;
+    return std::nullopt;
 }
 
 void PageBridge::CenterMap(form::WebBrowser& browser, std::string_view latitude,
@@ -93,9 +98,14 @@ void PageBridge::planCall(const std::string& name, std::int32_t index) {
 
 double PageBridge::planNumber(const std::string& name) {
     const double value = CallPageFunction(views_.webPlan, name);
-    const bool integral =
-        name == "getMarkersNumber" || name == "getCurrentIndex" || name == "getDelIndex";
+    const bool integral = name == "getMarkersNumber" || name == "getCurrentIndex" ||
+                          name == "getDelIndex" || name == "takeDelIndex";
     return integral ? static_cast<double>(static_cast<std::int32_t>(value)) : value;
+}
+
+std::optional<int> PageBridge::planMarkerCount() {
+    const auto count = callChecked(views_.webPlan, "getMarkersNumber", {});
+    return count ? std::optional(static_cast<std::int32_t>(*count)) : std::nullopt;
 }
 
 double PageBridge::planMarkerCoordinate(const std::string& name, std::int16_t index) {

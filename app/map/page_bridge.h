@@ -61,6 +61,8 @@ class PageBridge {
     void planCall(const std::string& name);
     void planCall(const std::string& name, std::int32_t index);
     double planNumber(const std::string& name);
+    // The number of markers on the Plan page; empty when the page did not answer.
+    std::optional<int> planMarkerCount();
     double planMarkerCoordinate(const std::string& name, std::int16_t index);
 
     // POI page.
@@ -86,6 +88,10 @@ class PageBridge {
     double calibrationOffsetLng = 0;
 
   private:
+    // The function's numeric result; empty when offline, unknown or failed.
+    std::optional<double> callChecked(form::WebBrowser& browser, const std::string& name,
+                                      const std::vector<form::PageArgument>& arguments);
+
     MapViews views_;
     form::ProcessState& state_;
     form::MessagePump& pump_;

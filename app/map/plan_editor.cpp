@@ -1,5 +1,7 @@
 #include "map/plan_editor.h"
 
+#include <algorithm>
+
 #include "map/script_text.h"
 #include "tracks/cell_format.h"
 
@@ -8,6 +10,9 @@ namespace tramor::map {
 namespace {
 
 constexpr int kDeletedFlag = 0x8000;
+// The title dialog's own limit, below what the single-plan image keeps.
+constexpr int kTitleDialogLength = 16;
+constexpr int kPlanCaptionLine = 21;
 
 }  // namespace
 
@@ -30,10 +35,19 @@ void PlanEditor::DrawPlan() {
 }
 
 void PlanEditor::PlanSync() {
-    const int n = static_cast<int>(bridge_.planNumber("getMarkersNumber"));
+    // A page that did not answer leaves the plan as it is; its next event syncs again.
+    const auto count = bridge_.planMarkerCount();
+    if (!count) {
+        return;
+    }
+    const int n = *count;
     const int current = static_cast<int>(bridge_.planNumber("getCurrentIndex"));
-    const int deleted = static_cast<int>(bridge_.planNumber("getDelIndex"));
-    bridge_.planCall("clearDelIndex");
+    // Read and cleared in one call: the user may delete a marker between two
+    // calls, and a deletion cleared unread would leave the titles unmoved.
+    const int deleted = static_cast<int>(bridge_.planNumber("takeDelIndex"));
+    // Everything is read before the grid changes: the page may ask the user a
+    // question meanwhile, and the grid is not to show half a sync while it does.
+    const std::vector<MarkerPosition> positions = markerPositions(n);
     form::StringGrid& grid = gridPlan();
     grid.setRow(current + 1);
     if (n != 0) {
@@ -47,15 +61,37 @@ void PlanEditor::PlanSync() {
         }
     }
     plans_.planPointCount = 0;
-    for (int i = 0; i < n; ++i) {
-        const auto index = static_cast<std::int16_t>(i);
-        AppendPlanPoint(bridge_.planMarkerCoordinate("getMarkersLat", index),
-                        bridge_.planMarkerCoordinate("getMarkersLng", index));
+    for (const MarkerPosition& at : positions) {
+        AppendPlanPoint(at.latitude, at.longitude);
     }
-    grid.clearRow(n + 1);
+    // Every row after the last marker is emptied, not only the next one: a
+    // row left behind would be saved and uploaded with the plan.
+    for (int row = n + 1; row < grid.rowCount(); ++row) {
+        grid.clearRow(row);
+    }
     plans_.planPointCount = n;
     bridge_.planCall("redrawPolyline");
     SavePlanToStore();
+    tellWhenAClickWasRefused();
+}
+
+std::vector<PlanEditor::MarkerPosition> PlanEditor::markerPositions(int count) {
+    std::vector<MarkerPosition> positions;
+    for (int i = 0; i < count; ++i) {
+        const auto index = static_cast<std::int16_t>(i);
+        positions.push_back({bridge_.planMarkerCoordinate("getMarkersLat", index),
+                             bridge_.planMarkerCoordinate("getMarkersLng", index)});
+    }
+    return positions;
+}
+
+void PlanEditor::tellWhenAClickWasRefused() {
+    if (bridge_.planNumber("takeRefusedClick") == 0) {
+        return;
+    }
+    dialogs_.messageBox("The plan already holds " + std::to_string(records::kMaxPlanPoints) +
+                            " points, the most the device keeps. No point was added.",
+                        languageLine_(kPlanCaptionLine), form::MessageButtons::Ok);
 }
 
 void PlanEditor::AppendPlanPoint(double latitude, double longitude) {
@@ -136,7 +172,7 @@ void PlanEditor::gridPlanClick() {
 std::optional<std::string> PlanEditor::askTitle(const std::string& current) {
     dialog_.setCaption(languageLine_(87));
     dialog_.lblPlanTitle.setCaption(languageLine_(9));
-    dialog_.edPlanTitle.setMaxLength(16);
+    dialog_.edPlanTitle.setMaxLength(titleLength());
     dialog_.edPlanTitle.setText(current);
     std::string title = current;
     bool changed = false;
@@ -147,6 +183,11 @@ std::optional<std::string> PlanEditor::askTitle(const std::string& current) {
         }
     } while (title.empty());
     return changed ? std::optional(title) : std::nullopt;
+}
+
+int PlanEditor::titleLength() const {
+    return gridPlanName().enabled() ? records::kMultiPlanNameLength
+                                    : std::min(kTitleDialogLength, records::kSinglePlanNameLength);
 }
 
 void PlanEditor::Modify2Click() {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "form/dialogs.h"
 #include "map/page_bridge.h"
@@ -48,12 +49,21 @@ class PlanEditor {
     void MenuItem3Click();
 
   private:
+    struct MarkerPosition {
+        double latitude;
+        double longitude;
+    };
+
     form::WebBrowser& page() { return bridge_.views().webPlan; }
     form::StringGrid& gridPlan() { return plans_.views().gridPlan; }
-    form::StringGrid& gridPlanName() { return plans_.views().gridPlanName; }
+    form::StringGrid& gridPlanName() const { return plans_.views().gridPlanName; }
     void clearMarkers() { bridge_.planCall("clearMarkers"); }
     // Asks for a title until one is given; empty when the dialog is cancelled.
     std::optional<std::string> askTitle(const std::string& current);
+    // The longest title that comes back unchanged from the device in the layout shown.
+    int titleLength() const;
+    void tellWhenAClickWasRefused();
+    std::vector<MarkerPosition> markerPositions(int count);
     void emptyShownPlan();
     void clearAllPlans();
     std::string defaultPlanName(int plan) const { return "Plan" + std::to_string(plan); }

@@ -117,8 +117,24 @@ class WebPageHost::Page : public QWebEnginePage {
 
   protected:
     bool javaScriptConfirm(const QUrl&, const QString& question) override {
-        return host_.confirm ? host_.confirm(question) : false;
+        return host_.askConfirmation(question);
     }
+
+  private:
+    WebPageHost& host_;
+};
+
+// Holds back the body events while it lives; the last one to end hands them on.
+class WebPageHost::Busy {
+  public:
+    explicit Busy(WebPageHost& host) : host_(host) { ++host_.busy_; }
+    ~Busy() {
+        if (--host_.busy_ == 0 && !host_.pendingEvents_.isEmpty()) {
+            host_.deliverLater();
+        }
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
 
   private:
     WebPageHost& host_;
@@ -147,6 +163,7 @@ WebPageHost::WebPageHost(QWebEngineView& view) : QObject(&view), view_(view) {
 
 void WebPageHost::loadHtml(const std::string& html) {
     queued_.clear();
+    pendingEvents_.clear();
     loaded_ = false;
     view_.page()->setHtml(QString::fromStdString(html), QUrl("qrc:/pages/"));
 }
@@ -174,6 +191,7 @@ QVariant WebPageHost::evaluate(const QString& script) {
         bool done = false;
         QEventLoop loop;
     };
+    const Busy busy(*this);
     auto answer = std::make_shared<Answer>();
     view_.page()->runJavaScript(script, [answer](const QVariant& value) {
         answer->value = value;
@@ -223,11 +241,34 @@ form::PageCallResult WebPageHost::callFunction(const std::string& name,
     return {form::PageCallResult::Status::Ok, answer.value("value").toDouble()};
 }
 
+bool WebPageHost::askConfirmation(const QString& question) {
+    const Busy busy(*this);
+    return confirm ? confirm(question) : false;
+}
+
 void WebPageHost::bodyEvent(const QString& kind) {
-    // The channel calls in from inside the web engine's own work, where a
-    // page call could not wait for its answer: the event is handled just after.
-    QTimer::singleShot(0, this,
-                       [this, kind] { guarded(&view_, [this, &kind] { deliver(kind); }); });
+    pendingEvents_ << kind;
+    deliverLater();
+}
+
+void WebPageHost::deliverLater() {
+    // The channel calls in from inside the web engine's own work, where a page
+    // call could not wait for its answer: the events are handled just after,
+    // from a timer. Not from a posted event (a zero time-out): the web engine's
+    // own work comes as posted events too, and a call waiting inside one does
+    // not get its answer until it gives up.
+    QTimer::singleShot(1, this, &WebPageHost::deliverPending);
+}
+
+void WebPageHost::deliverPending() {
+    if (busy_ != 0) {
+        return;
+    }
+    const Busy busy(*this);
+    while (!pendingEvents_.isEmpty()) {
+        const QString kind = pendingEvents_.takeFirst();
+        guarded(&view_, [this, &kind] { deliver(kind); });
+    }
 }
 
 void WebPageHost::deliver(const QString& kind) {

@@ -33,15 +33,24 @@ class WebPageHost : public QObject, public form::PageHost {
 
   private:
     class Page;
+    class Busy;
 
     // Runs the script and waits for its value; invalid when it did not answer.
     QVariant evaluate(const QString& script);
     void sendQueued();
+    bool askConfirmation(const QString& question);
+    void deliverLater();
+    void deliverPending();
     void deliver(const QString& kind);
 
     QWebEngineView& view_;
     QString queued_;
     bool loaded_ = false;
+    // Body events wait here while a page call, a confirmation or another body
+    // event is under way: their handlers read the page, which must not be
+    // asked from inside those.
+    QStringList pendingEvents_;
+    int busy_ = 0;
 };
 
 // The settings the map pages read at start: tile server, geocoder, calibration service.

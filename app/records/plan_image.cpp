@@ -13,10 +13,10 @@ namespace {
 
 constexpr std::size_t kV1HeaderSize = 20;
 constexpr std::size_t kV1PointSize = 72;
-constexpr std::size_t kV1NameSlots = 32;  // 31 indices and the closing 0
+constexpr std::size_t kV1NameSlots = kSinglePlanNameLength + 1;  // and the closing 0
 constexpr std::size_t kV2PointsOffset = 4096;
 constexpr std::size_t kV2PointSize = 40;
-constexpr std::size_t kV2NameSlots = 16;  // 15 indices and the closing 0
+constexpr std::size_t kV2NameSlots = kMultiPlanNameLength + 1;  // and the closing 0
 constexpr std::uint32_t kV2FirstPointAddress = kPlanRegionAddress + kV2PointsOffset;
 
 std::uint16_t formatOf(std::span<const std::uint8_t> buffer) {

@@ -14,6 +14,10 @@ namespace tramor::records {
 inline constexpr std::uint32_t kPlanRegionAddress = 0x340000;
 inline constexpr std::uint32_t kSinglePlanRegionSize = 0x10000;
 inline constexpr std::uint32_t kMultiPlanImageSize = 0x20000;
+// The most characters (UTF-16 units) of a name that an image keeps: a point
+// name of the single-plan image, and a plan or point name of the multi-plan image.
+inline constexpr int kSinglePlanNameLength = 31;
+inline constexpr int kMultiPlanNameLength = 15;
 
 // What the Plan page should show after a decode.
 struct PlanShow {

@@ -17,32 +17,6 @@
 namespace tramor::qt {
 namespace {
 
-// Acts on the next modal window once it shows with the keyboard focus in it.
-// A window the act leaves open is closed a little later, so a failing test ends.
-void onModal(const std::function<void(QWidget&)>& act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QWidget* focus = QApplication::focusWidget();
-        if (modal == nullptr || focus == nullptr || !modal->isAncestorOf(focus)) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        act(*modal);
-        QTimer::singleShot(2000, modal, [modal] {
-            ADD_FAILURE() << "the dialog is still open";
-            modal->close();
-        });
-    });
-    poll->start(10);
-}
-
-void press(QWidget& modal, Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus != nullptr ? focus : &modal, key);
-}
-
 struct KeyCase {
     const char* name;
     const char* typed;
@@ -61,7 +35,7 @@ TEST_P(TextDialogKeysTest, ThePlanTitleDialogAnswersTheKeyboard) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focus, GetParam().typed);
-        press(modal, GetParam().key);
+        pressKey(modal, GetParam().key);
     });
     EXPECT_EQ(dialogs.showModal(model), GetParam().result);
     EXPECT_EQ(model.edPlanTitle.text(), GetParam().title);
@@ -80,9 +54,9 @@ TEST(MessageBoxKeysTest, TheInternetQuestionTakesEnterAndEscape) {
         return dialogs.messageBox("No network", "Tramor",
                                   form::MessageButtons::CancelTryAgainContinue);
     };
-    onModal([](QWidget& modal) { press(modal, Qt::Key_Return); });
+    onModal([](QWidget& modal) { pressKey(modal, Qt::Key_Return); });
     EXPECT_EQ(ask(), form::MessageAnswer::TryAgain);
-    onModal([](QWidget& modal) { press(modal, Qt::Key_Escape); });
+    onModal([](QWidget& modal) { pressKey(modal, Qt::Key_Escape); });
     EXPECT_EQ(ask(), form::MessageAnswer::Cancel);
 }
 
@@ -92,7 +66,7 @@ TEST(MessageBoxKeysTest, AQuestionDuringWorkShowsTheNormalCursor) {
     Qt::CursorShape asked = Qt::WaitCursor;
     onModal([&asked](QWidget& modal) {
         asked = QGuiApplication::overrideCursor()->shape();
-        press(modal, Qt::Key_Return);
+        pressKey(modal, Qt::Key_Return);
     });
     dialogs.messageBox("Saved", "Tramor", form::MessageButtons::Ok);
     EXPECT_EQ(asked, Qt::ArrowCursor);

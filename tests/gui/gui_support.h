@@ -1,8 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -36,6 +40,33 @@ inline bool saveScreenshot(QWidget& widget, const QString& name) {
     const qreal scale = widget.devicePixelRatioF();
     const QString suffix = scale == 1 ? QString() : QString("@%1x").arg(scale);
     return widget.grab().save(folder.filePath(name + suffix + ".png"));
+}
+
+// Acts on the next modal window once it shows with the keyboard focus in it.
+// A window the act leaves open is closed a little later, so a failing test ends.
+inline void onModal(const std::function<void(QWidget&)>& act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* focus = QApplication::focusWidget();
+        if (modal == nullptr || focus == nullptr || !modal->isAncestorOf(focus)) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        act(*modal);
+        QTimer::singleShot(2000, modal, [modal] {
+            ADD_FAILURE() << "the dialog is still open";
+            modal->close();
+        });
+    });
+    poll->start(10);
+}
+
+// Presses a key in the modal window, where its focus is.
+inline void pressKey(QWidget& modal, Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &modal, key);
 }
 
 }  // namespace tramor::qt

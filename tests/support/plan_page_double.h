@@ -34,12 +34,19 @@ class PlanPageDouble : public form::PageHost {
                                       const std::vector<form::PageArgument>& args) override {
         using Status = form::PageCallResult::Status;
         calls.push_back(name);
+        if (!answers)
+            return {Status::Failed, 0};
         if (name == "getMarkersNumber")
             return {Status::Ok, static_cast<double>(markers.size())};
         if (name == "getCurrentIndex")
             return {Status::Ok, static_cast<double>(current)};
         if (name == "getDelIndex")
             return {Status::Ok, static_cast<double>(deletedIndex)};
+        if (name == "takeDelIndex") {
+            const int deleted = deletedIndex;
+            deletedIndex = 0;
+            return {Status::Ok, static_cast<double>(deleted)};
+        }
         if (name == "clearDelIndex") {
             deletedIndex = 0;
             return {Status::Ok, 0};
@@ -65,11 +72,17 @@ class PlanPageDouble : public form::PageHost {
         }
         if (name == "redrawPolyline")
             return {Status::Ok, 0};
+        if (name == "takeRefusedClick") {
+            const bool refused = refusedClick;
+            refusedClick = false;
+            return {Status::Ok, refused ? 1.0 : 0.0};
+        }
         return {Status::NotFound, 0};
     }
 
     // What the user does on the map.
     void clickMap(double lat, double lng) {
+        refusedClick = markers.size() >= 50;
         addMarker(lat, lng);
         clickBody();
     }
@@ -86,6 +99,8 @@ class PlanPageDouble : public form::PageHost {
     int current = 0;
     int deletedIndex = 0;
     bool confirmDeletes = true;
+    bool refusedClick = false;
+    bool answers = true;
     std::vector<std::string> scripts;
     std::vector<std::string> calls;
 

@@ -67,6 +67,21 @@ TEST_F(PlanEditingTest, TitlesFollowTheirMarkersWhenOneIsDeleted) {
     EXPECT_EQ(fm.plans.store(0).cell(0, 5), "");
 }
 
+TEST_F(PlanEditingTest, APageThatDoesNotAnswerLeavesThePlanAsItIs) {
+    for (int i = 0; i < 3; ++i) {
+        page.clickMap(46 + i, 7);
+    }
+    renameRow(1, "Start");
+    page.answers = false;
+    page.clickMap(49, 7);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Start", "1", "2"}));
+    EXPECT_EQ(fm.plans.planPointCount, 3);
+    page.answers = true;
+    page.clickMap(50, 7);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Start", "1", "2", "3", "4"}));
+    EXPECT_EQ(fm.plans.store(0).cell(0, 1), "Start");
+}
+
 TEST_F(PlanEditingTest, DeletingFromTheGridSyncsBeforeStoring) {
     for (int i = 0; i < 3; ++i) {
         page.clickMap(46 + i, 7);
@@ -78,12 +93,19 @@ TEST_F(PlanEditingTest, DeletingFromTheGridSyncsBeforeStoring) {
     EXPECT_EQ(fm.plans.planInfos[0].pointCount, 2);
 }
 
-TEST_F(PlanEditingTest, TheFiftyFirstMarkerIsRefused) {
-    for (int i = 0; i < 51; ++i) {
+TEST_F(PlanEditingTest, TheFiftyFirstMarkerIsRefusedWithAWord) {
+    fm.memoLanguage.setLines(std::vector<std::string>(22, "Plan"));
+    for (int i = 0; i < 50; ++i) {
         page.clickMap(40 + i * 0.1, 7);
     }
+    EXPECT_TRUE(dialogs.messages.empty());
+    page.clickMap(46, 7);
     EXPECT_EQ(fm.plans.planPointCount, 50);
     EXPECT_EQ(fm.gridPlan.cell(0, 50), "49");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The plan already holds 50 points, the most the device keeps. No point was added.");
+    EXPECT_EQ(dialogs.messages[0].caption, "Plan");
 }
 
 TEST_F(PlanEditingTest, DrawPlanPutsEveryPointOnThePageAsOneScript) {
@@ -110,7 +132,7 @@ TEST_F(PlanEditingTest, ModifyAsksAgainUntilThePointHasATitle) {
     fm.gridPlan.setRow(1);
     dialogs.planNameSteps.push_back([](form::TdlgPlanName& dlg) {
         EXPECT_EQ(dlg.lblPlanTitle.caption(), "Title of the point");
-        EXPECT_EQ(dlg.edPlanTitle.maxLength(), 16);
+        EXPECT_EQ(dlg.edPlanTitle.maxLength(), 15);
         dlg.edPlanTitle.setText("");
         return form::ModalResult::Ok;
     });
@@ -123,6 +145,62 @@ TEST_F(PlanEditingTest, ModifyAsksAgainUntilThePointHasATitle) {
     EXPECT_EQ(fm.gridPlan.cell(0, 1), "Summit");
     EXPECT_EQ(fm.plans.store(0).cell(0, 1), "Summit");
 }
+
+// The title dialogs take no more characters than come back from the device:
+// a full-length title survives the upload and the download of the layout.
+struct TitleCase {
+    const char* layout;
+    bool multiPlan;
+    int longest;
+};
+
+class PlanTitleLengthTest : public PlanEditingTest,
+                            public ::testing::WithParamInterface<TitleCase> {
+  protected:
+    void answerTitle(const std::string& title) {
+        dialogs.planNameSteps.push_back([this, title](form::TdlgPlanName& dlg) {
+            EXPECT_EQ(dlg.edPlanTitle.maxLength(), GetParam().longest);
+            dlg.edPlanTitle.setText(title);
+            return form::ModalResult::Ok;
+        });
+    }
+    void uploadAndDownload() {
+        if (GetParam().multiPlan) {
+            fm.encodePlanImageV2();
+            fm.decodePlanImageV2();
+        } else {
+            fm.encodePlanImageV1();
+            fm.decodePlanImageV1();
+        }
+    }
+};
+
+TEST_P(PlanTitleLengthTest, AFullLengthTitleComesBackWhole) {
+    const TitleCase& c = GetParam();
+    fm.gridPlanName.setEnabled(c.multiPlan);
+    page.clickMap(46, 7);
+    page.clickMap(46.5, 7);
+    const std::string longest = std::string("Zürich") + std::string(c.longest - 6, 'x');
+    fm.gridPlan.setRow(2);
+    answerTitle(longest);
+    fm.Modify2.click();
+    if (c.multiPlan) {
+        fm.gridPlanName.setRow(1);
+        answerTitle(longest);
+        fm.MenuItem1.click();
+    }
+    EXPECT_TRUE(dialogs.planNameSteps.empty());
+    uploadAndDownload();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"0", longest}));
+    if (c.multiPlan) {
+        EXPECT_EQ(fm.gridPlanName.cell(0, 1), longest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PlanTitleLengthTest,
+                         ::testing::Values(TitleCase{"SinglePlan", false, 16},
+                                           TitleCase{"MultiPlan", true, 15}),
+                         [](const auto& info) { return std::string(info.param.layout); });
 
 TEST_F(PlanEditingTest, AddShowsANewEmptyPlanUntilTheListIsFull) {
     page.clickMap(46, 7);
