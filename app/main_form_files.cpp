@@ -243,7 +243,7 @@ void TfmMain::reportPlansNotFitting(const files::PlanKmlRead& read, const std::s
     }
     if (read.titlesShortened != 0) {
         message += std::to_string(read.titlesShortened) + " plan title(s) were cut to " +
-                   std::to_string(files::kPlanTitleLength) + " characters.\n";
+                   std::to_string(records::kMultiPlanNameLength) + " characters.\n";
     }
     if (!message.empty()) {
         message.pop_back();

@@ -5,6 +5,7 @@
 #include "files/xml_text.h"
 #include "form/number_text.h"
 #include "form/utf.h"
+#include "records/plan_image.h"
 #include "tracks/cell_format.h"
 
 namespace tramor::files {
@@ -296,9 +297,9 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
         }
         const pugi::xml_node name = placemark.child("name");
         StagedPlan plan;
-        plan.title =
-            name ? form::utf16ToUtf8(form::truncatedUtf16(name.child_value(), kPlanTitleLength))
-                 : "";
+        plan.title = name ? form::utf16ToUtf8(form::truncatedUtf16(name.child_value(),
+                                                                   records::kMultiPlanNameLength))
+                          : "";
         if (name && plan.title != name.child_value()) {
             ++read.titlesShortened;
         }

@@ -41,9 +41,6 @@ struct TrackKmlRead {
 };
 TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document);
 
-// Characters of a plan title that a plan keeps.
-inline constexpr std::size_t kPlanTitleLength = 16;
-
 // A plan read from KML: its title and up to 50 rows of (index, latitude, longitude).
 struct StagedPlan {
     std::string title;

@@ -161,6 +161,30 @@ TEST_F(KmlGpxTest, PlanTuplesMayHaveTwoNumbersAndPlansAreAppended) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(KmlGpxTest, APlanFileThatDoesNotFitSaysWhatWasThinnedCutAndLeftOut) {
+    for (int k = 0; k < 49; ++k) {
+        openPlans(dir.write("one.kml", kmlWith(linePlacemark("P", "1,2"))));
+    }
+    ASSERT_TRUE(dialogs.messages.empty());
+    std::string coordinates;
+    for (int i = 0; i < 120; ++i) {
+        coordinates += "7." + std::to_string(1000 + i) + ",46.5 ";
+    }
+    const std::string path = dir.write(
+        "more.kml", kmlWith(linePlacemark("A title of twenty ch", coordinates) +
+                            linePlacemark("Second", "1,2") + linePlacemark("Third", "3,4")));
+    openPlans(path);
+    EXPECT_EQ(fm.plans.planCount, 50);
+    // Cut to what a plan title keeps on the device, so that an upload keeps it whole.
+    EXPECT_EQ(fm.gridPlanName.cell(0, 50), "A title of twen");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The program holds at most 50 plans, so " + path +
+                  " did not fit whole. Left out: 2 plan(s).\n"
+                  "1 plan(s) had more than 50 points and now keep every few of them, 50 at most.\n"
+                  "1 plan title(s) were cut to 15 characters.");
+}
+
 TEST_F(KmlGpxTest, BrokenFilesAreReportedWithTheirLine) {
     testing_support::loadGeneratedTracks(fm, {10});
     openTracks(dir.write("broken.kml", "<kml>\n<Document>\n<Placemark>\n</Document>\n</kml>"));
