@@ -188,11 +188,14 @@ pugi::xml_document planKml(const std::string& path, records::PlanStore& plans,
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     addPathStyle(document, pushpinHost);
-    // A plan from a device that keeps one plan is shown without the list: with
-    // the list empty, the shown plan is the file's, named as a list would name it.
-    if (plans.listTitle(0).empty() && plans.planPointCount > 0) {
-        addPlanPlacemark(document, "Plan0", plans.views().gridPlan, plans.planPointCount,
-                         separator);
+    // A device that keeps one plan shows it without the list (which is then
+    // hidden and not the plan held): the shown plan is the file's, named as a
+    // list would name it.
+    if (!plans.views().gridPlanName.enabled()) {
+        if (plans.planPointCount > 0) {
+            addPlanPlacemark(document, "Plan0", plans.views().gridPlan, plans.planPointCount,
+                             separator);
+        }
         return doc;
     }
     for (int plan = 0; plan < records::kMaxPlans && !plans.listTitle(plan).empty(); ++plan) {

@@ -185,6 +185,30 @@ TEST_F(KmlGpxTest, APlanFileThatDoesNotFitSaysWhatWasThinnedCutAndLeftOut) {
                   "1 plan title(s) were cut to 15 characters.");
 }
 
+TEST_F(KmlGpxTest, ThePlanKmlOfASinglePlanDeviceHoldsTheShownPlanNotAHiddenList) {
+    openPlans(dir.write("list.kml", kmlWith(linePlacemark("Old list", "1,2 3,4 5,6"))));
+    fm.showPlanLayout(false);
+    fm.gridPlan.setCell(0, 1, "Start");
+    fm.gridPlan.setCell(1, 1, "46.50000");
+    fm.gridPlan.setCell(2, 1, "7.50000");
+    fm.gridPlan.setCell(0, 2, "End");
+    fm.gridPlan.setCell(1, 2, "46.60000");
+    fm.gridPlan.setCell(2, 2, "7.60000");
+    fm.plans.planPointCount = 2;
+    const std::string path = dir.file("shown.kml");
+    dialogs.saveNames.push_back(path);
+    fm.btnSavePlan.click();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(path.c_str()));
+    const auto document = doc.child("kml").child("Document");
+    ASSERT_EQ(
+        std::distance(document.children("Placemark").begin(), document.children("Placemark").end()),
+        1);
+    EXPECT_EQ(
+        std::string(document.child("Placemark").child("LineString").child_value("coordinates")),
+        "7.50000,46.50000,0.0 7.60000,46.60000,0.0 ");
+}
+
 TEST_F(KmlGpxTest, BrokenFilesAreReportedWithTheirLine) {
     testing_support::loadGeneratedTracks(fm, {10});
     openTracks(dir.write("broken.kml", "<kml>\n<Document>\n<Placemark>\n</Document>\n</kml>"));
