@@ -151,7 +151,15 @@ void SerialLink::pollSerialLink() {
 void SerialLink::countDownIdle(int ticks) {
     idleTicks -= ticks;
     if (idleTicks <= 0) {
+        const bool uploading = linkPhase == 10 || linkPhase == 12;
         resetSerialLink();
+        if (uploading) {
+            // Nothing says whether the device stored it: the user must know.
+            enable({&form_.btnStorePoi, &form_.btnStorePlan});
+            form_.dialogs.messageBox(
+                "The device stopped answering during the upload; it may not hold what was sent.",
+                form_.languageLine(100), form::MessageButtons::Ok);
+        }
     }
 }
 

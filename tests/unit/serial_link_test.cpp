@@ -409,6 +409,20 @@ TEST_F(UploadFixture, ANakAfterABlockBringsThatBlockAgain) {
     EXPECT_EQ(sentBlocks(), (std::vector<int>{1, 2, 2, 3}));
 }
 
+TEST_F(UploadFixture, ADeviceThatFallsSilentDuringAnUploadIsReported) {
+    startUpload(2500);
+    port.feed(Bytes{kNak});
+    tick();
+    ASSERT_EQ(sentBlocks(), (std::vector<int>{1}));
+    tick(serial::kIdleTicks);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The device stopped answering during the upload; it may not hold what was sent.");
+    EXPECT_EQ(fm.serialLink.linkPhase, 0);
+    EXPECT_FALSE(fm.serialLink.transferCompleted);
+    EXPECT_TRUE(fm.btnStorePoi.enabled());
+}
+
 TEST_F(SerialLinkTest, SettingsRepliesFillTheStatusEdits) {
     fm.btnDownloadTramor.click();
     port.feed(reply("POEM103,0,7,2,30,8,9,1*", 34));
