@@ -502,6 +502,7 @@ void Emulator::handleSentence(const std::string& sentence) {
             s.upload = *kind;
             s.received.clear();
             s.blocksReceived = 0;
+            s.naksSent = 0;
             queueSerial({kNak});
             break;
         case SentenceKind::Settings:

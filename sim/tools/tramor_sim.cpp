@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "  --corrupt-records N    give N track records bad checksums\n"
     "  --line-noise           send noise before every serial reply\n"
     "  --silent-after N       stop answering after N download blocks\n"
-    "  --nak-block N          refuse upload block N once\n"
+    "  --nak-block N          refuse block N of each upload once\n"
     "  --nak-times K          refuse it K times instead of once\n"
     "  --unplug-after N       vanish after N download blocks\n"
     "  --unplug-after-usb N   vanish after serving N USB commands\n"
