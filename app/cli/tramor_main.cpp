@@ -19,9 +19,9 @@
 #include "platform/freetype_glyphs.h"
 #include "platform/system_clock.h"
 #include "platform/system_serial_ports.h"
-#include "platform/system_time_zone.h"
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
+#include "time_zone.h"
 
 namespace {
 
@@ -261,7 +261,7 @@ struct Session {
             fm.memoLanguage.setLines(*lines);
         }
         fm.process.internetOnline = 0;
-        fm.process.timeZoneHours = options.tz.value_or(tramor::platform::systemTimeZoneHours());
+        fm.process.timeZoneHours = options.tz.value_or(tramor::common::systemTimeZoneHours());
         const std::string zone =
             (fm.process.timeZoneHours > 0 ? "+" : "") + std::to_string(fm.process.timeZoneHours);
         fm.comboTimeZone.setText(zone);

@@ -18,7 +18,6 @@
 #include "platform/system_clock.h"
 #include "platform/system_locale.h"
 #include "platform/system_serial_ports.h"
-#include "platform/system_time_zone.h"
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
 #include "qt/event_pump.h"
@@ -26,6 +25,7 @@
 #include "qt/qt_dialogs.h"
 #include "qt/web_page_host.h"
 #include "settings_file.h"
+#include "time_zone.h"
 
 int main(int argc, char** argv) {
     // A second copy of the program ends at once, silently.
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     tramor::qt::configureMapPages(pages);
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);
-    form.FormCreate({tramor::platform::systemTimeZoneHours(),
+    form.FormCreate({tramor::common::systemTimeZoneHours(),
                      tramor::platform::systemDecimalSeparator(),
                      tramor::platform::systemLanguageIsSimplifiedChinese()});
     if (form.terminateRequested) {

@@ -10,8 +10,8 @@
 #include "platform/curl_reachability.h"
 #include "platform/ini_settings.h"
 #include "platform/system_locale.h"
-#include "platform/system_time_zone.h"
 #include "support/temp_dir.h"
+#include "time_zone.h"
 
 namespace tramor::platform {
 namespace {
@@ -102,8 +102,8 @@ class TimeZoneTest : public ::testing::TestWithParam<ZoneCase> {};
 TEST_P(TimeZoneTest, WholeHoursTowardZeroWithTheDaylightHour) {
     setenv("TZ", GetParam().tz, 1);
     tzset();
-    EXPECT_EQ(queryDaylightInEffect(), GetParam().daylight);
-    EXPECT_EQ(systemTimeZoneHours(), GetParam().hours);
+    EXPECT_EQ(common::queryDaylightInEffect(), GetParam().daylight);
+    EXPECT_EQ(common::systemTimeZoneHours(), GetParam().hours);
     unsetenv("TZ");
     tzset();
 }
