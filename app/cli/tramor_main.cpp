@@ -61,7 +61,10 @@ constexpr const char* kUsage =
     "  --tz HOURS   the time zone of shown times, -12 to +12 (default: the system's)\n"
     "  --help       shows this text\n"
     "\n"
-    "Exit status: 0 when everything succeeded, 1 when it failed, 2 for a wrong call.\n";
+    "What goes beyond what the program holds (64 tracks, 32769 points, 50 plans,\n"
+    "50 POIs) is left out with a warning on standard error.\n"
+    "Exit status: 0 when everything succeeded, 1 when it failed, 2 for a wrong call,\n"
+    "such as a file whose extension names another kind.\n";
 
 std::string oneLine(std::string text) {
     for (char& c : text) {
