@@ -444,7 +444,8 @@ class TfmMain : private tracks::TrackViewHooks {
     usb::FlashPort flashPort();
     // The line-101 box when the flash link is not connected.
     bool flashLinkConnected();
-    void flashFailed();
+    // Drops the flash link after a failed command and says `message`.
+    void flashFailed(const std::string& message);
     // Shows the bar at 0, runs the transfer of the link `linkState` names, hides the bar.
     void runDeviceTransfer(const std::function<void()>& flash, const std::function<void()>& drive,
                            const std::function<void()>& serial);

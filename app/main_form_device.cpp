@@ -141,17 +141,17 @@ usb::FlashPort TfmMain::flashPort() {
     return {bridge, clock, pbarLoading, timerCheck};
 }
 
-void TfmMain::flashFailed() {
+void TfmMain::flashFailed(const std::string& message) {
     usbReady = 0;
     process.linkState = kFlashLink;
     timerCheck.setEnabled(true);
-    dialogs.messageBox(languageLine(100), languageLine(100), form::MessageButtons::Ok);
+    dialogs.messageBox(message, languageLine(100), form::MessageButtons::Ok);
 }
 
 bool TfmMain::readFlashRegion(std::uint32_t address, std::uint8_t* destination, int pause,
                               std::uint32_t length) {
     if (!usb::readFlashRegion(flashPort(), address, destination, pause, length)) {
-        flashFailed();
+        flashFailed(languageLine(100));
         return false;
     }
     return true;
@@ -159,11 +159,24 @@ bool TfmMain::readFlashRegion(std::uint32_t address, std::uint8_t* destination, 
 
 bool TfmMain::writeFlashRegion(std::uint32_t address, const std::uint8_t* source, int pause,
                                std::uint32_t length) {
-    if (!usb::writeFlashRegion(flashPort(), address, source, pause, length)) {
-        flashFailed();
+    // A write erases whole blocks first: what they hold is read beforehand, so
+    // that a write that fails can be undone instead of leaving them empty.
+    std::vector<std::uint8_t> held(length);
+    if (!usb::readFlashRegion(flashPort(), address, held.data(), usb::kPlanPoiDownloadPause,
+                              length)) {
+        flashFailed(languageLine(100));
         return false;
     }
-    return true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (usb::writeFlashRegion(flashPort(), address, source, pause, length)) {
+            return true;
+        }
+    }
+    const bool restored = usb::writeFlashRegion(flashPort(), address, held.data(), pause, length);
+    flashFailed(restored ? "The upload failed twice. The device holds what it held before."
+                         : "The upload failed, and what the device held could not be written "
+                           "back: it may hold neither. Upload again once it answers.");
+    return false;
 }
 
 bool TfmMain::flashLinkConnected() {

@@ -266,6 +266,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlashFailureTest,
                                            FailureCase{"DeviceVanishes", 0, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Connecting takes commands 1-3 and the POI download 4-7; the upload reads
+// the region (8-11), erases it (12) and writes it (13-16).
+TEST_P(FlashFailureTest, AnUploadStruckMidWayEndsWithTheDeviceSaidToHoldOneContent) {
+    sim::EmulatorOptions o = options();
+    o.faults.failUsbCommand = GetParam().failCommand == 0 ? 0 : 14;
+    o.faults.unplugAfterUsbCommands = GetParam().unplugAfter < 0 ? -1 : 12;
+    RunningEmulator emulator(o);
+    Program program(deviceDir());
+    program.connect();
+    program.fm.btnLoadPOI.click();
+    program.fm.gridPoi.setCell(1, 1, "12.34567");
+    program.fm.btnStorePoi.click();
+    if (GetParam().failCommand != 0) {
+        // One failed write is tried again, and the second try stores the upload.
+        EXPECT_TRUE(program.dialogs.messages.empty());
+        program.fm.btnLoadPOI.click();
+        EXPECT_EQ(program.fm.gridPoi.cell(1, 1), "12.34567");
+        return;
+    }
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(program.dialogs.messages[0].text,
+              "The upload failed, and what the device held could not be written back: it may "
+              "hold neither. Upload again once it answers.");
+    EXPECT_EQ(program.fm.process.linkState, 0x02);
+}
+
 TEST_F(DeviceLinkTest, AnUnpluggedDeviceIsSeenGoneOnTheNextTick) {
     sim::EmulatorOptions o = options();
     o.faults.unplugAfterUsbCommands = 5;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -40,7 +41,8 @@ class FakeBridge {
     sim::NorFlash flash;
     std::int32_t loadResult = 1;
     std::int32_t devices = 1;
-    int failTransfer = 0;  // the n-th read, erase or write fails (1-based)
+    int failTransfer = 0;            // the n-th read, erase or write fails (1-based)
+    std::vector<int> failTransfers;  // and these too
     std::vector<std::string> calls;
     int releases = 0;
     std::function<void()> beforeTransfer;  // runs as each read, erase or write starts
@@ -64,7 +66,9 @@ class FakeBridge {
             transfers += call.rfind("read", 0) == 0 || call.rfind("erase", 0) == 0 ||
                          call.rfind("write", 0) == 0;
         }
-        return transfers != b.failTransfer;
+        return transfers != b.failTransfer &&
+               std::find(b.failTransfers.begin(), b.failTransfers.end(), transfers) ==
+                   b.failTransfers.end();
     }
     static std::int32_t load() { return current()->loadResult; }
     static std::int32_t reinitialize() {

@@ -211,6 +211,60 @@ TEST_F(UsbTransferTest, UploadsEraseEachBlockOnceAndComeBackEqual) {
         std::equal(planImage.begin(), planImage.end(), bridge.flash.bytes().begin() + 0x320000));
 }
 
+struct FailedUploadCase {
+    const char* name;
+    std::vector<int> failing;  // counted from the upload's first transfer
+    const char* message;       // empty: the upload went through
+};
+
+class FailedUploadTest : public UsbTransferTest,
+                         public ::testing::WithParamInterface<FailedUploadCase> {};
+
+// A POI upload reads the region (transfers 1-4), erases (5) and writes (6-9);
+// a second try erases (10) and writes (11-14); undoing it erases (15) and writes back.
+TEST_P(FailedUploadTest, AFailedWriteIsTriedAgainThenUndone) {
+    connectFlashLink();
+    fm.btnLoadPOI.click();
+    const auto region = [this] {
+        const auto bytes = bridge.flash.bytes();
+        return std::vector<std::uint8_t>(bytes.begin() + 0x320000, bytes.begin() + 0x330000);
+    };
+    const auto held = region();
+    fm.gridPoi.setCell(1, 1, "12.34567");
+    bridge.calls.clear();
+    bridge.failTransfers = GetParam().failing;
+    fm.btnStorePoi.click();
+    const std::string message = GetParam().message;
+    if (message.empty()) {
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_NE(region(), held);
+        fm.btnLoadPOI.click();
+        EXPECT_EQ(fm.gridPoi.cell(1, 1), "12.34567");
+        return;
+    }
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{message});
+    EXPECT_EQ(fm.usbReady, 0);
+    EXPECT_EQ(fm.process.linkState, 0x02);
+    // Unless even undoing failed, the device holds what it held.
+    if (message.find("neither") == std::string::npos) {
+        EXPECT_EQ(region(), held);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedUploadTest,
+    ::testing::Values(
+        FailedUploadCase{"OnceThenWritten", {7}, ""},
+        FailedUploadCase{"TwiceThenUndone",
+                         {7, 12},
+                         "The upload failed twice. The device holds what it held before."},
+        FailedUploadCase{"UndoingFailsToo",
+                         {7, 12, 16},
+                         "The upload failed, and what the device held could not be written back: "
+                         "it may hold neither. Upload again once it answers."},
+        FailedUploadCase{"TheReadingFails", {2}, "line 100"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class SinglePlanUsbTest : public UsbTransferTest {
   protected:
     SinglePlanUsbTest() : UsbTransferTest(1) {}
