@@ -188,12 +188,13 @@ TEST_F(KmlGpxTest, APlanFileThatDoesNotFitSaysWhatWasThinnedCutAndLeftOut) {
 TEST_F(KmlGpxTest, ThePlanKmlOfASinglePlanDeviceHoldsTheShownPlanNotAHiddenList) {
     openPlans(dir.write("list.kml", kmlWith(linePlacemark("Old list", "1,2 3,4 5,6"))));
     fm.showPlanLayout(false);
-    fm.gridPlan.setCell(0, 1, "Start");
-    fm.gridPlan.setCell(1, 1, "46.50000");
-    fm.gridPlan.setCell(2, 1, "7.50000");
-    fm.gridPlan.setCell(0, 2, "End");
-    fm.gridPlan.setCell(1, 2, "46.60000");
-    fm.gridPlan.setCell(2, 2, "7.60000");
+    const std::vector<std::array<std::string, 3>> shown = {{"Start", "46.50000", "7.50000"},
+                                                           {"End", "46.60000", "7.60000"}};
+    for (int row = 1; row <= 2; ++row) {
+        for (int c = 0; c < 3; ++c) {
+            fm.gridPlan.setCell(c, row, shown[row - 1][static_cast<std::size_t>(c)]);
+        }
+    }
     fm.plans.planPointCount = 2;
     const std::string path = dir.file("shown.kml");
     dialogs.saveNames.push_back(path);
