@@ -94,6 +94,13 @@ class SerialEmulatorTest : public ::testing::Test {
         o.seed = kSeed;
         return o;
     }
+    // A device that refuses the first block of each upload `times` times.
+    sim::EmulatorOptions refusingFirstBlock(int times) const {
+        sim::EmulatorOptions o = options();
+        o.faults.nakUploadBlock = 1;
+        o.faults.nakUploadTimes = times;
+        return o;
+    }
 
     TempDir dir;
 };
@@ -130,8 +137,12 @@ TEST_F(SerialEmulatorTest, TheLoggerDumpGivesTheTracksTheDeviceLogged) {
     }
 }
 
-TEST_F(SerialEmulatorTest, PlansAndPoisComeBackAsTheyWereUploaded) {
-    RunningEmulator emulator(options());
+// How often the device refuses the first block of each upload before it takes it.
+class SerialRoundTripTest : public SerialEmulatorTest, public ::testing::WithParamInterface<int> {};
+
+// 18 POIs and a single plan fit one block each: a refused block is the last.
+TEST_P(SerialRoundTripTest, PlansAndPoisComeBackAsTheyWereUploaded) {
+    RunningEmulator emulator(refusingFirstBlock(GetParam()));
     platform::SystemSerialPorts ports(dir.file("devices"));
     {
         SerialProgram program(ports);
@@ -141,6 +152,9 @@ TEST_F(SerialEmulatorTest, PlansAndPoisComeBackAsTheyWereUploaded) {
         program.fm.gridPoi.setCell(2, 1, "98.76543");
         ASSERT_TRUE(program.exchange(program.fm.btnStorePlan));
         ASSERT_TRUE(program.exchange(program.fm.btnStorePoi));
+        // The uploaded plan is kept on the device: downloading it asks nothing.
+        ASSERT_TRUE(program.exchange(program.fm.btnLoadPlan));
+        EXPECT_TRUE(program.dialogs.messages.empty());
     }
     SerialProgram again(ports);
     ASSERT_TRUE(again.exchange(again.fm.btnLoadPlan));
@@ -149,6 +163,8 @@ TEST_F(SerialEmulatorTest, PlansAndPoisComeBackAsTheyWereUploaded) {
     EXPECT_EQ(again.fm.gridPoi.cell(2, 1), "98.76543");
     EXPECT_EQ(again.fm.pois.poiCount, static_cast<int>(sim::generateContent(kSeed, 1).pois.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SerialRoundTripTest, ::testing::Values(0, 2));
 
 TEST_F(SerialEmulatorTest, MorePoisThanTheSerialLinkKeepsAreNotCutButRefused) {
     RunningEmulator emulator(options());
@@ -193,37 +209,8 @@ TEST_F(SerialEmulatorTest, ASilentDeviceEndsInAResetWithoutAMessage) {
     EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
 }
 
-TEST_F(SerialEmulatorTest, ARefusedLastBlockIsSentAgainAndStored) {
-    sim::EmulatorOptions o = options();
-    // 18 POIs and a single plan fit one block each: the refused block is the last.
-    o.faults.nakUploadBlock = 1;
-    o.faults.nakUploadTimes = 2;
-    RunningEmulator emulator(o);
-    platform::SystemSerialPorts ports(dir.file("devices"));
-    {
-        SerialProgram program(ports);
-        ASSERT_TRUE(program.exchange(program.fm.btnLoadPlan));
-        ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
-        program.fm.gridPlan.setCell(1, 1, "12.34567");
-        program.fm.gridPoi.setCell(2, 1, "98.76543");
-        ASSERT_TRUE(program.exchange(program.fm.btnStorePlan));
-        ASSERT_TRUE(program.exchange(program.fm.btnStorePoi));
-        // The uploaded plan is kept on the device: downloading it asks nothing.
-        ASSERT_TRUE(program.exchange(program.fm.btnLoadPlan));
-        EXPECT_TRUE(program.dialogs.messages.empty());
-    }
-    SerialProgram again(ports);
-    ASSERT_TRUE(again.exchange(again.fm.btnLoadPlan));
-    ASSERT_TRUE(again.exchange(again.fm.btnLoadPOI));
-    EXPECT_EQ(again.fm.gridPlan.cell(1, 1), "12.34567");
-    EXPECT_EQ(again.fm.gridPoi.cell(2, 1), "98.76543");
-}
-
 TEST_F(SerialEmulatorTest, ABlockTheDeviceKeepsRefusingFailsTheUploadAndSpoilsNothing) {
-    sim::EmulatorOptions o = options();
-    o.faults.nakUploadBlock = 1;
-    o.faults.nakUploadTimes = 1000;
-    RunningEmulator emulator(o);
+    RunningEmulator emulator(refusingFirstBlock(1000));
     platform::SystemSerialPorts ports(dir.file("devices"));
     SerialProgram program(ports);
     ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
