@@ -293,8 +293,7 @@ void TfmMain::btnClearMapClick() {
     btnClearMap.setEnabled(true);
 }
 
-void TfmMain::reportLeftOut(const tracks::LeftOut& leftOut, const std::string& source) {
-    const std::string message = tracks::leftOutMessage(leftOut, source);
+void TfmMain::noticeIfAny(const std::string& message) {
     if (!message.empty()) {
         dialogs.notice(message, fmMain.caption());
     }
@@ -303,7 +302,7 @@ void TfmMain::reportLeftOut(const tracks::LeftOut& leftOut, const std::string& s
 void TfmMain::decodeTrackImage() {
     records::decodeTrackImage(process.DeviceBuffer,
                               {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
-    reportLeftOut(trackWorkspace.leftOut, "the device's track memory");
+    noticeIfAny(tracks::leftOutMessage(trackWorkspace.leftOut, "the device's track memory"));
 }
 
 void TfmMain::decodePlanImageV1() {
@@ -318,10 +317,7 @@ void TfmMain::decodePlanImageV2() {
 
 void TfmMain::addPlanImage() {
     planEditor.show(records::addPlanImage(process.DeviceBuffer, plans, process.decimalSeparator));
-    if (plans.plansLeftOut != 0) {
-        dialogs.notice(records::plansLeftOutMessage(plans.plansLeftOut, "the plan file"),
-                       fmMain.caption());
-    }
+    noticeIfAny(records::plansLeftOutMessage(plans.plansLeftOut, "the plan file"));
 }
 
 records::EncodeResult TfmMain::encodePlanImageV1() {
@@ -343,7 +339,7 @@ void TfmMain::decodePoiDirectory() {
                                     process.decimalSeparator)) {
         poiEditor.DrawPois();
     }
-    reportPoisLeftOut(records::kMaxPois);
+    noticeIfAny(records::poisLeftOutMessage(pois.poisLeftOut, records::kMaxPois));
 }
 
 void TfmMain::decodePoiRecords() {
@@ -352,15 +348,7 @@ void TfmMain::decodePoiRecords() {
                                   process.timeZoneHours, process.decimalSeparator, limit)) {
         poiEditor.DrawPois();
     }
-    reportPoisLeftOut(limit);
-}
-
-void TfmMain::reportPoisLeftOut(int limit) {
-    if (pois.poisLeftOut > 0) {
-        dialogs.notice("The POI page holds at most " + std::to_string(limit) +
-                           " POIs here. Left out: " + std::to_string(pois.poisLeftOut) + " POI(s).",
-                       fmMain.caption());
-    }
+    noticeIfAny(records::poisLeftOutMessage(pois.poisLeftOut, limit));
 }
 
 int TfmMain::shownTimeZoneHours() const {
@@ -384,7 +372,7 @@ records::EncodeResult TfmMain::encodePoiRecords() {
 void TfmMain::decodeLoggerDump() {
     records::decodeLoggerDump(process.DeviceBuffer, process.deviceDataLength,
                               {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);
-    reportLeftOut(trackWorkspace.leftOut, "the device's track log");
+    noticeIfAny(tracks::leftOutMessage(trackWorkspace.leftOut, "the device's track log"));
 }
 
 }  // namespace tramor

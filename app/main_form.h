@@ -411,10 +411,8 @@ class TfmMain : private tracks::TrackViewHooks {
     void registerComponents();
     void designLayout();
     void wireHandlers();
-    // Tells the user what a load of `source` could not keep.
-    void reportLeftOut(const tracks::LeftOut& leftOut, const std::string& source);
-    // Tells the user how many POIs the last decode left out beyond `limit`.
-    void reportPoisLeftOut(int limit);
+    // Tells what a finished piece of work could not keep; nothing when `message` is empty.
+    void noticeIfAny(const std::string& message);
     // Rebuilds the chart values under the chosen units and draws them again.
     void replotChart();
     int shownTimeZoneHours() const;
@@ -461,10 +459,7 @@ class TfmMain : private tracks::TrackViewHooks {
     // Whether the plans held may be replaced: asks when they hold changes that
     // were neither uploaded nor saved.
     bool mayReplacePlans();
-    // Empties the plans held and their markers: the device's plans replace them.
-    void forgetPlansForDownload();
     void openPlanFile(const std::string& path);
-    void reportPlansNotFitting(const files::PlanKmlRead& read, const std::string& path);
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;
     tracks::Units units() const;

@@ -202,19 +202,14 @@ void TfmMain::downloadPlansFlash() {
                          usb::kPlanPoiDownloadPause, usb::planRegionLength(version))) {
         return;
     }
-    forgetPlansForDownload();
+    // The device's plans replace the plans held.
+    planEditor.clearAllPlans();
     if (version == 2) {
         decodePlanImageV2();
     } else {
         decodePlanImageV1();
     }
     plans.markKept();
-}
-
-void TfmMain::forgetPlansForDownload() {
-    plans.forgetAllPlans();
-    // Drawing the emptied plan takes the old markers off the page.
-    planEditor.show({records::PlanShow::Kind::DrawShownPlan});
 }
 
 bool TfmMain::encodedForUpload(const records::EncodeResult& encoded) {
@@ -290,9 +285,9 @@ void TfmMain::downloadPlansDrive() {
     if (!readDriveFile(kPlanFile, true)) {
         return;
     }
+    planEditor.clearAllPlans();
     btnSavePlan.setEnabled(true);
     btnStorePlan.setEnabled(true);
-    forgetPlansForDownload();
     if (gridPlanName.enabled()) {
         addPlanImage();
     } else {

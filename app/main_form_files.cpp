@@ -136,7 +136,7 @@ void TfmMain::openTrackFile(const std::string& path) {
             return;
         }
         trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
-        reportLeftOut(set.leftOut, path);
+        noticeIfAny(tracks::leftOutMessage(set.leftOut, path));
         return;
     }
     files::TrackFileRead read = files::readTrackFile(path);
@@ -146,7 +146,7 @@ void TfmMain::openTrackFile(const std::string& path) {
     }
     trackWorkspace.ReplaceStore(read.tracks.infos, std::move(read.tracks.rows));
     process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
-    reportLeftOut(read.tracks.leftOut, path);
+    noticeIfAny(tracks::leftOutMessage(read.tracks.leftOut, path));
 }
 
 void TfmMain::readDeviceTrackFile() {
@@ -170,7 +170,7 @@ void TfmMain::readDeviceTrackFile() {
     if (!read.status.ok()) {
         showReadFailure(read.status);
     } else {
-        reportLeftOut(read.tracks.leftOut, path);
+        noticeIfAny(tracks::leftOutMessage(read.tracks.leftOut, path));
     }
     RebuildChartSeries();
     timerCheck.setEnabled(true);
@@ -230,27 +230,6 @@ void TfmMain::addStagedPlans(const std::vector<files::StagedPlan>& staged) {
     }
 }
 
-void TfmMain::reportPlansNotFitting(const files::PlanKmlRead& read, const std::string& path) {
-    std::string message;
-    if (read.plansLeftOut != 0) {
-        message += records::plansLeftOutMessage(read.plansLeftOut, path) + "\n";
-    }
-    if (read.plansThinned != 0) {
-        message += std::to_string(read.plansThinned) + " plan(s) had more than " +
-                   std::to_string(records::kMaxPlanPoints) +
-                   " points and now keep every few of them, " +
-                   std::to_string(records::kMaxPlanPoints) + " at most.\n";
-    }
-    if (read.titlesShortened != 0) {
-        message += std::to_string(read.titlesShortened) + " plan title(s) were cut to " +
-                   std::to_string(records::kMultiPlanNameLength) + " characters.\n";
-    }
-    if (!message.empty()) {
-        message.pop_back();
-        dialogs.notice(message, fmMain.caption());
-    }
-}
-
 void TfmMain::btnOpenPlanClick() {
     const auto path = dialogs.openFileName(kOpenPlanDialog);
     if (!path) {
@@ -276,7 +255,7 @@ void TfmMain::openPlanFile(const std::string& path) {
             return;
         }
         addStagedPlans(read.plans);
-        reportPlansNotFitting(read, path);
+        noticeIfAny(files::planKmlLeftOutMessage(read, path));
         if (plans.planCount == 0) {
             showFileMessage(109, path + " holds no plan.");
             return;

@@ -92,7 +92,7 @@ void TfmMain::decodeSerialTransfer(std::int32_t kind) {
             decodeLoggerDump();
             break;
         case serial::kPlanDownload:
-            forgetPlansForDownload();
+            planEditor.clearAllPlans();
             decodePlanImageV1();
             plans.markKept();
             break;

@@ -333,4 +333,26 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
     return read;
 }
 
+std::string planKmlLeftOutMessage(const PlanKmlRead& read, const std::string& path) {
+    std::vector<std::string> parts;
+    if (read.plansLeftOut != 0) {
+        parts.push_back(records::plansLeftOutMessage(read.plansLeftOut, path));
+    }
+    if (read.plansThinned != 0) {
+        parts.push_back(std::to_string(read.plansThinned) + " plan(s) had more than " +
+                        std::to_string(records::kMaxPlanPoints) +
+                        " points and now keep every few of them, " +
+                        std::to_string(records::kMaxPlanPoints) + " at most.");
+    }
+    if (read.titlesShortened != 0) {
+        parts.push_back(std::to_string(read.titlesShortened) + " plan title(s) were cut to " +
+                        std::to_string(records::kMultiPlanNameLength) + " characters.");
+    }
+    std::string message;
+    for (const std::string& part : parts) {
+        message += (message.empty() ? "" : "\n") + part;
+    }
+    return message;
+}
+
 }  // namespace tramor::files

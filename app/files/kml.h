@@ -58,5 +58,7 @@ struct PlanKmlRead {
 };
 // Reads at most `room` plans.
 PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& document, int room);
+// Tells the user what of the plans in `path` was left out, thinned or cut; empty when nothing.
+std::string planKmlLeftOutMessage(const PlanKmlRead& read, const std::string& path);
 
 }  // namespace tramor::files

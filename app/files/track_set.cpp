@@ -8,7 +8,7 @@ namespace tramor::files {
 tracks::TrackInfo& TrackSet::startTrack(const std::string& name) {
     tracks::TrackInfo& info = infos[static_cast<std::size_t>(trackCount)];
     info = tracks::TrackInfo{};
-    info.kind = 2;
+    info.kind = tracks::kHeartRateTrackKind;
     info.version = 3;
     info.colour = tracks::kDefaultTrackColour;
     info.firstRow = static_cast<std::uint16_t>(rows.size());

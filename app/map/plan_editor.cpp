@@ -272,11 +272,8 @@ void PlanEditor::MenuItem1Click() {
 }
 
 void PlanEditor::clearAllPlans() {
-    emptyShownPlan();
-    gridPlanName().clearColumn(0);
-    plans_.writeHeaders();
-    plans_.planInfos = {};
-    plans_.planCount = 0;
+    plans_.forgetAllPlans();
+    clearMarkers();
     plans_.enablePlanButtons(false);
 }
 
@@ -288,7 +285,6 @@ void PlanEditor::MenuItem2Click() {
     }
     if (plans_.planCount <= 1) {
         clearAllPlans();
-        plans_.store(0).clearAll();
         return;
     }
     for (int plan = row - 1; plan + 1 < records::kMaxPlans; ++plan) {
@@ -314,9 +310,6 @@ void PlanEditor::MenuItem3Click() {
         return;
     }
     clearAllPlans();
-    for (int plan = 0; plan < records::kMaxPlans; ++plan) {
-        plans_.store(plan).clearAll();
-    }
 }
 
 }  // namespace tramor::map

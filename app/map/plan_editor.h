@@ -47,6 +47,8 @@ class PlanEditor {
     void MenuItem1Click();
     void MenuItem2Click();
     void MenuItem3Click();
+    // Empties the list, every plan and the page's markers.
+    void clearAllPlans();
 
   private:
     struct MarkerPosition {
@@ -65,7 +67,6 @@ class PlanEditor {
     void tellWhenAClickWasRefused();
     std::vector<MarkerPosition> markerPositions(int count);
     void emptyShownPlan();
-    void clearAllPlans();
     std::string defaultPlanName(int plan) const { return "Plan" + std::to_string(plan); }
 
     records::PlanStore& plans_;

@@ -46,6 +46,9 @@ PlanInfo PlanInfo::fromBytes(std::span<const std::uint8_t, kPlanInfoSize> in) {
 }
 
 std::string plansLeftOutMessage(int count, const std::string& source) {
+    if (count == 0) {
+        return {};
+    }
     return "The program holds at most " + std::to_string(kMaxPlans) + " plans, so " + source +
            " did not fit whole. Left out: " + std::to_string(count) + " plan(s).";
 }
@@ -70,8 +73,8 @@ void PlanStore::forgetAllPlans() {
     ClearPlanGrid();
     views_.gridPlanName.clearColumn(0);
     writeHeaders();
-    for (int plan = 0; plan < planCount; ++plan) {
-        store(plan).clearAll();
+    for (const auto& grid : gridPlanStore) {
+        grid->clearAll();
     }
     planInfos = {};
     planCount = 0;

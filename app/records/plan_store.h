@@ -39,7 +39,7 @@ struct PlanInfo {
     bool operator==(const PlanInfo&) const = default;
 };
 
-// Tells the user that `count` plans of `source` did not fit the list.
+// Tells the user that `count` plans of `source` did not fit the list; empty when none.
 std::string plansLeftOutMessage(int count, const std::string& source);
 
 // The Plan page's components that show the plans.

@@ -181,6 +181,14 @@ bool shiftShownPoiTimes(PoiStore& pois, int hours) {
     return true;
 }
 
+std::string poisLeftOutMessage(int count, int limit) {
+    if (count == 0) {
+        return {};
+    }
+    return "The POI page holds at most " + std::to_string(limit) +
+           " POIs here. Left out: " + std::to_string(count) + " POI(s).";
+}
+
 int poiLimitForLink(std::uint8_t linkState) {
     return (linkState & 0x0F) == 1 ? kMaxSerialPois : kMaxPois;
 }

@@ -64,6 +64,9 @@ std::string poiTimeText(const PoiTime& time);
 // true when there were POIs to show anew.
 bool shiftShownPoiTimes(PoiStore& pois, int hours);
 
+// Tells the user how many POIs a decode left out beyond `limit`; empty when none.
+std::string poisLeftOutMessage(int count, int limit);
+
 // The number of POIs a download may take over a link (the serial link carries 30).
 int poiLimitForLink(std::uint8_t linkState);
 

@@ -155,10 +155,8 @@ void SerialLink::countDownIdle(int ticks) {
         resetSerialLink();
         if (uploading) {
             // Nothing says whether the device stored it: the user must know.
-            enable({&form_.btnStorePoi, &form_.btnStorePlan});
-            form_.dialogs.messageBox(
-                "The device stopped answering during the upload; it may not hold what was sent.",
-                form_.languageLine(100), form::MessageButtons::Ok);
+            tellUploadBrokenOff(
+                "The device stopped answering during the upload; it may not hold what was sent.");
         }
     }
 }
@@ -380,11 +378,13 @@ void SerialLink::failUpload() {
     sendByte(kCan);
     sendByte(kCan);
     resetSerialLink();
+    tellUploadBrokenOff("The device refused block " + std::to_string(refused) + " of the upload " +
+                        std::to_string(kBlockRetries + 1) + " times; the upload was broken off.");
+}
+
+void SerialLink::tellUploadBrokenOff(const std::string& message) {
     enable({&form_.btnStorePoi, &form_.btnStorePlan});
-    form_.dialogs.messageBox("The device refused block " + std::to_string(refused) +
-                                 " of the upload " + std::to_string(kBlockRetries + 1) +
-                                 " times; the upload was broken off.",
-                             form_.languageLine(100), form::MessageButtons::Ok);
+    form_.dialogs.messageBox(message, form_.languageLine(100), form::MessageButtons::Ok);
 }
 
 void SerialLink::sendBlock(std::uint8_t number) {

@@ -110,6 +110,8 @@ class SerialLink {
     void sendNextBlock();
     void resendRefusedBlock();
     void failUpload();
+    // Gives the upload buttons back and says why the upload ended.
+    void tellUploadBrokenOff(const std::string& message);
     void uploadEndPhase();
     void acceptDownload(const std::vector<std::string>& fields);
     void acceptUpload(const std::vector<std::string>& fields);
