@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "form/number_text.h"
+#include "language/language_file.h"
 #include "map/track_drawing.h"
 #include "records/track_decoding.h"
 
@@ -56,6 +57,7 @@ TfmMain::TfmMain(FormSeams seams)
     registerComponents();
     designLayout();
     wireHandlers();
+    memoLanguage.setLines(language::builtInEnglish());
     SetGridHeaders();
 }
 

@@ -137,7 +137,7 @@ class TfmMain : private tracks::TrackViewHooks {
     std::string readSetting(const std::string& name);
     void comboTimeZoneChange(form::ComboBox& sender);
     // Languages: the files beside the program, the chosen one's lines.
-    void FillLanguageCombo(bool simplifiedChinese);
+    bool FillLanguageCombo(bool simplifiedChinese);
     void comboLangChange();
     bool LoadLanguage(const std::string& name);
     void ApplyLanguage();
@@ -145,7 +145,7 @@ class TfmMain : private tracks::TrackViewHooks {
 
     // The bridge library: bound from Dll/ beside the program at start, released
     // once when the window closes or is destroyed, whichever comes first.
-    void bindBridge();
+    bool bindBridge();
     void FormClose();
     void FormDestroy();
     // The device's plan format: the first word of its information block.

@@ -23,26 +23,26 @@ constexpr const char* kPoiFile = "POI0000.wpt";
 
 }  // namespace
 
-void TfmMain::bindBridge() {
+bool TfmMain::bindBridge() {
     const std::string path =
         (std::filesystem::path(process.startDirectory) / "Dll" / "libbridge.so").string();
     switch (usb::bindBridge(modules, path, bridgeModule, bridge, protocolLoaded)) {
         case usb::BindOutcome::LibraryMissing:
             dialogs.messageBox(languageLine(106), languageLine(100), form::MessageButtons::Ok);
-            return;
+            return false;
         case usb::BindOutcome::EntryPointMissing:
             dialogs.messageBox(languageLine(105), languageLine(100), form::MessageButtons::Ok);
-            return;
+            return false;
         case usb::BindOutcome::LoadFailed:
             dialogs.messageBox(languageLine(104), languageLine(100), form::MessageButtons::Ok);
-            return;
+            return false;
         case usb::BindOutcome::Bound:
             break;
     }
     if (!process.serialPortName.empty()) {
         usbReady = 0;
         process.linkState |= kConnected;
-        return;
+        return true;
     }
     bridge.CF_Reinitialize();
     usbDeviceCount = bridge.CF_GetConnectCount();
@@ -52,6 +52,7 @@ void TfmMain::bindBridge() {
     } else {
         process.linkState &= static_cast<std::uint8_t>(~kConnected);
     }
+    return true;
 }
 
 void TfmMain::FormClose() {

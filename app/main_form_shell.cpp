@@ -41,8 +41,11 @@ void TfmMain::FormCreate(const StartFacts& facts) {
                                     form::MessageAnswer::Cancel) {
         terminateRequested = true;
     }
-    FillLanguageCombo(facts.simplifiedChinese);
-    comboLangChange();
+    if (FillLanguageCombo(facts.simplifiedChinese)) {
+        comboLangChange();
+    } else {
+        ApplyLanguage();
+    }
     pgctlMain.setActivePage(sheetMap);
     if (facts.decimalSeparator != ".") {
         process.decimalSeparator = facts.decimalSeparator;
@@ -184,7 +187,7 @@ void TfmMain::showTimeZone(const std::string& text) {
     }
 }
 
-void TfmMain::FillLanguageCombo(bool simplifiedChinese) {
+bool TfmMain::FillLanguageCombo(bool simplifiedChinese) {
     std::string wanted = readSetting("Language");
     if (wanted.empty()) {
         wanted = simplifiedChinese ? kSimplifiedChinese : kEnglish;
@@ -200,7 +203,7 @@ void TfmMain::FillLanguageCombo(bool simplifiedChinese) {
     }
     if (names.empty()) {
         dialogs.messageBox(languageLine(111), languageLine(100), form::MessageButtons::Ok);
-        return;
+        return false;
     }
     std::sort(names.begin(), names.end());
     comboLang.setItems(names);
@@ -209,6 +212,7 @@ void TfmMain::FillLanguageCombo(bool simplifiedChinese) {
         comboLang.setItemIndex(static_cast<int>(found - names.begin()));
         comboLang.setText(wanted);
     }
+    return true;
 }
 
 void TfmMain::comboLangChange() {
@@ -225,16 +229,17 @@ bool TfmMain::LoadLanguage(const std::string& name) {
         file += kLanguageExtension;
     }
     const auto path = std::filesystem::path(process.startDirectory) / "language" / file;
+    // An unreadable file keeps the texts shown: the last language read, else built-in English.
     const auto lines = language::readLanguageFile(path.string());
-    if (!lines) {
+    if (lines) {
+        memoLanguage.setLines(language::completedWithEnglish(*lines));
+    } else {
         dialogs.messageBox(path.string() + " cannot be read.", languageLine(100),
                            form::MessageButtons::Ok);
-        return false;
     }
-    memoLanguage.setLines(*lines);
     ApplyLanguage();
     SetGridHeaders();
-    return true;
+    return lines.has_value();
 }
 
 std::vector<TfmMain::LanguageText> TfmMain::languageTexts(bool asRead) {

@@ -261,7 +261,7 @@ struct Session {
         const auto lines =
             tramor::language::readLanguageFile(fm.process.startDirectory + "/language/English.man");
         if (lines) {
-            fm.memoLanguage.setLines(*lines);
+            fm.memoLanguage.setLines(tramor::language::completedWithEnglish(*lines));
         }
         fm.process.internetOnline = 0;
         fm.process.timeZoneHours = options.tz.value_or(tramor::common::systemTimeZoneHours());
@@ -340,8 +340,7 @@ bool connect(Session& session, const std::string& link, std::string& error) {
         fm.showPlanLayout(true);
         return true;
     }
-    fm.bindBridge();
-    if (!session.dialogs.message.empty()) {
+    if (!fm.bindBridge()) {
         error = session.dialogs.message;
         return false;
     }

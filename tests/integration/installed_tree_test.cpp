@@ -53,5 +53,25 @@ TEST(InstalledTreeTest, TheInstalledProgramsFindTheirFoldersAndReachTheDevice) {
     EXPECT_NE(content.str().find("<trkpt"), std::string::npos);
 }
 
+// The command-line tool copied alone, without its language and library
+// folders: a USB transfer says the library is missing instead of crashing.
+TEST(InstalledTreeTest, AToolCopiedAloneSaysWhatIsMissing) {
+    TempDir dir;
+    const std::string tool = dir.file("tramor");
+    std::filesystem::copy_file(TRAMOR_BUILD_DIR "/bin/tramor", tool);
+    sim::EmulatorOptions options;
+    options.deviceDir = dir.file("devices");
+    options.drive = false;
+    options.serial = false;
+    RunningEmulator emulator(options);
+    const std::string said = dir.file("said.txt");
+    EXPECT_EQ(run("TRAMOR_DEVICE_DIR='" + options.deviceDir + "' '" + tool + "' download pois '" +
+                  dir.file("pois.wpt") + "' --link usb 2>'" + said + "'"),
+              1);
+    EXPECT_EQ(TempDir::read(said),
+              "tramor: The bridge library is missing; the USB flash link is not available.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pois.wpt")));
+}
+
 }  // namespace
 }  // namespace tramor

@@ -279,6 +279,40 @@ TEST_F(LanguageTest, WriteUiTextAppendsEveryTextEachTime) {
     EXPECT_EQ(dialogs.messages[0].text, "Write UI Text to ENGLISH.MAN");
 }
 
+// A program copied without its language folder still speaks: every box has
+// its text and caption, and the window its English captions.
+TEST_F(LanguageTest, WithoutLanguageFilesTheBuiltInEnglishTextsAreShown) {
+    fm.process.startDirectory = dir.file("copied-alone");
+    fm.FormCreate({0, ".", false, false});
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "The system's security settings could not be initialised.");
+    EXPECT_EQ(dialogs.messages[1].text, "No language file was found.");
+    for (const auto& message : dialogs.messages) {
+        EXPECT_EQ(message.caption, "Device communication failed");
+    }
+    EXPECT_EQ(fm.sheetMap.caption(), "Map");
+    EXPECT_EQ(fm.btnLoadPlan.hint(), "Download plans from the device");
+}
+
+TEST_F(LanguageTest, TheBuiltInTextsAreTheShippedEnglishFile) {
+    const auto shipped =
+        language::readLanguageFile(std::string(TRAMOR_LANGUAGE_DIR) + "/English.man");
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(language::builtInEnglish(), *shipped);
+}
+
+TEST_F(LanguageTest, AShorterFileTakesTheLinesItLacksFromEnglish) {
+    std::string shorter = "\xEF\xBB\xBF";
+    for (int i = 0; i < 100; ++i) {
+        shorter += "S" + std::to_string(i) + "\n";
+    }
+    dir.write("language/Shorter.man", shorter);
+    ASSERT_TRUE(fm.LoadLanguage("Shorter"));
+    EXPECT_EQ(fm.languageLine(99), "S99");
+    EXPECT_EQ(fm.languageLine(100), "Device communication failed");
+    EXPECT_EQ(fm.languageLine(111), "No language file was found.");
+}
+
 TEST_F(LanguageTest, TheShippedFilesFillEveryLine) {
     for (const char* name : {"English.man", "简体中文.man"}) {
         const auto lines =
