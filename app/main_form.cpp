@@ -7,6 +7,12 @@
 
 namespace tramor {
 
+namespace {
+
+constexpr int kSymbolHeaderLine = 113;
+
+}  // namespace
+
 TfmMain::TfmMain(FormSeams seams)
     : dialogs(seams.dialogs),
       clock(seams.clock),
@@ -102,6 +108,12 @@ void TfmMain::wireHandlers() {
     MenuItem2.onClick = [this] { planEditor.MenuItem2Click(); };
     MenuItem3.onClick = [this] { planEditor.MenuItem3Click(); };
     gridPoi.onClick = [this] { poiEditor.gridPoiClick(); };
+    gridPoi.onShowCell = [this](int col, int row) -> std::optional<form::StringGrid::ShownCell> {
+        if (col != map::kPoiTypeColumn || row == 0) {
+            return std::nullopt;
+        }
+        return map::shownPoiSymbol(gridPoi.cell(col, row));
+    };
     menuDeletePoi.onClick = [this] { poiEditor.menuDeletePoiClick(); };
     menuClearAll.onClick = [this] { poiEditor.menuClearAllClick(); };
     btnSaveTrackFile.onClick = [this] { btnSaveTrackFileClick(); };
@@ -143,9 +155,13 @@ void TfmMain::SetGridHeaders() {
     gridTrackName.setCell(0, 0, h[kHeaderTrackName]);
     gridTrackName.setCell(1, 0, h[kHeaderColor]);
     gridTrackName.setCell(2, 0, h[kHeaderTime]);
-    const std::array<std::string, kTrackColumns> trackTitles{
-        h[kHeaderTime],     h[kHeaderLatitude], h[kHeaderLongitude],
-        h[kHeaderAltitude], h[kHeaderSpeed],    "HRM"};
+    // The grid holds metric values whatever the chart's units.
+    const std::array<std::string, kTrackColumns> trackTitles{h[kHeaderTime],
+                                                             h[kHeaderLatitude],
+                                                             h[kHeaderLongitude],
+                                                             h[kHeaderAltitude] + " (m)",
+                                                             h[kHeaderSpeed] + " (km/h)",
+                                                             "HRM (bpm)"};
     for (int c = 0; c < kTrackColumns; ++c) {
         gridTrack.setCell(c, 0, trackTitles[static_cast<std::size_t>(c)]);
     }
@@ -156,6 +172,7 @@ void TfmMain::SetGridHeaders() {
     gridPoi.setCell(0, 0, h[kHeaderDateTime]);
     gridPoi.setCell(1, 0, h[kHeaderLatitude]);
     gridPoi.setCell(2, 0, h[kHeaderLongitude]);
+    gridPoi.setCell(map::kPoiTypeColumn, 0, languageLine(kSymbolHeaderLine));
 }
 
 void TfmMain::gridTrackNameClick() {

@@ -240,8 +240,13 @@ class TfmMain : private tracks::TrackViewHooks {
 
     // The form itself: its caption is the window title.
     form::CaptionedControl fmMain{"fmMain", "Fenwar GPS Application Ver"};
-    int clientWidth = 983;
-    int clientHeight = 630;
+    // The designed client size is the smallest; grids, maps and the chart take
+    // what the window grows by.
+    static constexpr int kSmallestClientWidth = 983;
+    static constexpr int kSmallestClientHeight = 630;
+    int clientWidth = kSmallestClientWidth;
+    int clientHeight = kSmallestClientHeight;
+    void resizeClient(int width, int height);
 
     // Page control and pages.
     form::PageControl pgctlMain{"pgctlMain"};
@@ -410,6 +415,7 @@ class TfmMain : private tracks::TrackViewHooks {
   private:
     void registerComponents();
     void designLayout();
+    void anchorControls();
     void wireHandlers();
     // Tells what a finished piece of work could not keep; nothing when `message` is empty.
     void noticeIfAny(const std::string& message);

@@ -70,8 +70,9 @@ int TfmMain::planFormatVersion() const {
 void TfmMain::showPlanLayout(bool multiPlan) {
     gridPlanName.setEnabled(multiPlan);
     gridPlanName.setVisible(multiPlan);
+    const int bottom = gridPlan.top() + gridPlan.height();
     gridPlan.setTop(multiPlan ? 235 : 70);
-    gridPlan.setHeight(multiPlan ? 358 : 523);
+    gridPlan.setHeight(bottom - gridPlan.top());
 }
 
 void TfmMain::checkUsbLinks() {

@@ -1,4 +1,7 @@
 // The form design: which component sits where, in creation order.
+#include <algorithm>
+#include <map>
+
 #include "main_form.h"
 
 namespace tramor {
@@ -93,9 +96,9 @@ void TfmMain::designLayout() {
            {GroupBox16, sheetPlan, 136, 4, 136, 60},
            {btnOpenPlan, GroupBox16, 8, 22, 58, 28},
            {btnSavePlan, GroupBox16, 70, 22, 58, 28},
-           {gridPlanName, sheetPlan, 8, 70, 264, 160},
-           {gridPlan, sheetPlan, 8, 235, 264, 358},
-           {webPlan, sheetPlan, 280, 0, 695, 602}});
+           {gridPlanName, sheetPlan, 8, 70, 312, 160},
+           {gridPlan, sheetPlan, 8, 235, 312, 358},
+           {webPlan, sheetPlan, 328, 0, 647, 602}});
     btnLoadPlan.setHint("Download Data From Tramor");
     btnStorePlan.setHint("Upload Data To Tramor");
     btnStorePlan.setEnabled(false);
@@ -112,8 +115,8 @@ void TfmMain::designLayout() {
            {btnSavePoi, GroupBox15, 70, 22, 58, 28},
            {Label1, sheetPOI, 8, 76, 70, 20},
            {comboTimeZone, sheetPOI, 90, 72, 80, 24},
-           {gridPoi, sheetPOI, 8, 104, 264, 489},
-           {webPoi, sheetPOI, 280, 0, 695, 602}});
+           {gridPoi, sheetPOI, 8, 104, 404, 489},
+           {webPoi, sheetPOI, 420, 0, 555, 602}});
     btnLoadPOI.setHint("Download Data From Tramor");
     btnStorePoi.setHint("Upload Data To Tramor");
     btnStorePoi.setEnabled(false);
@@ -222,6 +225,58 @@ void TfmMain::designLayout() {
     sbDevice.setVisible(false);
     pbarLoading.setBounds((clientWidth - 400) / 2, (clientHeight - 17) / 2, 400, 17);
     pbarLoading.setVisible(false);
+    anchorControls();
+}
+
+void TfmMain::anchorControls() {
+    using namespace form;
+    constexpr std::uint8_t kAll = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
+    constexpr std::uint8_t kTall = kAnchorLeft | kAnchorTop | kAnchorBottom;
+    constexpr std::uint8_t kBottom = kAnchorLeft | kAnchorBottom;
+    constexpr std::uint8_t kTopRight = kAnchorTop | kAnchorRight;
+    for (TabSheet* sheet : pgctlMain.pages()) {
+        sheet->setBounds(0, 0, kSmallestClientWidth - 8, kSmallestClientHeight - 28);
+        sheet->setAnchors(kAll);
+    }
+    for (Control* control :
+         std::initializer_list<Control*>{&pgctlMain, &webMap, &GroupBox17, &chartAltitude, &webPlan,
+                                         &webPoi, &gridTrack, &memoData}) {
+        control->setAnchors(kAll);
+    }
+    for (Control* control : std::initializer_list<Control*>{&gridPlan, &gridPoi}) {
+        control->setAnchors(kTall);
+    }
+    for (Control* control :
+         std::initializer_list<Control*>{&cbPathAltitude, &cbPathSpeed, &cbPathHRM, &GroupBox1}) {
+        control->setAnchors(kBottom);
+    }
+    for (Control* control : std::initializer_list<Control*>{&imgTool, &sbDevice, &sbInternet}) {
+        control->setAnchors(kTopRight);
+    }
+    gridPlan.setColWidths({120, 74, 82});
+    gridPoi.setColWidths({134, 72, 82, 96});
+}
+
+void TfmMain::resizeClient(int width, int height) {
+    width = std::max(width, kSmallestClientWidth);
+    height = std::max(height, kSmallestClientHeight);
+    // Parents come before their children in creation order, so each control
+    // follows what its parent has just grown by.
+    std::map<const form::Control*, std::pair<int, int>> grown;
+    grown[nullptr] = {width - clientWidth, height - clientHeight};
+    for (form::Component* component : components_) {
+        auto* control = dynamic_cast<form::Control*>(component);
+        const auto parentGrowth = control != nullptr ? grown.find(control->parent()) : grown.end();
+        if (parentGrowth == grown.end()) {
+            continue;
+        }
+        const int width0 = control->width();
+        const int height0 = control->height();
+        control->followParent(parentGrowth->second.first, parentGrowth->second.second);
+        grown[control] = {control->width() - width0, control->height() - height0};
+    }
+    clientWidth = width;
+    clientHeight = height;
 }
 
 }  // namespace tramor

@@ -1,5 +1,7 @@
 #include "form/controls.h"
 
+#include <utility>
+
 namespace tramor::form {
 
 void Control::setBounds(int left, int top, int width, int height) {
@@ -8,6 +10,29 @@ void Control::setBounds(int left, int top, int width, int height) {
     setTop(top);
     setWidth(width);
     setHeight(height);
+}
+
+namespace {
+
+// The new start and length along one axis of a control anchored at either end.
+std::pair<int, int> followEdge(int start, int length, int delta, bool nearEdge, bool farEdge) {
+    if (farEdge && nearEdge) {
+        return {start, length + delta};
+    }
+    if (farEdge) {
+        return {start + delta, length};
+    }
+    return {start, length};
+}
+
+}  // namespace
+
+void Control::followParent(int dx, int dy) {
+    const auto [newLeft, newWidth] = followEdge(left_, width_, dx, (anchors_ & kAnchorLeft) != 0,
+                                                (anchors_ & kAnchorRight) != 0);
+    const auto [newTop, newHeight] = followEdge(top_, height_, dy, (anchors_ & kAnchorTop) != 0,
+                                                (anchors_ & kAnchorBottom) != 0);
+    setBounds(newLeft, newTop, newWidth, newHeight);
 }
 
 void CheckBox::click() {

@@ -11,6 +11,15 @@ namespace tramor::form {
 
 using Handler = std::function<void()>;
 
+// The parent's edges a control keeps its distance to when the parent grows:
+// anchored left and right it widens, right alone it moves along.
+enum Anchor : std::uint8_t {
+    kAnchorLeft = 1,
+    kAnchorTop = 2,
+    kAnchorRight = 4,
+    kAnchorBottom = 8,
+};
+
 // Geometry, visibility and the enabled flag shared by every visible control.
 class Control : public Component {
   public:
@@ -36,9 +45,14 @@ class Control : public Component {
     // The control this one sits in; its bounds are relative to that parent.
     Control* parent() const { return parent_; }
     void setParent(Control& parent) { parent_ = &parent; }
+    std::uint8_t anchors() const { return anchors_; }
+    void setAnchors(std::uint8_t anchors) { anchors_ = anchors; }
+    // Follows a parent that grew by `dx`, `dy` (shrank when negative).
+    void followParent(int dx, int dy);
 
   private:
     Control* parent_ = nullptr;
+    std::uint8_t anchors_ = kAnchorLeft | kAnchorTop;
     bool enabled_ = true;
     bool visible_ = true;
     int left_ = 0;

@@ -55,6 +55,18 @@ class StringGrid : public Control {
     // Owner-drawn cells: a colour (0x00BBGGRR) fills the cell instead of its text.
     std::function<std::optional<std::int32_t>(int col, int row)> onDrawCell;
 
+    // A cell shown otherwise than it is held: a readable text and the name of
+    // a map page icon.
+    struct ShownCell {
+        std::string text;
+        std::string icon;
+    };
+    std::function<std::optional<ShownCell>(int col, int row)> onShowCell;
+
+    // The width in pixels of each shown column; empty for the view's own.
+    const std::vector<int>& colWidths() const { return colWidths_; }
+    void setColWidths(std::vector<int> widths) { assign(colWidths_, std::move(widths)); }
+
     PopupMenu* popupMenu = nullptr;
 
   private:
@@ -69,6 +81,7 @@ class StringGrid : public Control {
     int rowCount_;
     int row_ = -1;
     std::vector<std::string> cells_;
+    std::vector<int> colWidths_;
 };
 
 }  // namespace tramor::form

@@ -5,11 +5,28 @@
 
 namespace tramor::map {
 
-std::string_view poiSymbolName(std::string_view typeCell) {
+namespace {
+
+std::size_t symbolIndex(std::string_view typeCell) {
     const auto type = form::parseCellInteger(typeCell).value_or(0);
     return type >= 0 && type < static_cast<std::int64_t>(poiSymbolNames.size())
-               ? poiSymbolNames[static_cast<std::size_t>(type)]
-               : poiSymbolNames[0];
+               ? static_cast<std::size_t>(type)
+               : 0;
+}
+
+}  // namespace
+
+std::string_view poiSymbolName(std::string_view typeCell) {
+    return poiSymbolNames[symbolIndex(typeCell)];
+}
+
+std::optional<form::StringGrid::ShownCell> shownPoiSymbol(std::string_view typeCell) {
+    if (typeCell.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t index = symbolIndex(typeCell);
+    return form::StringGrid::ShownCell{std::string(poiSymbolTitles[index]),
+                                       std::string(poiSymbolNames[index])};
 }
 
 void PoiEditor::DrawPois() {

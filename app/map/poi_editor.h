@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,21 @@ inline constexpr std::array<std::string_view, 18> poiSymbolNames = {
     "rail",        "gas_stations", "ranger_station", "police",      "coffee", "bus",
     "cross_hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
 
+// What each symbol shows, for the POI grid.
+inline constexpr std::array<std::string_view, 18> poiSymbolTitles = {
+    "Bank",    "Shop",     "Dot",      "Phone",       "Cinema",     "Airport",
+    "Railway", "Fuel",     "Ranger",   "Police",      "Coffee",     "Bus",
+    "Target",  "Mechanic", "Hospital", "Post office", "Restaurant", "Business"};
+
+// The column of gridPoi that holds each POI's type.
+inline constexpr int kPoiTypeColumn = 3;
+
 // The symbol of a type; types outside 0..17 are drawn as type 0.
 std::string_view poiSymbolName(std::string_view typeCell);
+
+// The POI grid's symbol cell as shown: the symbol's picture and title; nothing
+// for an empty cell.
+std::optional<form::StringGrid::ShownCell> shownPoiSymbol(std::string_view typeCell);
 
 // The POI page: typed markers for the rows of gridPoi.
 class PoiEditor {

@@ -177,6 +177,9 @@ QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
     view->verticalHeader()->setDefaultSectionSize(20);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setColumnWidth(0, grid.colCount() > 1 ? 150 : 200);
+    for (std::size_t col = 0; col < grid.colWidths().size(); ++col) {
+        view->setColumnWidth(static_cast<int>(col), grid.colWidths()[col]);
+    }
     auto selectModelRow = [view, &grid] {
         const int row = grid.row() - 1;
         if (row >= 0 && row < view->model()->rowCount() && view->currentIndex().row() != row) {

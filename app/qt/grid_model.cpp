@@ -1,6 +1,7 @@
 #include "qt/grid_model.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QTimer>
 
 #include "qt/conversions.h"
@@ -27,6 +28,14 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     const int col = index.column();
     const int row = index.row() + 1;
+    if (grid_.onShowCell && (role == Qt::DisplayRole || role == Qt::DecorationRole)) {
+        if (const auto shown = grid_.onShowCell(col, row)) {
+            return role == Qt::DisplayRole
+                       ? QVariant(QString::fromStdString(shown->text))
+                       : QVariant(QIcon(":/pages/icons/" + QString::fromStdString(shown->icon) +
+                                        ".svg"));
+        }
+    }
     std::optional<std::int32_t> fill;
     if (grid_.onDrawCell && (role == Qt::DisplayRole || role == Qt::BackgroundRole)) {
         fill = grid_.onDrawCell(col, row);

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     window.show();
     // Start-up goes on in the first tick of timerShowLogo; Cancel there ends the program.
     QObject::connect(&app, &QApplication::aboutToQuit, [&form] { form.FormClose(); });
-    form.onTerminate = [] { QTimer::singleShot(0, qApp, &QApplication::quit); };
+    // Exit closes the window as its close box does, so it keeps its size and place.
+    form.onTerminate = [&window] { QTimer::singleShot(0, &window, &QWidget::close); };
     return QApplication::exec();
 }

@@ -8,11 +8,18 @@
 
 namespace tramor::qt {
 
+namespace {
+
+constexpr const char* kGeometrySetting = "WindowGeometry";
+
+}  // namespace
+
 MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(form) {
     setObjectName("fmMain");
     follow(form_.fmMain, this,
            [this] { setWindowTitle(QString::fromStdString(form_.fmMain.caption())); });
-    setFixedSize(form_.clientWidth, form_.clientHeight);
+    setMinimumSize(TfmMain::kSmallestClientWidth, TfmMain::kSmallestClientHeight);
+    resize(form_.clientWidth, form_.clientHeight);
     buildPages();
     for (form::Component* component : form_.components()) {
         if (auto* timer = dynamic_cast<form::Timer*>(component)) {
@@ -34,6 +41,20 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(
         widgets_.at(control)->raise();
     }
     orderFocusByReading(*this);
+    restoreWindowGeometry();
+}
+
+void MainWindow::restoreWindowGeometry() {
+    if (form_.settings == nullptr) {
+        return;
+    }
+    restoreGeometry(
+        QByteArray::fromBase64(QByteArray::fromStdString(form_.settings->read(kGeometrySetting))));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    form_.resizeClient(width(), height());
+    QWidget::resizeEvent(event);
 }
 
 QWidget* MainWindow::widgetFor(const std::string& name) const {
@@ -100,6 +121,9 @@ void MainWindow::bindTimer(form::Timer& timer) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (form_.settings != nullptr) {
+        form_.settings->write(kGeometrySetting, saveGeometry().toBase64().toStdString());
+    }
     form_.FormClose();
     QWidget::closeEvent(event);
 }

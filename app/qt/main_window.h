@@ -19,13 +19,17 @@ class MainWindow : public QWidget {
     QWidget* widgetFor(const std::string& name) const;
 
   protected:
-    // Closing the window releases the device libraries.
+    // Closing the window keeps its size and place and releases the device libraries.
     void closeEvent(QCloseEvent* event) override;
+    // The grids, maps and chart take what the window grows by.
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* parentWidgetOf(const form::Control& control) const;
     void buildPages();
     void bindTimer(form::Timer& timer);
+    // The size and place the window had when it was last closed.
+    void restoreWindowGeometry();
 
     TfmMain& form_;
     QTabWidget* pages_ = nullptr;

@@ -108,7 +108,9 @@ TEST_F(MainFormTest, StartsAsTheFormDesignSays) {
     EXPECT_EQ(fm.gridPlan.rowCount(), 51);
     EXPECT_EQ(fm.plans.gridPlanStore.size(), 50u);
     EXPECT_EQ(fm.gridTrack.cell(1, 0), "Lanititude");
-    EXPECT_EQ(fm.gridTrack.cell(5, 0), "HRM");
+    EXPECT_EQ(fm.gridTrack.cell(3, 0), "Altitude (m)");
+    EXPECT_EQ(fm.gridTrack.cell(5, 0), "HRM (bpm)");
+    EXPECT_EQ(fm.gridPoi.cell(3, 0), "Symbol");
     EXPECT_EQ(fm.gridPoi.cell(0, 0), "Date&Time");
     EXPECT_EQ(fm.dlgStartLogo.caption(), "Tramor Services");
     EXPECT_EQ(fm.dlgModifyTrackName.colour(), 255);
