@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <streambuf>
 
 namespace tramor::files {
@@ -19,6 +18,8 @@ namespace tramor::files {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::uint32_t kTemporaryAttempts = 100;
 
 class Descriptor {
   public:
@@ -160,15 +161,6 @@ fs::path followLinks(fs::path path) {
     return path;
 }
 
-// A name for the temporary file beside `fileName` that stays within the
-// 255-byte limit of a name, however long `fileName` is.
-std::string temporaryName(const std::string& fileName, std::uint32_t number) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", number);
-    const std::size_t room = NAME_MAX - 1 - std::strlen(suffix);
-    return "." + fileName.substr(0, room) + suffix;
-}
-
 // A temporary file created anew in `folder`, never through a link or over a
 // file that is already there.
 struct Temporary {
@@ -178,10 +170,9 @@ struct Temporary {
 };
 
 Temporary createTemporary(const fs::path& folder, const std::string& fileName) {
-    std::random_device random;
     Temporary temporary;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary.path = folder / temporaryName(fileName, random());
+    for (std::uint32_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        temporary.path = folder / temporaryFileName(fileName, attempt);
         temporary.fd = ::open(temporary.path.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (temporary.fd >= 0 || errno != EEXIST) {
@@ -241,6 +232,13 @@ int syncFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string temporaryFileName(const std::string& fileName, std::uint32_t number) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(::getpid()), number);
+    const std::size_t room = NAME_MAX - 1 - std::strlen(suffix);
+    return "." + fileName.substr(0, room) + suffix;
+}
 
 std::string extensionOf(std::string_view name) {
     const std::size_t dot = name.rfind('.');

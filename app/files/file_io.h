@@ -47,4 +47,9 @@ std::string writeFileAtomically(const std::string& path, std::string_view conten
 std::string writeFileAtomically(const std::string& path,
                                 const std::function<bool(std::ostream&)>& write);
 
+// The name of the temporary file that the `number`-th try of a save of
+// `fileName` creates: hidden, named after this process and never longer than
+// the 255 bytes a name may have. The file is created only where nothing is.
+std::string temporaryFileName(const std::string& fileName, std::uint32_t number);
+
 }  // namespace tramor::files
