@@ -1,13 +1,244 @@
 #include "files/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <streambuf>
 
 namespace tramor::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kTemporaryAttempts = 100;
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now, so that an error of the last write-back is seen; errno on failure.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+std::string reasonOf(int error) {
+    return std::strerror(error);
+}
+
+// Why a path that exists cannot be read as a file; empty when it can.
+std::string notAFile(const std::string& path, const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) {
+        return path + " is a folder, not a file.";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return path + " is not a regular file (it is a device, a pipe or a socket).";
+    }
+    return {};
+}
+
+// Reads until `size` bytes are in or the file ends; errno on failure.
+int readFully(int fd, std::uint8_t* into, std::size_t& size) {
+    std::size_t taken = 0;
+    while (taken < size) {
+        const ssize_t got = ::read(fd, into + taken, size - taken);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            break;
+        }
+        taken += static_cast<std::size_t>(got);
+    }
+    size = taken;
+    return 0;
+}
+
+// Writes everything, going on after interruptions and partial writes; errno on failure.
+int writeFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            return errno;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// An output stream buffer over a file descriptor that keeps the first error.
+class DescriptorBuffer : public std::streambuf {
+  public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+    int error() const { return error_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+  private:
+    bool drain() {
+        if (error_ == 0) {
+            error_ = writeFully(fd_, pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return error_ == 0;
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::array<char, 64 * 1024> buffer_{};
+};
+
+// Writing past the file size limit (ulimit -f) then fails with EFBIG, which
+// is reported, instead of ending the program with SIGXFSZ.
+void ignoreFileSizeSignal() {
+    [[maybe_unused]] static const bool ignored = [] {
+        struct sigaction current {};
+        if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+        return true;
+    }();
+}
+
+// The file a path finally names after its symbolic links, so that saving
+// through a link replaces the file it points at and keeps the link.
+fs::path followLinks(fs::path path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        std::error_code error;
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) {
+            return path;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+// A temporary file created anew in `folder`, never through a link or over a
+// file that is already there.
+struct Temporary {
+    fs::path path;
+    int fd = -1;
+    int error = 0;
+};
+
+Temporary createTemporary(const fs::path& folder, const std::string& fileName) {
+    Temporary temporary;
+    for (std::uint32_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        temporary.path = folder / temporaryFileName(fileName, attempt);
+        temporary.fd = ::open(temporary.path.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (temporary.fd >= 0 || errno != EEXIST) {
+            temporary.error = temporary.fd >= 0 ? 0 : errno;
+            return temporary;
+        }
+    }
+    temporary.error = EEXIST;
+    return temporary;
+}
+
+// Removes the temporary file unless it has become the target.
+class RemoveUnlessKept {
+  public:
+    explicit RemoveUnlessKept(fs::path path) : path_(std::move(path)) {}
+    ~RemoveUnlessKept() {
+        if (!kept_) {
+            ::unlink(path_.c_str());
+        }
+    }
+    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+    void keep() { kept_ = true; }
+
+  private:
+    fs::path path_;
+    bool kept_ = false;
+};
+
+// Why the target cannot be replaced; empty when it can (or does not exist yet).
+std::string cannotReplace(const std::string& path, const fs::path& target, struct stat& status,
+                          bool& exists) {
+    exists = ::stat(target.c_str(), &status) == 0;
+    if (!exists) {
+        return errno == ENOENT ? std::string() : "Cannot save " + path + ": " + reasonOf(errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "Cannot save " + path + ": it is a folder.";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "Cannot save " + path + ": it is not a regular file (a device, a pipe or a socket).";
+    }
+    // The write bits, not access(): a read-only file is kept for every user.
+    if ((status.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        return "Cannot replace " + path + ": the file is read-only.";
+    }
+    return {};
+}
+
+int syncFolder(const fs::path& folder) {
+    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) {
+        return errno;
+    }
+    // Some file systems cannot sync a folder; the file itself is on disk.
+    return ::fsync(directory.get()) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+}  // namespace
+
+std::string temporaryFileName(const std::string& fileName, std::uint32_t number) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(::getpid()), number);
+    const std::size_t room = NAME_MAX - 1 - std::strlen(suffix);
+    return "." + fileName.substr(0, room) + suffix;
+}
 
 std::string extensionOf(std::string_view name) {
     const std::size_t dot = name.rfind('.');
@@ -29,30 +260,60 @@ int sameExtension(std::string_view literal, std::string_view extension) {
     return 0;
 }
 
-FileBytes readFileBytes(const std::string& path, std::size_t maxBytes) {
-    FileBytes result;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
+                       const std::function<std::uint8_t*(std::size_t)>& allocate) {
+    FileRead result;
+    // Not blocking, so that opening a pipe does not wait for a writer.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
+        const int error = errno;
+        result.exists = error != ENOENT && error != ENOTDIR;
+        if (error == EACCES || error == EPERM) {
+            result.error = path + " cannot be read: permission denied.";
+        } else if (result.exists) {
+            result.error = path + ": " + reasonOf(error);
+        }
         return result;
     }
     result.exists = true;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        result.error = path + ": " + error.message();
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        result.error = path + ": " + reasonOf(errno);
         return result;
     }
+    result.error = notAFile(path, status);
+    if (!result.error.empty()) {
+        return result;
+    }
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
     if (size > maxBytes) {
         result.error = path + " is too large (" + std::to_string(size) + " bytes; at most " +
                        std::to_string(maxBytes) + " bytes can be read).";
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    result.bytes.resize(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(result.bytes.data()),
-                 static_cast<std::streamsize>(size))) {
-        result.error = path + ": " + std::strerror(errno);
-        result.bytes.clear();
+    result.size = static_cast<std::size_t>(size);
+    std::uint8_t* const into = allocate(result.size);
+    if (into == nullptr && result.size != 0) {
+        result.error = path + " cannot be read: " + reasonOf(ENOMEM);
+        result.size = 0;
+        return result;
     }
+    if (const int error = readFully(file.get(), into, result.size); error != 0) {
+        result.error = path + " cannot be read: " + reasonOf(error);
+        result.size = 0;
+    }
+    return result;
+}
+
+FileBytes readFileBytes(const std::string& path, std::size_t maxBytes) {
+    FileBytes result;
+    const FileRead read = readWholeFile(path, maxBytes, [&result](std::size_t size) {
+        result.bytes.resize(size);
+        return result.bytes.data();
+    });
+    result.bytes.resize(read.size);
+    result.exists = read.exists;
+    result.error = read.error;
     return result;
 }
 
@@ -65,36 +326,45 @@ std::string writeFileAtomically(const std::string& path, std::string_view conten
 
 std::string writeFileAtomically(const std::string& path,
                                 const std::function<bool(std::ostream&)>& write) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::random_device random;
-    const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".tmp" +
-                                                       std::to_string(random() % 1000000));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return "Cannot create " + path + ": " + std::strerror(errno);
-        }
-        if (!write(out)) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return {};
-        }
-        out.flush();
-        if (!out) {
-            const std::string reason = std::strerror(errno);
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return "Cannot write " + path + ": " + reason;
-        }
+    ignoreFileSizeSignal();
+    const fs::path target = followLinks(path);
+    struct stat status {};
+    bool exists = false;
+    if (std::string refused = cannotReplace(path, target, status, exists); !refused.empty()) {
+        return refused;
     }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return "Cannot replace " + path + ": " + error.message();
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    Temporary temporary = createTemporary(folder, target.filename().string());
+    if (temporary.fd < 0) {
+        return "Cannot save " + path + ": " + reasonOf(temporary.error);
+    }
+    RemoveUnlessKept removal(temporary.path);
+    Descriptor file(temporary.fd);
+    if (exists && ::fchmod(file.get(), status.st_mode & 07777) != 0) {
+        return "Cannot save " + path + ": " + reasonOf(errno);
+    }
+    DescriptorBuffer buffer(file.get());
+    std::ostream out(&buffer);
+    if (!write(out)) {
+        return {};
+    }
+    out.flush();
+    int error = buffer.error();
+    if (error == 0 && ::fsync(file.get()) != 0) {
+        error = errno;
+    }
+    if (const int closing = file.close(); error == 0) {
+        error = closing;
+    }
+    if (error != 0) {
+        return "Cannot write " + path + ": " + reasonOf(error);
+    }
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        return "Cannot replace " + path + ": " + reasonOf(errno);
+    }
+    removal.keep();
+    if (const int syncError = syncFolder(folder); syncError != 0) {
+        return "Saved " + path + ", but its folder could not be synced: " + reasonOf(syncError);
     }
     return {};
 }

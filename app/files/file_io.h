@@ -17,20 +17,39 @@ int sameExtension(std::string_view literal, std::string_view extension);
 struct FileBytes {
     std::vector<std::uint8_t> bytes;
     bool exists = false;
-    std::string error;  // set when the file exists but cannot be read or is too large
+    // Set when the path names something that cannot be read: a folder, a
+    // device or pipe, a file without read permission or one that is too large.
+    std::string error;
 };
 
-// Reads a whole file of at most `maxBytes`.
+// Reads a whole regular file of at most `maxBytes`.
 FileBytes readFileBytes(const std::string& path, std::size_t maxBytes);
 
+// The same into memory that `allocate` gives for the file's size (called
+// once, only for a file that can be read). `size` is what was read.
+struct FileRead {
+    bool exists = false;
+    std::string error;
+    std::size_t size = 0;
+};
+FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
+                       const std::function<std::uint8_t*(std::size_t)>& allocate);
+
 // Writes the file through a temporary file in the same folder that replaces
-// the target only once it is complete, so a failed save never destroys an
-// existing file. Returns an error text, empty on success.
+// the target only once it is complete and on disk, so a failed save never
+// destroys an existing file. A symbolic link is written through to the file
+// it names; a replaced file keeps its permissions; a read-only file, a folder
+// or a device is not replaced. Returns an error text, empty on success.
 std::string writeFileAtomically(const std::string& path, std::string_view content);
 // The same with the content written by `write` straight into the file. When
 // `write` returns false it has given up: the target stays as it was and the
 // result is empty, the writer having kept its own reason.
 std::string writeFileAtomically(const std::string& path,
                                 const std::function<bool(std::ostream&)>& write);
+
+// The name of the temporary file that the `number`-th try of a save of
+// `fileName` creates: hidden, named after this process and never longer than
+// the 255 bytes a name may have. The file is created only where nothing is.
+std::string temporaryFileName(const std::string& fileName, std::uint32_t number);
 
 }  // namespace tramor::files

@@ -14,10 +14,17 @@ namespace {
 
 using namespace std::chrono;
 
-// Sets a text of a cell, written with "." as the decimal point.
-template <typename Target>
-void setDotted(Target target, const std::string& cell, std::string_view separator) {
-    target.set_value(form::withDecimalPoint(cell, separator).c_str());
+// A cell's number as an xsd:decimal: its own text with "." as the decimal
+// point when that is a plain decimal, otherwise the value with `decimals` places.
+std::string gpxDecimal(const std::string& cell, std::string_view separator, int decimals) {
+    std::string dotted = form::withDecimalPoint(cell, separator);
+    const bool plain = !dotted.empty() &&
+                       dotted.find_first_not_of("-.0123456789") == std::string::npos &&
+                       form::parseCellNumber(dotted, ".");
+    if (plain) {
+        return dotted;
+    }
+    return form::formatFixed(form::parseCellNumber(cell, separator).value_or(0), decimals, ".");
 }
 
 void appendPadded(std::string& text, long long value, int width) {
@@ -50,7 +57,8 @@ std::string gpxTime(sys_seconds time) {
     return text;
 }
 
-// Reads "2011-05-03T08:05:59.6Z" (padded or not), the seconds rounded to whole ones.
+// Reads "2011-05-03T08:05:59.6Z" (padded or not), the seconds rounded to whole
+// ones; empty when a part is not a number or out of its range (years 1 to 9999).
 std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
         text.remove_prefix(1);
@@ -65,15 +73,74 @@ std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
         return std::nullopt;
     }
     const auto secondsValue = form::parseCellNumber(text.substr(0, zone), ".");
+    if (*year < 1 || *year > 9999 || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 ||
+        !secondsValue || *secondsValue < 0 || *secondsValue >= 61) {
+        return std::nullopt;
+    }
     const year_month_day date{std::chrono::year(*year),
                               std::chrono::month(static_cast<unsigned>(*month)),
                               std::chrono::day(static_cast<unsigned>(*day))};
-    if (!secondsValue || !date.ok()) {
+    if (!date.ok()) {
         return std::nullopt;
     }
     // Seconds that round to 60 carry into the next minute.
     return sys_days(date) + hours(*hour) + minutes(*minute) +
            seconds(static_cast<long long>(std::llround(*secondsValue)));
+}
+
+// Why a held point with a time and a position cannot be written as GPX;
+// empty when it can.
+std::string unwritable(const std::string& lat, const std::string& lng, const std::string& ele,
+                       sys_seconds utc, std::string_view separator) {
+    std::string wrong = outOfRange("latitude", lat, kMaxLatitude, separator);
+    if (wrong.empty()) {
+        wrong = outOfRange("longitude", lng, kMaxLongitude, separator);
+    }
+    if (wrong.empty()) {
+        wrong = outOfRange("elevation", ele, kMaxElevation, separator);
+    }
+    const int year = static_cast<int>(year_month_day{floor<days>(utc)}.year());
+    if (wrong.empty() && (year < 1 || year > 9999)) {
+        wrong = "the year " + std::to_string(year) + " is outside 1 to 9999";
+    }
+    return wrong;
+}
+
+struct TrackPoint {
+    double lat = 0;
+    double lng = 0;
+    std::optional<double> elevation;
+    std::optional<sys_seconds> time;
+};
+
+// Reads one "trkpt"; returns what is wrong with it, empty when it is sound.
+std::string readPoint(pugi::xml_node point, TrackPoint& read) {
+    const char* lat = point.attribute("lat").value();
+    const char* lng = point.attribute("lon").value();
+    std::string wrong = outOfRange("latitude", lat, kMaxLatitude);
+    if (wrong.empty()) {
+        wrong = outOfRange("longitude", lng, kMaxLongitude);
+    }
+    const pugi::xml_node ele = point.child("ele");
+    if (wrong.empty() && ele) {
+        wrong = outOfRange("elevation", ele.child_value(), kMaxElevation);
+    }
+    const pugi::xml_node time = point.child("time");
+    if (time) {
+        read.time = gpxTimeValue(time.child_value());
+        if (wrong.empty() && !read.time) {
+            wrong = "the time \"" + std::string(time.child_value()) + "\" is not a valid time";
+        }
+    }
+    if (!wrong.empty()) {
+        return wrong;
+    }
+    read.lat = *form::parseCellNumber(lat, ".");
+    read.lng = *form::parseCellNumber(lng, ".");
+    if (ele) {
+        read.elevation = form::parseCellNumber(ele.child_value(), ".");
+    }
+    return {};
 }
 
 // One "trkpt" element, filled anew for every point and printed by pugixml, so
@@ -90,9 +157,9 @@ class PointElement {
 
     void print(std::ostream& out, const std::string& lat, const std::string& lon,
                const std::string& ele, sys_seconds time, std::string_view separator) {
-        setDotted(lat_, lat, separator);
-        setDotted(lon_, lon, separator);
-        setDotted(ele_, ele, separator);
+        lat_.set_value(gpxDecimal(lat, separator, 5).c_str());
+        lon_.set_value(gpxDecimal(lon, separator, 5).c_str());
+        ele_.set_value(gpxDecimal(ele, separator, 1).c_str());
         time_.text().set(gpxTime(time).c_str());
         point_.print(out, "  ", pugi::format_default, pugi::encoding_utf8, 3);
     }
@@ -108,7 +175,7 @@ class PointElement {
 
 void printName(std::ostream& out, const std::string& name, unsigned depth) {
     pugi::xml_document document;
-    document.append_child("name").text().set(name.c_str());
+    document.append_child("name").text().set(xmlSafeText(name).c_str());
     document.first_child().print(out, "  ", pugi::format_default, pugi::encoding_utf8, depth);
 }
 
@@ -145,10 +212,17 @@ std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store
                        "\", \"" + cells.cell(1, r) + "\", \"" + cells.cell(2, r) +
                        "\" is not a time and position.";
             }
-            if (*lat != 0 && *lng != 0) {
-                point.print(out, cells.cell(1, r), cells.cell(2, r), cells.cell(3, r),
-                            *local - hours(timeZoneHours), separator);
+            if (*lat == 0 || *lng == 0) {
+                continue;
             }
+            const sys_seconds utc = *local - hours(timeZoneHours);
+            const std::string wrong =
+                unwritable(cells.cell(1, r), cells.cell(2, r), cells.cell(3, r), utc, separator);
+            if (!wrong.empty()) {
+                return "Track \"" + info.nameUtf8() + "\", point " +
+                       std::to_string(r - info.firstRow + 1) + ": " + wrong + ".";
+            }
+            point.print(out, cells.cell(1, r), cells.cell(2, r), cells.cell(3, r), utc, separator);
         }
         out << "    </trkseg>\n"
                "  </trk>\n";
@@ -189,19 +263,16 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
                 ++set.leftOut.points;
                 continue;
             }
-            const auto lat = form::parseCellNumber(point.attribute("lat").value(), ".");
-            const auto lng = form::parseCellNumber(point.attribute("lon").value(), ".");
-            const pugi::xml_node ele = point.child("ele");
-            const auto altitude = ele ? form::parseCellNumber(ele.child_value(), ".") : 0.0;
-            const pugi::xml_node timeNode = point.child("time");
-            const auto time = timeNode ? gpxTimeValue(timeNode.child_value()) : std::nullopt;
-            if (!lat || !lng || !altitude || (timeNode && !time)) {
+            TrackPoint value;
+            if (const std::string wrong = readPoint(point, value); !wrong.empty()) {
                 read.status = {ReadStatus::Kind::Damaged,
-                               path + ": track " + std::to_string(set.trackCount + 1) + ", point " +
-                                   std::to_string(set.rows.size() - info.firstRow + 1) +
-                                   ": the position, elevation or time is not readable."};
+                               placeOf(path, point) + ": track " +
+                                   std::to_string(set.trackCount + 1) + ", point " +
+                                   std::to_string(set.rows.size() - info.firstRow + 1) + ": " +
+                                   wrong + "."};
                 return read;
             }
+            const auto& time = value.time;
             std::string timeText(tracks::kNoPointTime);
             if (time) {
                 if (!first) {
@@ -213,9 +284,10 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
                 timeText = tracks::formatPointTime(*time + hours(timeZoneHours));
                 timeText.erase(timeText.find("  "), 1);
             }
-            set.rows.push_back({timeText, form::formatFixed(*lat, 5, "."),
-                                form::formatFixed(*lng, 5, "."),
-                                ele ? form::formatFixed(*altitude, 1, ".") : "0", "0", "0"});
+            set.rows.push_back({timeText, form::formatFixed(value.lat, 5, "."),
+                                form::formatFixed(value.lng, 5, "."),
+                                value.elevation ? form::formatFixed(*value.elevation, 1, ".") : "0",
+                                "0", "0"});
         }
         set.endTrack();
     }

@@ -1,5 +1,6 @@
 #include "files/kml.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "files/xml_text.h"
@@ -18,7 +19,7 @@ constexpr int kTrackDepth = 5;
 constexpr int kPlanDepth = 3;
 
 void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-    parent.append_child(name).text().set(text.c_str());
+    parent.append_child(name).text().set(xmlSafeText(text).c_str());
 }
 
 pugi::xml_node startDocument(pugi::xml_document& doc, const std::string& path) {
@@ -98,13 +99,18 @@ struct Tuple {
 };
 
 // Splits a coordinates text into tuples of two or three numbers separated by
-// white space; returns false with `error` naming the first bad part.
-bool parseTuples(std::string_view text, std::vector<Tuple>& tuples, std::string& error) {
+// white space; returns false with `error` naming the first bad part and
+// `errorAt` its offset in the text.
+bool parseTuples(std::string_view text, std::vector<Tuple>& tuples, std::string& error,
+                 std::size_t& errorAt) {
     constexpr std::string_view kSpace = " \t\r\n";
+    constexpr const char* kNames[3] = {"longitude", "latitude", "altitude"};
+    constexpr double kLimits[3] = {kMaxLongitude, kMaxLatitude, kMaxElevation};
     for (std::size_t start = text.find_first_not_of(kSpace); start != std::string_view::npos;
          start = text.find_first_not_of(kSpace, start)) {
         const std::size_t end = std::min(text.find_first_of(kSpace, start), text.size());
         const std::string_view token = text.substr(start, end - start);
+        errorAt = start;
         start = end;
         if (token.find(',') == std::string_view::npos) {
             error = "\"" + std::string(token) + "\" is not a longitude,latitude pair";
@@ -117,13 +123,12 @@ bool parseTuples(std::string_view text, std::vector<Tuple>& tuples, std::string&
             const std::size_t comma = token.find(',', from);
             const std::string_view part = token.substr(
                 from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
-            const auto value = form::parseCellNumber(part, ".");
-            if (!value) {
-                error = "\"" + std::string(part) + "\" in \"" + std::string(token) +
-                        "\" is not a number";
+            if (const std::string wrong = outOfRange(kNames[count], part, kLimits[count]);
+                !wrong.empty()) {
+                error = wrong + " in \"" + std::string(token) + "\"";
                 return false;
             }
-            numbers[count++] = *value;
+            numbers[count++] = *form::parseCellNumber(part, ".");
             if (comma == std::string_view::npos) {
                 break;
             }
@@ -134,8 +139,19 @@ bool parseTuples(std::string_view text, std::vector<Tuple>& tuples, std::string&
     return true;
 }
 
-std::string placemarkCoordinates(pugi::xml_node placemark) {
-    return placemark.child("LineString").child("coordinates").child_value();
+// Reads the tuples of a placemark's line; on failure `error` names the file,
+// line and value.
+bool placemarkTuples(const std::string& path, pugi::xml_node placemark, std::vector<Tuple>& tuples,
+                     std::string& error) {
+    const pugi::xml_node coordinates = placemark.child("LineString").child("coordinates");
+    const std::string_view text = coordinates.child_value();
+    std::size_t errorAt = 0;
+    if (parseTuples(text, tuples, error, errorAt)) {
+        return true;
+    }
+    const auto linesBelow = std::count(text.begin(), text.begin() + errorAt, '\n');
+    error = placeOf(path, coordinates, static_cast<std::size_t>(linesBelow)) + ": " + error;
+    return false;
 }
 
 // One plan's line: rows 1 to `count` of its grid, up to the first unnamed row,
@@ -255,8 +271,8 @@ TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc
         const pugi::xml_node name = placemark.child("name");
         tracks::TrackInfo& info = set.startTrack(name ? name.child_value() : "");
         std::vector<Tuple> tuples;
-        if (!parseTuples(placemarkCoordinates(placemark), tuples, error)) {
-            error = "track \"" + info.nameUtf8() + "\": " + error;
+        if (!placemarkTuples(path, placemark, tuples, error)) {
+            error += " (track \"" + info.nameUtf8() + "\")";
             info = tracks::TrackInfo{};
             return;
         }
@@ -273,7 +289,7 @@ TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc
         set.endTrack();
     });
     if (!error.empty()) {
-        read.status = {ReadStatus::Kind::Damaged, path + ": " + error + "."};
+        read.status = {ReadStatus::Kind::Damaged, error + "."};
     } else if (set.trackCount == 0) {
         read.status = {ReadStatus::Kind::Unusable, path + " holds no track."};
     }
@@ -307,8 +323,8 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
             ++read.titlesShortened;
         }
         std::vector<Tuple> tuples;
-        if (!parseTuples(placemarkCoordinates(placemark), tuples, error)) {
-            error = "plan \"" + plan.title + "\": " + error;
+        if (!placemarkTuples(path, placemark, tuples, error)) {
+            error += " (plan \"" + plan.title + "\")";
             return;
         }
         const std::size_t n = tuples.size();
@@ -328,7 +344,7 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
         read.plans.push_back(std::move(plan));
     });
     if (!error.empty()) {
-        read.status = {ReadStatus::Kind::Damaged, path + ": " + error + "."};
+        read.status = {ReadStatus::Kind::Damaged, error + "."};
     }
     return read;
 }

@@ -30,6 +30,20 @@ void TrackSet::endTrack() {
     ++trackCount;
 }
 
+std::string outOfRange(const char* what, std::string_view text, double limit,
+                       std::string_view separator) {
+    const auto value = form::parseCellNumber(text, separator);
+    const std::string quoted = "the " + std::string(what) + " \"" + std::string(text) + "\"";
+    if (!value) {
+        return quoted + " is not a number";
+    }
+    if (*value < -limit || *value > limit) {
+        const std::string bound = form::formatGeneral(limit, ".");
+        return quoted + " is outside -" + bound + " to " + bound;
+    }
+    return {};
+}
+
 void TrackSet::measureCurrentTrack() {
     tracks::TrackInfo& info = infos[static_cast<std::size_t>(trackCount)];
     info.distanceKm = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tracks/track_info.h"
@@ -26,6 +27,17 @@ struct TrackSet {
     // Sums the great-circle steps of the current track from its stored cells.
     void measureCurrentTrack();
 };
+
+// The largest values a point of a file may hold, in degrees and metres;
+// beyond them a value is damaged, not a place.
+inline constexpr double kMaxLatitude = 90;
+inline constexpr double kMaxLongitude = 180;
+inline constexpr double kMaxElevation = 100000;
+
+// Why `text` is not a number from -`limit` to `limit`, naming it `what` (the
+// latitude "91" is outside -90 to 90); empty when it is.
+std::string outOfRange(const char* what, std::string_view text, double limit,
+                       std::string_view separator = ".");
 
 // How a file read went: Ok, or why not, for the message the user sees.
 struct ReadStatus {

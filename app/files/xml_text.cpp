@@ -1,10 +1,11 @@
 #include "files/xml_text.h"
 
-#include "files/file_io.h"
-
 #include <algorithm>
+#include <array>
 #include <fstream>
-#include <iterator>
+
+#include "files/file_io.h"
+#include "form/utf.h"
 
 namespace tramor::files {
 
@@ -14,16 +15,50 @@ namespace {
 // which halves the memory of large tracks.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
 
-ReadStatus failure(const std::string& path, std::string_view content,
+std::size_t lineAt(std::string_view content, std::size_t offset) {
+    const auto end =
+        content.begin() + static_cast<std::ptrdiff_t>(std::min(offset, content.size()));
+    return 1 + static_cast<std::size_t>(std::count(content.begin(), end, '\n'));
+}
+
+// The line of `offset` in the file, counted without holding the file; 0 when
+// the file cannot be read.
+std::size_t lineInFile(const std::string& path, std::size_t offset) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return 0;
+    }
+    std::array<char, 64 * 1024> chunk;
+    std::size_t line = 1;
+    while (offset > 0 && in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(std::min(offset, chunk.size())));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        line += lineAt(std::string_view(chunk.data(), got), got) - 1;
+        offset -= std::min(offset, got);
+    }
+    return line;
+}
+
+std::size_t errorOffset(const pugi::xml_parse_result& result) {
+    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+}
+
+ReadStatus failure(const std::string& path, std::size_t line,
                    const pugi::xml_parse_result& result) {
-    const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
-    const auto line =
-        1 +
-        std::count(content.begin(),
-                   content.begin() + static_cast<std::ptrdiff_t>(std::min(offset, content.size())),
-                   '\n');
     return {ReadStatus::Kind::Damaged,
             path + ", line " + std::to_string(line) + ": " + result.description()};
+}
+
+bool xmlCharacter(char16_t unit) {
+    return unit >= 0x20 ? unit != 0xFFFE && unit != 0xFFFF
+                        : unit == '\t' || unit == '\n' || unit == '\r';
+}
+
+bool plainAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && xmlCharacter(byte);
+    });
 }
 
 }  // namespace
@@ -39,24 +74,47 @@ ReadStatus parseXml(const std::string& path, std::string_view content,
                     pugi::xml_document& document) {
     const pugi::xml_parse_result result =
         document.load_buffer(content.data(), content.size(), kParseOptions, pugi::encoding_auto);
-    return result ? ReadStatus{} : failure(path, content, result);
+    return result ? ReadStatus{} : failure(path, lineAt(content, errorOffset(result)), result);
 }
 
 ReadStatus parseXmlFile(const std::string& path, pugi::xml_document& document) {
-    const pugi::xml_parse_result result = document.load_file(path.c_str(), kParseOptions);
+    void* buffer = nullptr;
+    const FileRead read = readWholeFile(path, kMaxXmlFileBytes, [&buffer](std::size_t size) {
+        buffer = pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1));
+        return static_cast<std::uint8_t*>(buffer);
+    });
+    if (!read.exists) {
+        return {ReadStatus::Kind::Missing, path + " does not exist."};
+    }
+    if (!read.error.empty()) {
+        if (buffer != nullptr) {
+            pugi::get_memory_deallocation_function()(buffer);
+        }
+        return {ReadStatus::Kind::Unusable, read.error};
+    }
+    // The document frees the buffer, whether the text parses or not.
+    const pugi::xml_parse_result result =
+        document.load_buffer_inplace_own(buffer, read.size, kParseOptions, pugi::encoding_auto);
     if (result) {
         return {};
     }
-    if (result.status == pugi::status_file_not_found) {
-        return {ReadStatus::Kind::Missing, path + " does not exist."};
+    // The buffer now holds the parsed text: the line is counted in the file.
+    return failure(path, lineInFile(path, errorOffset(result)), result);
+}
+
+std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t linesBelow) {
+    const std::ptrdiff_t offset = node.offset_debug();
+    const std::size_t line = offset < 0 ? 0 : lineInFile(path, static_cast<std::size_t>(offset));
+    return line == 0 ? path : path + ", line " + std::to_string(line + linesBelow);
+}
+
+std::string xmlSafeText(std::string_view text) {
+    if (plainAscii(text)) {
+        return std::string(text);
     }
-    if (result.status == pugi::status_io_error || result.status == pugi::status_out_of_memory) {
-        return {ReadStatus::Kind::Damaged, path + ": " + result.description()};
-    }
-    // The line of the error is counted in the file's text.
-    std::ifstream in(path, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return failure(path, content, result);
+    std::u16string units = form::utf8ToUtf16(text);
+    std::erase_if(units, [](char16_t unit) { return !xmlCharacter(unit); });
+    return form::utf16ToUtf8(units);
 }
 
 }  // namespace tramor::files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -7,6 +8,10 @@
 #include "files/track_set.h"
 
 namespace tramor::files {
+
+// The largest KML or GPX file that is read: the whole document is held in
+// memory, at about three times the file's size.
+inline constexpr std::size_t kMaxXmlFileBytes = std::size_t{256} << 20;
 
 // Saves the document as UTF-8 through a temporary file (see writeFileAtomically);
 // returns an error text, empty on success.
@@ -16,7 +21,19 @@ std::string saveXmlAtomically(const std::string& path, const pugi::xml_document&
 ReadStatus parseXml(const std::string& path, std::string_view content,
                     pugi::xml_document& document);
 
-// The same for a file, which is read straight into the document.
+// The same for a file, which is read straight into the document. Only a
+// regular file of at most kMaxXmlFileBytes is read.
 ReadStatus parseXmlFile(const std::string& path, pugi::xml_document& document);
+
+// "path, line N" for a node of a document that parseXmlFile read from
+// `path`, `linesBelow` lines further down; just the path when the line
+// cannot be told.
+std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t linesBelow = 0);
+
+// The text with what XML 1.0 cannot hold taken out, so that other programs
+// can read what is written: control characters other than tab, line feed and
+// carriage return and the non-characters U+FFFE and U+FFFF are dropped;
+// bytes that are not UTF-8 (lone surrogates among them) become U+FFFD.
+std::string xmlSafeText(std::string_view text);
 
 }  // namespace tramor::files

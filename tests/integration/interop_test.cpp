@@ -2,6 +2,7 @@
 // GPX 1.1 and KML 2.2 schemas, GPSBabel), and files GPSBabel writes read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -194,6 +195,148 @@ TEST_F(InteropTest, KindsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
             EXPECT_FALSE(std::filesystem::exists(out)) << out;
         }
     }
+}
+
+std::string gpxPoint(const std::string& attributes, const std::string& children) {
+    return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"x\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n"
+           "<trkpt lat=\"47.1\" lon=\"8.5\"/>\n<trkpt " +
+           attributes + ">" + children + "</trkpt>\n</trkseg></trk>\n</gpx>\n";
+}
+
+TEST_F(InteropTest, BadInputFilesAreRefusedNamingTheCauseTheLineAndTheValue) {
+    std::filesystem::create_directory(dir.file("folder.gpx"));
+    std::filesystem::create_directory(dir.file("folder.rte"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.gpx").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.kml"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.wpt"));
+    const std::string sparse = dir.write("sparse.gpx", "");
+    std::filesystem::resize_file(sparse, std::uintmax_t{1} << 30);
+    const std::string time = "lat=\"47.2\" lon=\"8.6\"";
+    const struct {
+        std::string in;
+        std::string out;
+        std::string says;
+    } cases[] = {
+        {dir.file("folder.gpx"), "a.kml", "folder.gpx is a folder, not a file."},
+        {dir.file("folder.rte"), "a.kml", "folder.rte is a folder, not a file."},
+        {dir.file("pipe.gpx"), "a.kml", "pipe.gpx is not a regular file"},
+        {dir.file("zero.kml"), "a.gpx", "zero.kml is not a regular file"},
+        {dir.file("zero.wpt"), "a.kml", "zero.wpt is not a regular file"},
+        {sparse, "a.kml", "sparse.gpx is too large (1073741824 bytes; at most 268435456 bytes"},
+        {dir.write("lat.gpx", gpxPoint("lat=\"91\" lon=\"8\"", "")), "a.kml",
+         "lat.gpx, line 5: track 1, point 2: the latitude \"91\" is outside -90 to 90."},
+        {dir.write("lon.gpx", gpxPoint("lat=\"1\" lon=\"500\"", "")), "a.kml",
+         "lon.gpx, line 5: track 1, point 2: the longitude \"500\" is outside -180 to 180."},
+        {dir.write("clock.gpx", gpxPoint(time, "<time>2011-05-03T99:99:99Z</time>")), "a.kml",
+         "clock.gpx, line 5: track 1, point 2: the time \"2011-05-03T99:99:99Z\" is not a valid"},
+        {dir.write("year.gpx", gpxPoint(time, "<time>99999999-05-03T08:00:00Z</time>")), "a.kml",
+         "the time \"99999999-05-03T08:00:00Z\" is not a valid time."},
+        {dir.write("seconds.gpx", gpxPoint(time, "<time>2011-05-03T08:00:1e300Z</time>")), "a.kml",
+         "the time \"2011-05-03T08:00:1e300Z\" is not a valid time."},
+        {dir.write("nan.gpx", gpxPoint(time, "<ele>NaN</ele>")), "a.kml",
+         "nan.gpx, line 5: track 1, point 2: the elevation \"NaN\" is not a number."},
+        {dir.write("high.gpx", gpxPoint(time, "<ele>1e300</ele>")), "a.kml",
+         "the elevation \"1e300\" is outside -100000 to 100000."},
+        {dir.write("lon.kml",
+                   "<kml><Document><Placemark><name>Ride</name>\n"
+                   "<LineString><coordinates>8.5,47.1,0\n"
+                   "  8.6,47.2,0\n  500,47.3,0\n</coordinates></LineString>"
+                   "</Placemark></Document></kml>"),
+         "a.rte", "lon.kml, line 4: the longitude \"500\" is outside -180 to 180 in"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir.file(c.out);
+        const Command result = tramor("convert " + shellQuoted(c.in) + " " + shellQuoted(out));
+        EXPECT_EQ(result.exitCode(), 1) << c.in;
+        EXPECT_EQ(result.output.rfind("tramor: ", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.in;
+    }
+}
+
+TEST_F(InteropTest, ASaveThatCannotReplaceItsTargetSaysWhyAndLeavesNothingBehind) {
+    const std::string readOnly = dir.write("read-only.gpx", "old");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(dir.file("isdir.gpx"));
+    const struct {
+        std::string prefix;  // run before the program in the same shell
+        std::string out;
+        std::string says;
+    } cases[] = {
+        {"", dir.file("isdir.gpx"), "Cannot save " + dir.file("isdir.gpx") + ": it is a folder."},
+        {"", readOnly, "Cannot replace " + readOnly + ": the file is read-only."},
+        {"ulimit -f 1 && ", dir.write("limited.gpx", "old"), ": File too large"},
+    };
+    for (const auto& c : cases) {
+        const Command result =
+            run(c.prefix + shellQuoted(TRAMOR_CLI) + " convert " + shellQuoted(imagePath) + " " +
+                shellQuoted(c.out) + " --from track-image");
+        EXPECT_EQ(result.exitCode(), 1) << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+    }
+    EXPECT_EQ(TempDir::read(readOnly), "old");
+    EXPECT_EQ(TempDir::read(dir.file("limited.gpx")), "old");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("isdir.gpx")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+}
+
+TEST_F(InteropTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    if (run("unshare -rm true").status != 0) {
+        GTEST_SKIP() << "no mount namespace for a small file system";
+    }
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directory(disk);
+    const std::string target = shellQuoted(disk + "/tracks.gpx");
+    const Command result =
+        run("unshare -rm sh -c \"mount -t tmpfs -o size=16k tmpfs " + shellQuoted(disk) +
+            " && printf old > " + target + " && " + shellQuoted(TRAMOR_CLI) + " convert " +
+            shellQuoted(imagePath) + " " + target + " --from track-image; echo status=\\$?; cat " +
+            target + "; echo; ls -A " + shellQuoted(disk) + "\"");
+    EXPECT_NE(result.output.find(": No space left on device\nstatus=1\nold\ntracks.gpx\n"),
+              std::string::npos)
+        << result.output;
+}
+
+TEST_F(InteropTest, ASaveGoesThroughALinkAndTakesALongName) {
+    std::filesystem::create_directory(dir.file("real"));
+    dir.write("real/ride.gpx", "old");
+    std::filesystem::create_symlink("real/ride.gpx", dir.file("link.gpx"));
+    convertImage(dir.file("link.gpx"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.gpx")));
+    EXPECT_EQ(TempDir::read(dir.file("real/ride.gpx")).rfind("<?xml", 0), 0u);
+    const std::string longName = dir.file(std::string(251, 'r') + ".gpx");
+    convertImage(longName);
+    EXPECT_EQ(gpsbabelPoints("gpx", longName).size(), 300u + 350u + 400u);
+}
+
+TEST_F(InteropTest, CharactersXmlCannotHoldAreLeftOutOfWhatWeWrite) {
+    // A name with a control character, U+FFFF, a lone surrogate and a byte that is not UTF-8.
+    const std::string kml =
+        dir.write("names.kml",
+                  "<kml><Document><Placemark><name>A\x01"
+                  "B\xEF\xBF\xBF"
+                  "C\xED\xA0\x80"
+                  "D\xFF</name><LineString><coordinates>8.5,47.1,0 8.6,47.2,0</coordinates>"
+                  "</LineString></Placemark></Document></kml>");
+    const std::string schemas = TRAMOR_SCHEMA_DIR;
+    for (const auto& [out, schema] :
+         {std::pair{"names.gpx", "gpx11.xsd"}, std::pair{"names-out.kml", "ogckml22.xsd"}}) {
+        const Command converted =
+            tramor("convert " + shellQuoted(kml) + " " + shellQuoted(dir.file(out)));
+        ASSERT_EQ(converted.exitCode(), 0) << converted.output;
+        const Command valid =
+            run("xmllint --noout --schema " + shellQuoted(schemas + "/" + schema) + " " +
+                shellQuoted(dir.file(out)));
+        EXPECT_EQ(valid.status, 0) << valid.output;
+        EXPECT_NE(TempDir::read(dir.file(out))
+                      .find("<name>ABC\xEF\xBF\xBD"
+                            "D\xEF\xBF\xBD</name>"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(gpsbabelPoints("gpx", dir.file("names.gpx")).size(), 2u);
 }
 
 }  // namespace

@@ -270,6 +270,40 @@ TEST_F(KmlGpxTest, ATrackTimeThatIsNotATimeStopsTheGpxExport) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("bad.gpx")));
 }
 
+TEST_F(KmlGpxTest, HeldValuesOutOfRangeStopTheGpxExport) {
+    const struct {
+        std::array<std::string, 4> row;
+        std::string says;
+    } cases[] = {
+        {{"2011/5/3  7:5:0", "91", "8.5", "410"}, "the latitude \"91\" is outside -90 to 90"},
+        {{"2011/5/3  7:5:0", "47.1", "-500", "410"},
+         "the longitude \"-500\" is outside -180 to 180"},
+        {{"2011/5/3  7:5:0", "47.1", "8.5", "high"}, "the elevation \"high\" is not a number"},
+        {{"10000/1/1  7:5:0", "47.1", "8.5", "410"}, "the year 10000 is outside 1 to 9999"},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        holdTrack({{"2011/5/3  7:5:0", "47.1", "8.5", "410"}, c.row});
+        saveTracksAs(dir.file("range.gpx"));
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.says;
+        EXPECT_EQ(dialogs.messages[0].text, "Track \"Walk\", point 2: " + c.says + ".");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("range.gpx")));
+    }
+}
+
+TEST_F(KmlGpxTest, NamesLoseWhatXmlCannotHoldInGpxAndKml) {
+    holdTrack({{"2011/5/3  7:5:0", "47.1", "8.5", "+4.1e2"}},
+              "A\x01\x1F\tB\xEF\xBF\xBE\xED\xA0\x80");
+    saveTracksAs(dir.file("names.gpx"));
+    saveTracksAs(dir.file("names.kml"));
+    const std::string gpx = TempDir::read(dir.file("names.gpx"));
+    EXPECT_NE(gpx.find("<name>A\tB\xEF\xBF\xBD</name>"), std::string::npos) << gpx;
+    EXPECT_NE(TempDir::read(dir.file("names.kml")).find("<name>A\tB\xEF\xBF\xBD</name>"),
+              std::string::npos);
+    // An elevation held in another notation is written as a plain decimal.
+    EXPECT_NE(gpx.find("<ele>410.0</ele>"), std::string::npos) << gpx;
+}
+
 TEST_F(KmlGpxTest, AGpxExportThatStopsHalfwayLeavesTheOldFileAsItWas) {
     const std::string path = dir.write("kept.gpx", "<gpx>old</gpx>");
     holdTrack({{"2011/5/3  7:5:0", "47.1", "8.5", "410"}, {"yesterday", "47.1", "8.5", "410"}});
