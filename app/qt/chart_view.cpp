@@ -42,7 +42,7 @@ ChartView::ChartView(form::Chart& chart, QWidget* parent)
     xAxis->setTickLabelRotation(0);
     for (int i = 0; i < static_cast<int>(chart_.series().size()); ++i) {
         QCPGraph* graph = addGraph();
-        graph->setLineStyle(QCPGraph::lsStepLeft);
+        graph->setLineStyle(QCPGraph::lsLine);
         graph->setAdaptiveSampling(true);
     }
     legend->setVisible(false);

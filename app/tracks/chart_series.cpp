@@ -8,7 +8,7 @@ namespace tramor::tracks {
 
 namespace {
 
-constexpr double kYardsPerMetre = 1.0936;
+constexpr double kFeetPerMetre = 1 / 0.3048;
 constexpr double kMilesPerKm = 0.6213881811967936;
 constexpr int kMaxChartPoints = 32767;
 constexpr const char* kDefaultHeartRate = "70";
@@ -53,7 +53,7 @@ std::string axisTitle(ChartSeriesIndex series, Units units, const HeaderTexts& h
     const bool metric = units == Units::Metric;
     switch (series) {
         case kSeriesAltitude:
-            return headers[kHeaderAltitude] + (metric ? " (m)" : " (yd)");
+            return headers[kHeaderAltitude] + (metric ? " (m)" : " (ft)");
         case kSeriesSpeed:
             return headers[kHeaderSpeed] + (metric ? " (km/h)" : " (mile/h)");
         case kSeriesHeartRate:
@@ -106,6 +106,32 @@ std::string converted(const std::string& text, double factor, std::string_view s
     return value ? form::formatGeneral(*value * factor, separator) : text;
 }
 
+// Whole-number speeds thousands of points long alternate so fast that their
+// line fills the chart; a centred mean over about one point in 500 draws what
+// the speed did. Gaps (stops) stay gaps and take no part in the means.
+void smoothDenseSeries(std::vector<form::ChartPoint>& points) {
+    constexpr std::size_t kReadablePoints = 500;
+    const std::size_t half = points.size() / kReadablePoints / 2;
+    if (half == 0) {
+        return;
+    }
+    std::vector<double> sums(points.size() + 1, 0);
+    std::vector<std::size_t> counts(points.size() + 1, 0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool counted = !points[i].isNull;
+        sums[i + 1] = sums[i] + (counted ? points[i].y : 0);
+        counts[i + 1] = counts[i] + (counted ? 1 : 0);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].isNull) {
+            continue;
+        }
+        const std::size_t first = i >= half ? i - half : 0;
+        const std::size_t end = std::min(points.size(), i + half + 1);
+        points[i].y = (sums[end] - sums[first]) / static_cast<double>(counts[end] - counts[first]);
+    }
+}
+
 void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
                 const form::StringGrid& gridTrack, std::string_view separator, ChartValues& values,
                 form::Chart& chart) {
@@ -135,6 +161,9 @@ void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
         }
         series.points.push_back(std::move(point));
     }
+    if (step.series == kSeriesSpeed) {
+        smoothDenseSeries(series.points);
+    }
 }
 
 }  // namespace
@@ -163,7 +192,7 @@ void RebuildChartSeries(const form::StringGrid& gridTrack, Units units, std::str
         values.heartRateValues[at] = normalised(gridTrack.cell(5, i), separator);
         if (units == Units::Imperial) {
             values.altitudeValues[at] =
-                converted(values.altitudeValues[at], kYardsPerMetre, separator);
+                converted(values.altitudeValues[at], kFeetPerMetre, separator);
             values.speedValues[at] = converted(values.speedValues[at], kMilesPerKm, separator);
         }
     }

@@ -36,20 +36,21 @@ class ChartTest : public testing::Test {
 TEST_F(ChartTest, ImperialUnitsConvertAltitudeAndSpeedButNotHeartRate) {
     setRows({{"100.0", "100", "90"}});
     RebuildChartSeries(gridTrack, Units::Imperial, separator, values);
-    EXPECT_EQ(values.altitudeValues[1], "109.36");
+    EXPECT_NEAR(std::stod(values.altitudeValues[1]), 328.084, 1e-3);
     EXPECT_NEAR(std::stod(values.speedValues[1]), 62.139, 1e-3);
     EXPECT_EQ(values.heartRateValues[1], "90");
     EXPECT_EQ(values.altitudeValues[2], "");
     // Rebuilding twice gives the same values.
+    const std::string once = values.altitudeValues[1];
     RebuildChartSeries(gridTrack, Units::Imperial, separator, values);
-    EXPECT_EQ(values.altitudeValues[1], "109.36");
+    EXPECT_EQ(values.altitudeValues[1], once);
 }
 
 TEST_F(ChartTest, CellsWithADotConvertUnderACommaLocale) {
     separator = ",";
     setRows({{"100.5", "12.5", ""}});
     RebuildChartSeries(gridTrack, Units::Imperial, separator, values);
-    EXPECT_EQ(values.altitudeValues[1], "109,9068");
+    EXPECT_EQ(values.altitudeValues[1].substr(0, 7), "329,724");
     plot({true, false, false});
     EXPECT_DOUBLE_EQ(series(kSeriesAltitude).points[0].y, 100.5);
 }
@@ -122,8 +123,31 @@ TEST_F(ChartTest, ImperialAxisTitlesUseTheCurrentHeaderTexts) {
     headers[kHeaderAltitude] = "Höhe";
     setRows({{"410", "12", "120"}});
     plot({true, true, false}, Units::Imperial);
-    EXPECT_EQ(chart.leftAxisTitle, "Höhe (yd)");
+    EXPECT_EQ(chart.leftAxisTitle, "Höhe (ft)");
     EXPECT_EQ(chart.rightAxisTitle, "Speed (mile/h)");
+}
+
+// Whole-number speeds that alternate point by point are drawn as the speed
+// they average to once the track is long; a short track is drawn as it is.
+TEST_F(ChartTest, LongSpeedSeriesAreDrawnAsTheirTrend) {
+    for (const int count : {400, 3000}) {
+        std::vector<std::array<std::string, 3>> rows;
+        for (int i = 0; i < count; ++i) {
+            rows.push_back({"410", i == count / 2 ? "0" : (i % 2 == 0 ? "4" : "6"), ""});
+        }
+        setRows(rows);
+        plot({false, true, false});
+        const auto& points = series(kSeriesSpeed).points;
+        ASSERT_EQ(points.size(), static_cast<std::size_t>(count));
+        EXPECT_TRUE(points[static_cast<std::size_t>(count / 2)].isNull) << count;
+        for (const std::size_t at : {std::size_t{100}, std::size_t{101}}) {
+            if (count < 1000) {
+                EXPECT_EQ(points[at].y, at % 2 == 0 ? 4 : 6);
+            } else {
+                EXPECT_NEAR(points[at].y, 5, 0.2) << at;
+            }
+        }
+    }
 }
 
 TEST_F(ChartTest, ZeroAltitudeLeavesAGap) {

@@ -157,7 +157,7 @@ TEST_F(MainFormTest, TheDataPageDrawsTheChartWhenShown) {
     EXPECT_EQ(series[tracks::kSeriesAltitude].points.size(), 20u);
     EXPECT_EQ(series[tracks::kSeriesHeartRate].axis, form::ChartAxis::Right);
     fm.rbImperial.click();
-    EXPECT_EQ(fm.chartAltitude.leftAxisTitle, "Altitude (yd)");
+    EXPECT_EQ(fm.chartAltitude.leftAxisTitle, "Altitude (ft)");
 }
 
 TEST_F(MainFormTest, ModifyRenamesAndRecoloursAndInsistsOnAName) {
