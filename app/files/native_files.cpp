@@ -163,14 +163,14 @@ TrackFileRead parseTrackFile(const std::string& path, std::string_view content,
         info.version = 3;
     }
     const std::string_view body = content.substr(bodyStart);
-    const TrackFileBody rows = version == 3 || version == 4
-                                   ? readMarkedRows(body, set, progress)
-                                   : readLineRows(body, version == 2 ? 6 : 5, set);
+    const TrackFileBody found = version == 3 || version == 4
+                                    ? readMarkedRows(body, set, progress)
+                                    : readLineRows(body, version == 2 ? 6 : 5, set);
     if (set.rows.empty()) {
         read.status = {ReadStatus::Kind::NoRows, path + " holds no track point."};
         return read;
     }
-    read.damage = keepSoundTracks(set, rows, path);
+    read.damage = keepSoundTracks(set, found, path);
     if (set.rows.empty()) {
         read.status = {ReadStatus::Kind::Damaged, read.damage};
         return read;
