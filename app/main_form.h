@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,10 @@ class TfmMain : private tracks::TrackViewHooks {
     int shownTimeZoneHours() const;
     void showFileMessage(int line, const std::string& detail);
     void showReadFailure(const files::ReadStatus& status);
+    // Shows why a file was refused; true when `status` is Ok.
+    bool soundFile(const files::ReadStatus& status);
+    // The bytes that the last read or encode left in DeviceBuffer.
+    std::span<const std::uint8_t> heldDeviceData() const;
     std::string pushpinHost() const;
     // Saves a file; a failure shows language line `failureLine` with the reason.
     // The writers return whether the file was written; a failure has been told.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "files/file_io.h"
+#include "files/native_files.h"
 #include "form/bytes.h"
 #include "main_form.h"
 #include "usb/bridge_binding.h"
@@ -284,7 +285,8 @@ bool TfmMain::readDriveFile(const char* name, bool progressFirst) {
 }
 
 void TfmMain::downloadPlansDrive() {
-    if (!readDriveFile(kPlanFile, true)) {
+    if (!readDriveFile(kPlanFile, true) ||
+        !soundFile(files::checkPlanFile(deviceFilePath(kPlanFile), heldDeviceData()))) {
         return;
     }
     planEditor.clearAllPlans();
@@ -299,7 +301,8 @@ void TfmMain::downloadPlansDrive() {
 }
 
 void TfmMain::downloadPoisDrive() {
-    if (!readDriveFile(kPoiFile, false)) {
+    if (!readDriveFile(kPoiFile, false) ||
+        !soundFile(files::checkPoiFile(deviceFilePath(kPoiFile), heldDeviceData()))) {
         return;
     }
     btnSavePoi.setEnabled(true);

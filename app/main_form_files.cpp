@@ -146,6 +146,7 @@ void TfmMain::openTrackFile(const std::string& path) {
     }
     trackWorkspace.ReplaceStore(read.tracks.infos, std::move(read.tracks.rows));
     process.deviceDataLength = static_cast<std::uint32_t>(read.bodyBytes);
+    noticeIfAny(read.damage);
     noticeIfAny(tracks::leftOutMessage(read.tracks.leftOut, path));
 }
 
@@ -170,6 +171,7 @@ void TfmMain::readDeviceTrackFile() {
     if (!read.status.ok()) {
         showReadFailure(read.status);
     } else {
+        noticeIfAny(read.damage);
         noticeIfAny(tracks::leftOutMessage(read.tracks.leftOut, path));
     }
     RebuildChartSeries();
@@ -266,7 +268,7 @@ void TfmMain::openPlanFile(const std::string& path) {
         }
         return;
     }
-    if (!readIntoDeviceBuffer(path)) {
+    if (!readIntoDeviceBuffer(path) || !soundFile(files::checkPlanFile(path, heldDeviceData()))) {
         return;
     }
     if (process.deviceDataLength != 0) {
@@ -277,6 +279,15 @@ void TfmMain::openPlanFile(const std::string& path) {
             decodePlanImageV1();
         }
     }
+}
+
+std::span<const std::uint8_t> TfmMain::heldDeviceData() const {
+    return std::span(process.DeviceBuffer).first(process.deviceDataLength);
+}
+
+bool TfmMain::soundFile(const files::ReadStatus& status) {
+    showReadFailure(status);
+    return status.ok();
 }
 
 bool TfmMain::readIntoDeviceBuffer(const std::string& path) {
@@ -317,7 +328,8 @@ void TfmMain::btnSavePoiClick() {
 
 void TfmMain::btnOpenPoiClick() {
     const auto path = dialogs.openFileName(kOpenPoiDialog);
-    if (!path || !readIntoDeviceBuffer(*path)) {
+    if (!path || !readIntoDeviceBuffer(*path) ||
+        !soundFile(files::checkPoiFile(*path, heldDeviceData()))) {
         return;
     }
     if (process.deviceDataLength != 0) {

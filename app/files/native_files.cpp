@@ -1,6 +1,9 @@
 #include "files/native_files.h"
 
 #include "files/file_io.h"
+#include "files/track_file_check.h"
+#include "records/plan_image.h"
+#include "records/poi_records.h"
 
 namespace tramor::files {
 
@@ -28,6 +31,14 @@ std::vector<std::string_view> terminatedLines(std::string_view text) {
     return lines;
 }
 
+ReadStatus refusedIfFaulty(const std::string& path, const std::string& fault) {
+    if (fault.empty()) {
+        return {};
+    }
+    return {ReadStatus::Kind::Damaged,
+            path + " is damaged: " + fault + ". Nothing was taken from it."};
+}
+
 tracks::TrackRow rowOf(const std::vector<std::string_view>& cells, std::size_t first,
                        std::size_t count) {
     tracks::TrackRow row;
@@ -39,7 +50,16 @@ tracks::TrackRow rowOf(const std::vector<std::string_view>& cells, std::size_t f
 
 constexpr std::size_t kRowsPerProgressStep = 512;
 
-void readMarkedRows(std::string_view body, TrackSet& set, const TrackFileProgress& progress) {
+// Whether text after the last whole row is a row cut off: line ends alone are not.
+bool holdsText(std::string_view rest) {
+    return rest.find_first_not_of("\r\n") != std::string_view::npos;
+}
+
+TrackFileBody readMarkedRows(std::string_view body, TrackSet& set,
+                             const TrackFileProgress& progress) {
+    const std::size_t lastMark = body.rfind(kRowMark);
+    const bool rowCutOff = holdsText(
+        lastMark == std::string_view::npos ? body : body.substr(lastMark + kRowMark.size()));
     const std::size_t total = body.size();
     for (std::size_t mark = body.find(kRowMark); mark != std::string_view::npos && !set.full();
          mark = body.find(kRowMark)) {
@@ -55,15 +75,24 @@ void readMarkedRows(std::string_view body, TrackSet& set, const TrackFileProgres
          mark = body.find(kRowMark, mark + kRowMark.size())) {
         ++set.leftOut.points;
     }
+    return {set.rows.size() + static_cast<std::size_t>(set.leftOut.points), rowCutOff};
 }
 
-void readLineRows(std::string_view body, std::size_t linesPerRow, TrackSet& set) {
+TrackFileBody readLineRows(std::string_view body, std::size_t linesPerRow, TrackSet& set) {
     const auto lines = terminatedLines(body);
     std::size_t first = 0;
     for (; first + linesPerRow <= lines.size() && !set.full(); first += linesPerRow) {
         set.rows.push_back(rowOf(lines, first, linesPerRow));
     }
     set.leftOut.points += static_cast<int>((lines.size() - first) / linesPerRow);
+    const std::size_t wholeRows = lines.size() / linesPerRow;
+    std::string_view rest = body;
+    if (wholeRows != 0) {
+        const std::string_view lastLine = lines[wholeRows * linesPerRow - 1];
+        rest.remove_prefix(static_cast<std::size_t>(lastLine.data() - body.data()) +
+                           lastLine.size());
+    }
+    return {wholeRows, holdsText(rest)};
 }
 
 }  // namespace
@@ -134,17 +163,28 @@ TrackFileRead parseTrackFile(const std::string& path, std::string_view content,
         info.version = 3;
     }
     const std::string_view body = content.substr(bodyStart);
-    if (version == 3 || version == 4) {
-        readMarkedRows(body, set, progress);
-    } else {
-        readLineRows(body, version == 2 ? 6 : 5, set);
-    }
+    const TrackFileBody found = version == 3 || version == 4
+                                    ? readMarkedRows(body, set, progress)
+                                    : readLineRows(body, version == 2 ? 6 : 5, set);
     if (set.rows.empty()) {
         read.status = {ReadStatus::Kind::NoRows, path + " holds no track point."};
         return read;
     }
+    read.damage = keepSoundTracks(set, found, path);
+    if (set.rows.empty()) {
+        read.status = {ReadStatus::Kind::Damaged, read.damage};
+        return read;
+    }
     read.bodyBytes = body.size();
     return read;
+}
+
+ReadStatus checkPlanFile(const std::string& path, std::span<const std::uint8_t> image) {
+    return refusedIfFaulty(path, records::planImageFault(image));
+}
+
+ReadStatus checkPoiFile(const std::string& path, std::span<const std::uint8_t> records) {
+    return refusedIfFaulty(path, records::poiRecordsFault(records));
 }
 
 }  // namespace tramor::files

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "files/track_set.h"
@@ -16,6 +18,9 @@ struct TrackFileRead {
     ReadStatus status;
     TrackSet tracks;
     std::size_t bodyBytes = 0;
+    // For a damaged file of which the sound part was taken: what was wrong,
+    // kept and dropped; "" for a sound file.
+    std::string damage;
 };
 
 // Told the body bytes taken so far and the body's size while rows are read.
@@ -25,5 +30,11 @@ using TrackFileProgress = std::function<void(std::size_t taken, std::size_t tota
 TrackFileRead readTrackFile(const std::string& path, const TrackFileProgress& progress = {});
 TrackFileRead parseTrackFile(const std::string& path, std::string_view content,
                              const TrackFileProgress& progress = {});
+
+// Refuse a ".rte" file (a plan image) or a ".wpt" file (flat POI records)
+// that is damaged, naming the file and the fault; Ok when it is sound. A
+// damaged one is refused whole: these files go to the device as they are.
+ReadStatus checkPlanFile(const std::string& path, std::span<const std::uint8_t> image);
+ReadStatus checkPoiFile(const std::string& path, std::span<const std::uint8_t> records);
 
 }  // namespace tramor::files

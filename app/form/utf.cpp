@@ -54,6 +54,14 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 }  // namespace
 
 std::u16string utf8ToUtf16(std::string_view text) {
@@ -99,6 +107,23 @@ std::u16string truncatedUtf16(std::string_view utf8, std::size_t units) {
         text.resize(keep);
     }
     return text;
+}
+
+bool isNameUnit(char16_t unit) {
+    const bool control = unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+    const bool lineSpace = unit == u'\t' || unit == u'\n' || unit == u'\r';
+    return (!control || lineSpace) && unit != 0xFFFE && unit != 0xFFFF;
+}
+
+bool isNameText(std::u16string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (isHighSurrogate(name[i]) && i + 1 < name.size() && isLowSurrogate(name[i + 1])) {
+            ++i;
+        } else if (isHighSurrogate(name[i]) || isLowSurrogate(name[i]) || !isNameUnit(name[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace tramor::form

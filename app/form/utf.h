@@ -13,4 +13,11 @@ std::string utf16ToUtf8(std::u16string_view text);
 // The first `units` UTF-16 units of the text, never half of a surrogate pair.
 std::u16string truncatedUtf16(std::string_view utf8, std::size_t units);
 
+// Whether a unit may stand in a stored name: no control character other than
+// tab and line ends, and not U+FFFE or U+FFFF (erased memory reads as U+FFFF).
+bool isNameUnit(char16_t unit);
+// Whether every unit of a stored name may stand in it and no surrogate is
+// without its other half.
+bool isNameText(std::u16string_view name);
+
 }  // namespace tramor::form

@@ -1,6 +1,7 @@
 #include "records/plan_image.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "form/bytes.h"
 #include "form/utf.h"
@@ -162,6 +163,178 @@ void readV2Plans(std::span<const std::uint8_t> buffer, PlanStore& plans,
         }
         ++plans.planCount;
     }
+}
+
+// The character table that an image's names index, as its offsets place it.
+struct TableSpan {
+    std::size_t at = 0;
+    std::size_t entries = 0;
+};
+
+// "U+FFFF" or "0x0102": a 16-bit value in hexadecimal after `prefix`.
+std::string hexText(const char* prefix, std::uint16_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%04X", prefix, value);
+    return text;
+}
+
+std::string endsBefore(std::size_t size, const std::string& what) {
+    return "it ends at byte " + std::to_string(size) + ", before " + what;
+}
+
+// Places the table between its offset and the glyphs; `owner` names whose it is.
+std::string tableFault(std::span<const std::uint8_t> image, std::uint32_t tableOffset,
+                       std::uint32_t glyphOffset, const std::string& owner, TableSpan& table) {
+    if (glyphOffset <= tableOffset || (glyphOffset - tableOffset) % 2 != 0) {
+        return "the character table of " + owner + " does not end where its glyphs start";
+    }
+    table = {tableOffset, (glyphOffset - tableOffset) / 2};
+    if (glyphOffset + kGlyphSize * table.entries > image.size()) {
+        return endsBefore(image.size(), "the character glyphs of " + owner);
+    }
+    return {};
+}
+
+// Why the name stored at `at` cannot be read; "" when it can.
+std::string nameFault(std::span<const std::uint8_t> image, std::size_t at, std::size_t slots,
+                      const TableSpan& table) {
+    for (std::size_t i = 0; i < slots; ++i) {
+        const auto index = form::readLe<std::uint16_t>(image, at + 2 * i);
+        if (index == 0) {
+            break;
+        }
+        if (index >= table.entries) {
+            return "has a name with character " + std::to_string(index) + " of a table of " +
+                   std::to_string(table.entries - 1);
+        }
+        const auto unit = form::readLe<std::uint16_t>(image, table.at + 2 * std::size_t{index});
+        if (!form::isNameUnit(unit)) {
+            return "has a name with a character no name can hold (" + hexText("U+", unit) + ")";
+        }
+    }
+    return {};
+}
+
+// Why a point (its name, then its position at `coordinatesAt`) cannot be taken.
+std::string pointFault(std::span<const std::uint8_t> image, std::size_t at, std::size_t slots,
+                       std::size_t coordinatesAt, const TableSpan& table,
+                       const std::string& subject) {
+    std::string fault = nameFault(image, at, slots, table);
+    if (fault.empty()) {
+        fault = positionFault(form::readLe<std::int32_t>(image, at + coordinatesAt),
+                              form::readLe<std::int32_t>(image, at + coordinatesAt + 4));
+    }
+    return fault.empty() ? fault : subject + " " + fault;
+}
+
+std::string tooManyPoints(const std::string& subject, int points) {
+    return subject + " gives " + std::to_string(points) + " points where a plan holds at most " +
+           std::to_string(kMaxPlanPoints);
+}
+
+std::string singlePlanFault(std::span<const std::uint8_t> image) {
+    if (image.size() < kV1HeaderSize) {
+        return "it is shorter than a plan header (" + std::to_string(image.size()) + " bytes)";
+    }
+    if (!headerValid(image, 18)) {
+        return "its header fails its checksum";
+    }
+    const std::uint16_t count = form::readLe<std::uint16_t>(image, 2);
+    if (count > kMaxPlanPoints) {
+        return tooManyPoints("its header", count);
+    }
+    const std::uint32_t length = form::readLe<std::uint32_t>(image, 12);
+    if (length > image.size()) {
+        return "it ends at byte " + std::to_string(image.size()) + " where its header gives " +
+               std::to_string(length) + " bytes";
+    }
+    const auto whole = image.first(length);
+    const std::uint32_t tableOffset = form::readLe<std::uint32_t>(image, 4);
+    if (tableOffset < kV1HeaderSize + kV1PointSize * count) {
+        return "its character table lies among its points";
+    }
+    TableSpan table;
+    if (auto fault = tableFault(whole, tableOffset, form::readLe<std::uint32_t>(image, 8),
+                                "the plan", table);
+        !fault.empty()) {
+        return fault;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        auto fault = pointFault(whole, kV1HeaderSize + kV1PointSize * i, kV1NameSlots, 64, table,
+                                "point " + std::to_string(i + 1));
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    return {};
+}
+
+// Whether the points of a plan lie in the point area and within the image.
+std::string pointsPlaceFault(std::span<const std::uint8_t> image, const PlanInfo& info,
+                             const std::string& subject) {
+    if (info.points() == 0) {
+        return {};
+    }
+    if (info.firstPointAddress < kV2FirstPointAddress) {
+        return "the points of " + subject + " start before the point area";
+    }
+    const std::size_t first = info.firstPointAddress - kPlanRegionAddress;
+    if (first + kV2PointSize * static_cast<std::size_t>(info.points()) > image.size()) {
+        return endsBefore(image.size(), "the points of " + subject);
+    }
+    return {};
+}
+
+std::string pointsFault(std::span<const std::uint8_t> image, const PlanInfo& info,
+                        const TableSpan& table, const std::string& subject) {
+    const std::size_t first = info.firstPointAddress - kPlanRegionAddress;
+    for (int i = 0; i < info.points(); ++i) {
+        auto fault =
+            pointFault(image, first + kV2PointSize * static_cast<std::size_t>(i), kV2NameSlots, 32,
+                       table, "point " + std::to_string(i + 1) + " of " + subject);
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    return {};
+}
+
+std::string multiPlanFault(std::span<const std::uint8_t> image) {
+    for (std::size_t k = 0; k < kMaxPlans; ++k) {
+        const std::size_t at = kPlanInfoSize * k;
+        if (at + 2 > image.size() || form::readLe<std::uint16_t>(image, at) != 2) {
+            break;
+        }
+        const std::string subject = "plan " + std::to_string(k + 1);
+        if (at + kPlanInfoSize > image.size()) {
+            return "it ends at byte " + std::to_string(image.size()) + ", inside the header of " +
+                   subject;
+        }
+        const auto header = image.subspan(at, kPlanInfoSize);
+        if (!headerValid(header, 50)) {
+            return subject + " fails its header checksum";
+        }
+        const PlanInfo info = PlanInfo::fromBytes(header.first<kPlanInfoSize>());
+        if (info.points() > kMaxPlanPoints) {
+            return tooManyPoints(subject, info.points());
+        }
+        TableSpan table;
+        std::string fault = pointsPlaceFault(image, info, subject);
+        if (fault.empty()) {
+            fault = tableFault(image, info.tableOffset, info.glyphOffset, subject, table);
+        }
+        if (fault.empty()) {
+            fault = nameFault(image, at + 16, kV2NameSlots, table);
+            fault = fault.empty() ? fault : subject + " " + fault;
+        }
+        if (fault.empty()) {
+            fault = pointsFault(image, info, table, subject);
+        }
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -358,6 +531,27 @@ EncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
     }
     writeTableAndGlyphs(buffer, tableOffset, glyphOffset, table, glyphs);
     return result;
+}
+
+std::string planImageFault(std::span<const std::uint8_t> image) {
+    constexpr std::uint16_t kErased = 0xFFFF;
+    if (image.empty()) {
+        return {};
+    }
+    if (image.size() < 2) {
+        return "it is shorter than a plan header (1 byte)";
+    }
+    switch (formatOf(image)) {
+        case 1:
+            return singlePlanFault(image);
+        case 2:
+            return multiPlanFault(image);
+        case kErased:
+            return {};
+        default:
+            return "it is not a plan image (its first word is " + hexText("0x", formatOf(image)) +
+                   ")";
+    }
 }
 
 }  // namespace tramor::records

@@ -45,4 +45,9 @@ PlanShow addPlanImage(std::span<const std::uint8_t> buffer, PlanStore& plans,
 EncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
                                GlyphRenderer& glyphs, std::string_view decimalSeparator);
 
+// What makes a plan image read from a file unfit to be taken, as a phrase
+// ("plan 2 fails its header checksum"); "" when it is sound. An image that
+// holds no plan (all erased) is sound.
+std::string planImageFault(std::span<const std::uint8_t> image);
+
 }  // namespace tramor::records

@@ -130,6 +130,18 @@ bool encodeRecord(std::span<std::uint8_t> record, const form::StringGrid& grid, 
     return true;
 }
 
+// Why one record cannot be taken; "" when it can.
+std::string recordFault(std::span<const std::uint8_t> record, bool longForm) {
+    if (!shiftPoiTime(recordTime(record), 0)) {
+        return "has no calendar time (" + poiTimeText(recordTime(record)) + ")";
+    }
+    if (longForm && record[7] != kAltitudeMark) {
+        return "lacks the altitude mark of the records before it";
+    }
+    return positionFault(form::readLe<std::int32_t>(record, 8),
+                         form::readLe<std::int32_t>(record, 12));
+}
+
 }  // namespace
 
 void PoiStore::ClearPoiGrid() {
@@ -251,6 +263,23 @@ bool decodePoiRecords(std::span<const std::uint8_t> buffer, std::uint32_t length
         writeRow(pois, record, timeZoneHours, separator);
     }
     return finishDecode(pois);
+}
+
+std::string poiRecordsFault(std::span<const std::uint8_t> records) {
+    const bool longForm = records.size() > 7 && records[7] == kAltitudeMark;
+    const std::size_t size = longForm ? kLongRecord : kShortRecord;
+    for (std::size_t at = 0; at < records.size() && records[at] < kFirstByteLimit; at += size) {
+        const std::string subject = "POI " + std::to_string(at / size + 1);
+        if (at + size > records.size()) {
+            return "it ends inside " + subject + " (" + std::to_string(records.size() - at) +
+                   " of its " + std::to_string(size) + " bytes)";
+        }
+        if (const std::string fault = recordFault(records.subspan(at, size), longForm);
+            !fault.empty()) {
+            return subject + " " + fault;
+        }
+    }
+    return {};
 }
 
 EncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStore& pois,

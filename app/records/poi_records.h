@@ -76,6 +76,11 @@ bool decodePoiDirectory(std::span<const std::uint8_t> buffer, PoiStore& pois, in
 bool decodePoiRecords(std::span<const std::uint8_t> buffer, std::uint32_t length, PoiStore& pois,
                       int timeZoneHours, std::string_view decimalSeparator, int limit);
 
+// What makes flat POI records read from a file unfit to be taken, as a phrase
+// ("POI 3 has no calendar time (2019/13/02 10:00:00)"); "" when they are sound.
+// The records end at an erased one, as for the decoder.
+std::string poiRecordsFault(std::span<const std::uint8_t> records);
+
 // `shownHours` is the time zone the grid's times are shown in.
 EncodeResult encodePoiDirectory(std::span<std::uint8_t> buffer, const PoiStore& pois,
                                 int shownHours, std::string_view decimalSeparator);

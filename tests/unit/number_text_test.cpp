@@ -93,5 +93,30 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(Utf, NamesHoldNoErasedMemoryControlCharacterOrHalfAPair) {
+    struct Case {
+        std::u16string name;
+        bool readable;
+    };
+    const Case cases[] = {
+        {u"Track 1", true},
+        {u"山小屋 🏔", true},
+        {u"tab\tand\r\nline ends", true},
+        {u"\uFFFF\uFFFF", false},
+        {u"a\uFFFE", false},
+        {u"bell\u0007", false},
+        {u"c1\u0085", false},
+        {std::u16string(u"high ") + char16_t(0xD83C), false},
+        {std::u16string(1, char16_t(0xDFD4)) + u" low", false},
+        {std::u16string(1, char16_t(0xD83C)) + char16_t(0xD83C) + char16_t(0xDFD4), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isNameText(c.name), c.readable) << utf16ToUtf8(c.name);
+    }
+    // A unit alone may be half of a pair that a name cut at its slots kept.
+    EXPECT_TRUE(isNameUnit(0xD83C));
+    EXPECT_FALSE(isNameUnit(0xFFFF));
+}
+
 }  // namespace
 }  // namespace tramor::form
