@@ -153,6 +153,20 @@ class TfmMain : private tracks::TrackViewHooks {
     int planFormatVersion() const;
     // The plan page for a single-plan or a multi-plan device.
     void showPlanLayout(bool multiPlan);
+    // The buttons of a page that keyboard shortcuts press; null where the page
+    // has none. The Map and Data pages use the Track page's.
+    struct PageButtons {
+        form::TabSheet* sheet;
+        form::Button* open;
+        form::Button* save;
+        form::Button* download;
+        form::Button* upload;
+        form::Button* draw;
+    };
+    std::vector<PageButtons> pageButtons();
+    PageButtons shownPageButtons();
+    // Shows a status picture with the hint that says what it means.
+    void showStatus(form::StatusIcon& icon, const std::string& iconName);
     // The presence monitor's look at the USB links once the serial port is ruled
     // out: no bridge, the device's drive, or its flash through the bridge.
     void checkUsbLinks();

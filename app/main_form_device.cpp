@@ -80,11 +80,11 @@ void TfmMain::checkUsbLinks() {
     if (bridgeModule == nullptr || protocolLoaded == 0) {
         process.linkState = 0x01;
         showPlanLayout(false);
-        sbDevice.setIconName("device1_un");
+        showStatus(sbDevice, "device1_un");
     } else if (findDeviceDrive()) {
         showPlanLayout(true);
         process.linkState = kConnected | kDriveLink;
-        sbDevice.setIconName("device3_co");
+        showStatus(sbDevice, "device3_co");
     } else {
         checkUsbFlashLink();
     }
@@ -120,7 +120,7 @@ void TfmMain::checkUsbFlashLink() {
         const int version = planFormatVersion();
         if (version == 1 || version == 2) {
             showPlanLayout(version == 2);
-            sbDevice.setIconName("device2_co");
+            showStatus(sbDevice, "device2_co");
             return;
         }
     } else {
@@ -137,7 +137,7 @@ void TfmMain::checkUsbFlashLink() {
     usbReady = 0;
     process.linkState = kFlashLink;
     showPlanLayout(true);
-    sbDevice.setIconName("device2_un");
+    showStatus(sbDevice, "device2_un");
 }
 
 usb::FlashPort TfmMain::flashPort() {

@@ -257,6 +257,21 @@ void TfmMain::anchorControls() {
     gridPoi.setColWidths({134, 72, 82, 96});
 }
 
+std::vector<TfmMain::PageButtons> TfmMain::pageButtons() {
+    return {{&sheetTrack, &btnOpenTrackFile, &btnSaveTrackFile, &btnDownloadFrTramor, nullptr,
+             &btnDrawMap},
+            {&sheetPlan, &btnOpenPlan, &btnSavePlan, &btnLoadPlan, &btnStorePlan, nullptr},
+            {&sheetPOI, &btnOpenPoi, &btnSavePoi, &btnLoadPOI, &btnStorePoi, nullptr}};
+}
+
+TfmMain::PageButtons TfmMain::shownPageButtons() {
+    const std::vector<PageButtons> pages = pageButtons();
+    const auto shown = std::find_if(pages.begin(), pages.end(), [this](const PageButtons& page) {
+        return page.sheet == pgctlMain.activePage();
+    });
+    return shown != pages.end() ? *shown : pages.front();
+}
+
 void TfmMain::resizeClient(int width, int height) {
     width = std::max(width, kSmallestClientWidth);
     height = std::max(height, kSmallestClientHeight);

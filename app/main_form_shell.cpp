@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "form/number_text.h"
 #include "language/language_file.h"
@@ -154,14 +155,35 @@ bool TfmMain::checkInternet() {
     return result;
 }
 
+namespace {
+
+// The language line that says what each status picture means.
+int statusHintLine(const std::string& iconName) {
+    static const std::map<std::string, int> lines = {
+        {"device1_un", 114}, {"device1_co", 115},  {"device3_co", 116}, {"device2_co", 117},
+        {"device2_un", 118}, {"internet_co", 119}, {"internet_un", 120}};
+    const auto found = lines.find(iconName);
+    return found == lines.end() ? -1 : found->second;
+}
+
+constexpr int kToolsHintLine = 121;
+
+}  // namespace
+
+void TfmMain::showStatus(form::StatusIcon& icon, const std::string& iconName) {
+    icon.setIconName(iconName);
+    const int line = statusHintLine(iconName);
+    icon.setHint(line < 0 ? std::string() : languageLine(line));
+}
+
 void TfmMain::timerCheckTimer() {
     ++process.monitorTicks;
-    sbInternet.setIconName(process.internetOnline != 0 ? "internet_co" : "internet_un");
+    showStatus(sbInternet, process.internetOnline != 0 ? "internet_co" : "internet_un");
     findSerialPort();
     if (!process.serialPortName.empty()) {
         process.linkState = 0x81;
         showPlanLayout(false);
-        sbDevice.setIconName("device1_co");
+        showStatus(sbDevice, "device1_co");
         return;
     }
     checkUsbLinks();
@@ -310,6 +332,12 @@ void TfmMain::ApplyLanguage() {
     rbMetric.setCaption(languageLine(15));
     btnClearMap.setCaption(languageLine(89));
     btnClearMap.setHint(languageLine(89));
+    imgTool.setHint(languageLine(kToolsHintLine));
+    for (form::StatusIcon* icon : {&sbDevice, &sbInternet}) {
+        if (!icon->iconName().empty()) {
+            showStatus(*icon, icon->iconName());
+        }
+    }
     sheetDataShow();
     showTimeZone(std::to_string(process.timeZoneHours));
 }

@@ -28,11 +28,22 @@ bool systemLanguageIsSimplifiedChinese() {
     return false;
 }
 
-bool acquireSingleInstance(const std::string& name) {
+namespace {
+
+std::filesystem::path runtimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::filesystem::path folder =
-        runtime != nullptr && *runtime != '\0' ? runtime : std::filesystem::temp_directory_path();
-    const std::string path = (folder / (name + ".lock")).string();
+    return runtime != nullptr && *runtime != '\0' ? runtime
+                                                  : std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+std::string singleInstanceSocket(const std::string& name) {
+    return (runtimeFolder() / (name + ".socket")).string();
+}
+
+bool acquireSingleInstance(const std::string& name) {
+    const std::string path = (runtimeFolder() / (name + ".lock")).string();
     // The descriptor stays open, and the lock held, until the process ends.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;

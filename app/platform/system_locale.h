@@ -12,5 +12,7 @@ bool systemLanguageIsSimplifiedChinese();
 // Holds a lock named after `name` in the runtime folder for the life of the
 // process; false when another process holds it already.
 bool acquireSingleInstance(const std::string& name);
+// The path of the running program's socket, beside that lock.
+std::string singleInstanceSocket(const std::string& name);
 
 }  // namespace tramor::platform

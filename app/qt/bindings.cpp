@@ -245,13 +245,20 @@ QWidget* makeImageButton(form::Image& image, QWidget* parent) {
 
 }  // namespace
 
+void showToolTip(const form::Control& control, QWidget* widget) {
+    const QString keys = widget->property(kShortcutProperty).toString();
+    widget->setToolTip(keys.isEmpty() || control.hint().empty()
+                           ? qs(control.hint())
+                           : qs(control.hint()) + " (" + keys + ")");
+}
+
 void bindControl(form::Control& control, QWidget* widget) {
     widget->setObjectName(qs(control.name()));
     follow(control, widget, [widget, &control] {
         widget->setGeometry(control.left(), control.top(), control.width(), control.height());
         widget->setEnabled(control.enabled());
         widget->setVisible(control.visible());
-        widget->setToolTip(qs(control.hint()));
+        showToolTip(control, widget);
     });
 }
 

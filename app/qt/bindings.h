@@ -10,6 +10,9 @@
 
 namespace tramor::qt {
 
+// The widget property that holds the text of a control's keyboard shortcut.
+inline constexpr const char* kShortcutProperty = "tramorShortcut";
+
 enum class Cursor { Busy, Unchanged };
 
 // Runs an event handler of the form, by default under the busy cursor (timers
@@ -47,6 +50,10 @@ void follow(form::Component& component, QObject* owner, Update update) {
 // step: model changes repaint the widget at once, user input goes to the model.
 // Returns null for components that have no widget of their own.
 QWidget* createBoundWidget(form::Control& control, QWidget* parent);
+
+// The control's hint as the widget's tool tip, with the keyboard shortcut the
+// widget holds in kShortcutProperty.
+void showToolTip(const form::Control& control, QWidget* widget);
 
 // Keeps a widget's geometry, visibility, enabled state and hint in step with its model.
 void bindControl(form::Control& control, QWidget* widget);

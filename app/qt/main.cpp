@@ -23,14 +23,24 @@
 #include "qt/event_pump.h"
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
+#include "qt/single_instance.h"
 #include "qt/web_page_host.h"
 #include "settings_file.h"
 #include "time_zone.h"
 
+namespace {
+
+constexpr const char* kInstanceName = "Tramor App Ver1.8";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // A second copy of the program ends at once, silently.
-    if (!tramor::platform::acquireSingleInstance("Tramor App Ver1.8")) {
-        return 0;
+    const QString socket =
+        QString::fromStdString(tramor::platform::singleInstanceSocket(kInstanceName));
+    // A second start brings the running window to the front and ends.
+    if (!tramor::platform::acquireSingleInstance(kInstanceName)) {
+        QCoreApplication handOver(argc, argv);
+        return tramor::qt::RunningInstance::handOver(socket, {}) ? 0 : 1;
     }
     tramor::qt::prepareWebEngine();
     QApplication app(argc, argv);
@@ -117,6 +127,12 @@ int main(int argc, char** argv) {
         form.decodeLoggerDump();
     }
 
+    tramor::qt::RunningInstance running(socket);
+    QObject::connect(&running, &tramor::qt::RunningInstance::requested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     window.show();
     // Start-up goes on in the first tick of timerShowLogo; Cancel there ends the program.
     QObject::connect(&app, &QApplication::aboutToQuit, [&form] { form.FormClose(); });

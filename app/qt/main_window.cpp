@@ -1,6 +1,8 @@
 #include "qt/main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QTimer>
 
 #include "qt/bindings.h"
@@ -42,6 +44,41 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(
     }
     orderFocusByReading(*this);
     restoreWindowGeometry();
+    addShortcuts();
+}
+
+void MainWindow::addShortcuts() {
+    using Buttons = TfmMain::PageButtons;
+    const std::pair<QKeySequence, form::Button * Buttons::*> keys[] = {
+        {QKeySequence::Open, &Buttons::open},
+        {QKeySequence::Save, &Buttons::save},
+        {QKeySequence(Qt::CTRL | Qt::Key_D), &Buttons::download},
+        {QKeySequence(Qt::CTRL | Qt::Key_U), &Buttons::upload},
+        {QKeySequence(Qt::CTRL | Qt::Key_M), &Buttons::draw}};
+    for (const auto& [sequence, which] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, [this, which] { pressOnShownPage(which); });
+        const QString text = sequence.toString(QKeySequence::NativeText);
+        for (const TfmMain::PageButtons& page : form_.pageButtons()) {
+            if (form::Button* button = page.*which) {
+                QWidget* widget = widgets_.at(button);
+                widget->setProperty(kShortcutProperty, text);
+                showToolTip(*button, widget);
+            }
+        }
+    }
+}
+
+void MainWindow::pressOnShownPage(form::Button* TfmMain::PageButtons::*which) {
+    const TfmMain::PageButtons page = form_.shownPageButtons();
+    form::Button* button = page.*which;
+    if (button == nullptr) {
+        return;
+    }
+    form_.pgctlMain.setActivePage(*page.sheet);
+    if (auto* widget = qobject_cast<QAbstractButton*>(widgets_.at(button))) {
+        widget->click();
+    }
 }
 
 void MainWindow::restoreWindowGeometry() {

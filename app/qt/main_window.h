@@ -30,6 +30,10 @@ class MainWindow : public QWidget {
     void bindTimer(form::Timer& timer);
     // The size and place the window had when it was last closed.
     void restoreWindowGeometry();
+    // Ctrl+O, Ctrl+S, Ctrl+D, Ctrl+U and Ctrl+M press Open, Save, download,
+    // upload and Draw of the page shown.
+    void addShortcuts();
+    void pressOnShownPage(form::Button* TfmMain::PageButtons::*which);
 
     TfmMain& form_;
     QTabWidget* pages_ = nullptr;

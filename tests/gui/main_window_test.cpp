@@ -211,14 +211,50 @@ class StatusIconTest : public ::testing::Test, protected testing::FormHarness {
     MainWindow window{fm};
 };
 
-TEST_F(StatusIconTest, EachMonitorStateHasItsPicture) {
+TEST_F(StatusIconTest, EachMonitorStateHasItsPictureAndSaysWhatItMeans) {
     auto* device = qobject_cast<QLabel*>(window.widgetFor("sbDevice"));
     ASSERT_NE(device, nullptr);
-    for (const char* name : {"internet_co", "internet_un", "device1_co", "device1_un", "device2_co",
-                             "device2_un", "device3_co"}) {
-        fm.sbDevice.setIconName(name);
+    const std::pair<const char*, const char*> states[] = {
+        {"internet_co", "The map service answers."},
+        {"internet_un", "The map service does not answer: the maps show no background."},
+        {"device1_co", "The device is connected through its serial port."},
+        {"device1_un", "The USB link is not available: the bridge library could not be loaded."},
+        {"device2_co", "The device is connected over USB."},
+        {"device2_un", "No device was found on USB."},
+        {"device3_co", "The device is connected as a drive."}};
+    for (const auto& [name, hint] : states) {
+        fm.showStatus(fm.sbDevice, name);
         EXPECT_EQ(device->pixmap().size(), QSize(16, 16)) << name;
+        EXPECT_EQ(device->toolTip().toStdString(), hint);
     }
+}
+
+// The keys press the buttons of the page shown, as a click would: a page
+// without the button takes the Track page's, a disabled button does nothing.
+TEST_F(MainWindowTest, ShortcutsPressTheButtonsOfThePageShown) {
+    window.activateWindow();
+    fm.pgctlMain.setActivePage(fm.sheetMap);
+    dialogs.openNames = {std::nullopt};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.openNames.empty());
+    EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetTrack);
+
+    dialogs.saveNames = {std::nullopt};
+    ASSERT_FALSE(fm.btnSaveTrackFile.enabled());
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.saveNames.size(), 1u);
+    fm.btnSaveTrackFile.setEnabled(true);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.saveNames.empty());
+
+    fm.pgctlMain.setActivePage(fm.sheetPOI);
+    fm.btnOpenPoi.setHint("Open a POI file");
+    dialogs.openNames = {std::nullopt};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.openNames.empty());
+    EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetPOI);
+    EXPECT_EQ(window.widgetFor("btnOpenPoi")->toolTip().toStdString(),
+              fm.btnOpenPoi.hint() + " (Ctrl+O)");
 }
 
 }  // namespace
