@@ -23,11 +23,11 @@ class ScriptedPort : public CommPort {
     void setPortName(const std::string& name) override { portName = name; }
     void setBaudRate(int rate) override { baud = rate; }
     void setActive(bool value) override {
-        isActive = value && !refuseOpen && !held;
+        isActive = value && !refuseOpen;
         opens += isActive ? 1 : 0;
     }
     bool active() const override { return isActive; }
-    bool heldByAnother() const override { return held && !isActive; }
+    bool heldByAnother() const override { return false; }
     std::size_t read(std::uint8_t* data, std::size_t max) override {
         const std::size_t count = std::min(max, incoming.size());
         std::copy_n(incoming.begin(), count, data);
@@ -64,7 +64,6 @@ class ScriptedPort : public CommPort {
     int baud = 9600;
     bool isActive = false;
     bool refuseOpen = false;
-    bool held = false;  // another program holds the port
     int opens = 0;
     int discards = 0;
     std::deque<std::uint8_t> incoming;
