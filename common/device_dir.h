@@ -1,19 +1,66 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace tramor::common {
 
 // The folder where emulated devices register themselves: $TRAMOR_DEVICE_DIR,
-// else $XDG_RUNTIME_DIR/tramor-devices, else /tmp/tramor-devices.
+// else $XDG_RUNTIME_DIR/tramor-devices, else a folder of this user's own in /tmp.
 inline std::string deviceDirectory() {
     if (const char* dir = std::getenv("TRAMOR_DEVICE_DIR"); dir != nullptr && *dir != '\0') {
         return dir;
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(runtime != nullptr && *runtime != '\0' ? runtime : "/tmp") +
-           "/tramor-devices";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+        return std::string(runtime) + "/tramor-devices";
+    }
+    return "/tmp/tramor-devices-" + std::to_string(geteuid());
+}
+
+// Why `folder` cannot be trusted as a device folder: anyone who can write
+// there could register a device or a drive of their own. Empty when it is a
+// folder of this user's that no one else may enter, or when it does not exist.
+inline std::string deviceFolderProblem(const std::string& folder) {
+    struct stat link {};
+    if (lstat(folder.c_str(), &link) != 0) {
+        return {};
+    }
+    struct stat target {};
+    if (stat(folder.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+        return "the device folder " + folder + " is not a folder";
+    }
+    if (link.st_uid != geteuid() || target.st_uid != geteuid()) {
+        return "the device folder " + folder + " belongs to another user";
+    }
+    if ((target.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(target.st_mode & 07777));
+        return "the device folder " + folder + " is open to other users (mode " + mode + ")";
+    }
+    return {};
+}
+
+// True when the devices registered in `folder` may be used; otherwise says
+// why on the standard error, once for each folder and reason.
+inline bool trustDeviceFolder(const std::string& folder) {
+    const std::string problem = deviceFolderProblem(folder);
+    if (problem.empty()) {
+        return true;
+    }
+    static std::mutex guard;
+    static std::set<std::string> told;
+    const std::lock_guard lock(guard);
+    if (told.insert(problem).second) {
+        std::cerr << "tramor: " << problem << "; the devices registered there are ignored\n";
+    }
+    return false;
 }
 
 }  // namespace tramor::common

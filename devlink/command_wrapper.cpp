@@ -8,6 +8,8 @@ constexpr std::size_t kDataLength = 8;
 constexpr std::size_t kDirection = 12;
 constexpr std::size_t kCommandLength = 14;
 constexpr std::size_t kCommand = 15;
+constexpr auto kShortCommandDeadline = std::chrono::milliseconds(5000);
+constexpr std::uint32_t kSlowBytesPerMs = 64;
 
 void putLe(CommandWrapper& wrapper, std::size_t offset, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -54,6 +56,11 @@ std::uint32_t dataLength(const CommandWrapper& wrapper) {
         value = (value << 8) | wrapper[kDataLength + static_cast<std::size_t>(i)];
     }
     return value;
+}
+
+std::chrono::milliseconds commandDeadline(std::uint32_t bytes) {
+    const std::uint32_t beyond = bytes > kMaxCommandBytes ? bytes - kMaxCommandBytes : 0;
+    return kShortCommandDeadline + std::chrono::milliseconds(beyond / kSlowBytesPerMs);
 }
 
 bool toHost(const CommandWrapper& wrapper) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -22,6 +23,12 @@ CommandWrapper identificationCommand();
 CommandWrapper flashCommand(FlashOperation operation, std::uint32_t address, std::uint16_t count);
 
 std::uint32_t dataLength(const CommandWrapper& wrapper);
+
+// How long one command may take from its request to its last byte: a few
+// seconds for a command that moves up to 16 KiB (the erase of a 64 KiB block
+// included); a larger one adds the time its data take at a slow 64 KiB/s. A
+// device that trickles its answer does not stretch it.
+std::chrono::milliseconds commandDeadline(std::uint32_t bytes);
 bool toHost(const CommandWrapper& wrapper);
 inline const std::uint8_t* commandBytes(const CommandWrapper& wrapper) {
     return wrapper.data() + 15;

@@ -6,7 +6,7 @@
 
 namespace tramor::platform {
 
-// dlopen and dlsym.
+// dlopen and dlsym. Only absolute paths are loaded.
 class DynamicModules : public form::ModuleLoader {
   public:
     void* load(const std::string& path) override;
@@ -14,7 +14,9 @@ class DynamicModules : public form::ModuleLoader {
     void release(void* module) override;
 };
 
-// The folder of the running program, where Dll/, language/ and images/ lie.
-std::string programDirectory();
+// The folder of the running program, where Dll/, language/ and images/ lie;
+// empty when `selfLink` cannot be read. The libraries are then refused rather
+// than looked for in the working directory.
+std::string programDirectory(const std::string& selfLink = "/proc/self/exe");
 
 }  // namespace tramor::platform

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "device_dir.h"
+#include "device_owner.h"
+
 namespace tramor::platform {
 
 namespace {
@@ -35,9 +38,16 @@ std::optional<std::map<std::string, std::string>> SystemSerialPorts::read() {
             ports.push_back("/dev/" + tty);
         }
     }
+    // An emulated port is taken only from a folder no one else can plant
+    // entries in, and only while the emulator that made it runs: a pseudo
+    // terminal it left behind may by now belong to someone's shell.
     const fs::path emulated = fs::path(deviceDir_) / "serial";
-    for (const std::string& name : sortedEntries(emulated)) {
-        ports.push_back((emulated / name).string());
+    for (const std::string& name : common::trustDeviceFolder(deviceDir_)
+                                       ? sortedEntries(emulated)
+                                       : std::vector<std::string>{}) {
+        if (common::liveEmulatorEntry(deviceDir_, "serial/" + name)) {
+            ports.push_back((emulated / name).string());
+        }
     }
     std::map<std::string, std::string> map;
     for (std::size_t i = 0; i < ports.size(); ++i) {

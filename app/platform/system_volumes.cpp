@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "device_dir.h"
+
 namespace tramor::platform {
 
 namespace {
@@ -88,6 +90,9 @@ std::vector<form::Volume> SystemVolumes::list() {
     }
     std::error_code error;
     std::vector<std::string> emulated;
+    if (!common::trustDeviceFolder(deviceDir_)) {
+        return volumes;
+    }
     for (const auto& entry : fs::directory_iterator(fs::path(deviceDir_) / "drive", error)) {
         emulated.push_back(entry.path().string());
     }

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace tramor::platform {
 
@@ -27,7 +30,16 @@ speed_t speedOf(int baud) {
 // A write waits at most this long for room in the driver's buffer.
 constexpr int kWriteTimeoutMs = 5000;
 
+// Serial commands go only to a terminal: never to a file or a folder that a
+// port's name was made to point at.
+bool isTerminal(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && isatty(fd) == 1;
+}
+
 }  // namespace
+
+TermiosPort::TermiosPort(std::string lockFolder) : lockFolder_(std::move(lockFolder)) {}
 
 TermiosPort::~TermiosPort() {
     setActive(false);
@@ -46,15 +58,46 @@ void TermiosPort::setActive(bool activate) {
             ::close(fd_);
             fd_ = -1;
         }
+        releaseLockFile(lockFile_);
+        lockFile_.clear();
         return;
     }
-    if (fd_ >= 0) {
+    if (fd_ < 0) {
+        open();
+    }
+}
+
+void TermiosPort::open() {
+    heldByAnother_ = false;
+    // The device itself, so that the name checked is the one opened.
+    std::error_code error;
+    const std::string device = std::filesystem::canonical(name_, error).string();
+    if (error) {
         return;
     }
-    fd_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ >= 0) {
+    lockFile_ = lockFolder_ + "/" + lockFileName(device);
+    const LockOutcome lock = takeLockFile(lockFile_);
+    if (lock != LockOutcome::Taken) {
+        lockFile_.clear();
+        heldByAnother_ = lock == LockOutcome::HeldByAnother;
+        if (heldByAnother_) {
+            return;
+        }
+    }
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // EBUSY: another program put the terminal in exclusive mode.
+    heldByAnother_ = fd < 0 && errno == EBUSY;
+    if (fd >= 0 && isTerminal(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
         applySettings();
+        return;
     }
+    heldByAnother_ = heldByAnother_ || (fd >= 0 && errno == EWOULDBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    releaseLockFile(lockFile_);
+    lockFile_.clear();
 }
 
 void TermiosPort::applySettings() {

@@ -87,9 +87,11 @@ bool SerialLink::sendSentence(const std::string& sentence) {
     // A port that cannot be opened is as good as none: say so rather than wait for nothing.
     if (form_.process.serialPortName.empty() || !port.active()) {
         startRetryTicks = 0;
+        const bool held = port.heldByAnother();
         port.setActive(false);
-        form_.dialogs.messageBox(form_.languageLine(101), form_.languageLine(100),
-                                 form::MessageButtons::Ok);
+        form_.dialogs.messageBox(
+            held ? "the serial port is in use by another program" : form_.languageLine(101),
+            form_.languageLine(100), form::MessageButtons::Ok);
         return true;
     }
     transferCompleted = false;

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+
+#include "device_dir.h"
 
 namespace tramor::devlink::os {
 
@@ -15,11 +19,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCommandTimeoutMs = 40000;
+using Deadline = std::chrono::steady_clock::time_point;
 
-bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
+// Milliseconds left until `deadline`; 0 once it has passed.
+int msLeft(Deadline deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool waitFor(int fd, short events, Deadline deadline) {
+    pollfd ready{fd, events, 0};
+    const int left = msLeft(deadline);
+    return left > 0 && ::poll(&ready, 1, left) > 0;
+}
+
+bool sendAll(int fd, const std::uint8_t* data, std::size_t size, Deadline deadline) {
     while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EAGAIN || errno == EINTR) && waitFor(fd, POLLOUT, deadline)) {
+            continue;
+        }
         if (sent <= 0) {
             return false;
         }
@@ -29,10 +49,9 @@ bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool receiveAll(int fd, std::uint8_t* data, std::size_t size) {
+bool receiveAll(int fd, std::uint8_t* data, std::size_t size, Deadline deadline) {
     while (size > 0) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, kCommandTimeoutMs) <= 0) {
+        if (!waitFor(fd, POLLIN, deadline)) {
             return false;
         }
         const ssize_t got = ::recv(fd, data, size, 0);
@@ -51,6 +70,9 @@ EmulatedDeviceOs::EmulatedDeviceOs(std::string deviceDir) : deviceDir_(std::move
 
 std::vector<std::string> EmulatedDeviceOs::sockets(const char* guise) const {
     std::vector<std::string> found;
+    if (!common::trustDeviceFolder(deviceDir_)) {
+        return found;
+    }
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(fs::path(deviceDir_) / "usb" / guise, error)) {
         if (entry.path().extension() == ".sock") {
@@ -106,14 +128,17 @@ bool EmulatedDeviceOs::passThrough(Handle handle, const CommandWrapper& wrapper,
     const int fd = static_cast<int>(handle);
     const std::uint32_t length = dataLength(wrapper);
     const bool in = toHost(wrapper);
-    if (!sendAll(fd, wrapper.data(), wrapper.size()) || (!in && !sendAll(fd, data, length))) {
-        return false;
-    }
+    const Deadline deadline = std::chrono::steady_clock::now() + commandDeadline(length);
     std::uint8_t status = 1;
-    if (!receiveAll(fd, &status, 1) || status != 0) {
+    if (!sendAll(fd, wrapper.data(), wrapper.size(), deadline) ||
+        (!in && !sendAll(fd, data, length, deadline)) || !receiveAll(fd, &status, 1, deadline) ||
+        (status == 0 && in && !receiveAll(fd, data, length, deadline))) {
+        // The link is out of step: a late answer must never pass for the
+        // answer to a later command, so this connection carries no more.
+        ::shutdown(fd, SHUT_RDWR);
         return false;
     }
-    return !in || receiveAll(fd, data, length);
+    return status == 0;
 }
 
 std::optional<BulkPipes> EmulatedDeviceOs::openChannel(Handle handle, std::uint32_t) {

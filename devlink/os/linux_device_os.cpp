@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kSgTimeoutMs = 40000;
+// The longest a bulk transfer may take when no channel has set its own; a
+// command is bounded by its own deadline on top of that.
 constexpr unsigned kBulkTimeoutMs = 40000;
 constexpr const char kUsbPrefix[] = "usb:";
 
@@ -284,22 +286,29 @@ bool LinuxDeviceOs::passThrough(Handle handle, const CommandWrapper& wrapper, st
     const std::uint32_t length = dataLength(wrapper);
     const bool in = toHost(wrapper);
     if (UsbDevice* device = usbDevice(handle)) {
-        // The bulk-only transport: the wrapper, the data phase, the 13-byte status.
+        // The bulk-only transport: the wrapper, the data phase, the 13-byte
+        // status, all three within the command's one deadline.
+        const auto deadline = std::chrono::steady_clock::now() + commandDeadline(length);
+        const auto timeout = [&]() -> unsigned {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            // libusb waits for ever on 0: a spent deadline still ends the transfer.
+            return static_cast<unsigned>(std::clamp<long long>(left.count(), 1, device->timeoutMs));
+        };
         CommandWrapper request = wrapper;
         int moved = 0;
         if (libusb_->bulkTransfer(device->handle, device->pipes.out, request.data(),
-                                  static_cast<int>(request.size()), &moved,
-                                  device->timeoutMs) != 0) {
+                                  static_cast<int>(request.size()), &moved, timeout()) != 0) {
             return false;
         }
         if (length > 0 &&
             libusb_->bulkTransfer(device->handle, in ? device->pipes.in : device->pipes.out, data,
-                                  static_cast<int>(length), &moved, device->timeoutMs) != 0) {
+                                  static_cast<int>(length), &moved, timeout()) != 0) {
             return false;
         }
         std::uint8_t status[13] = {};
         return libusb_->bulkTransfer(device->handle, device->pipes.in, status, sizeof status,
-                                     &moved, device->timeoutMs) == 0 &&
+                                     &moved, timeout()) == 0 &&
                moved == sizeof status && std::memcmp(status, "USBS", 4) == 0;
     }
     sg_io_hdr_t request{};
@@ -311,7 +320,7 @@ bool LinuxDeviceOs::passThrough(Handle handle, const CommandWrapper& wrapper, st
                                           : SG_DXFER_TO_DEV;
     request.dxfer_len = length;
     request.dxferp = length == 0 ? nullptr : data;
-    request.timeout = kSgTimeoutMs;
+    request.timeout = static_cast<unsigned>(commandDeadline(length).count());
     // The device's SCSI status is not examined: a command fails only when it
     // could not be carried to the device.
     return ::ioctl(static_cast<int>(handle), SG_IO, &request) == 0 && request.host_status == 0;

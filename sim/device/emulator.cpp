@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <iostream>
 
 #include "device/vendor_commands.h"
+#include "device_dir.h"
+#include "device_owner.h"
 #include "fixtures/logger_dump_writer.h"
 #include "fixtures/track_region_writer.h"
 
@@ -42,7 +45,7 @@ int listenOn(const std::string& path, std::string& error) {
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     unlink(path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 8) != 0) {
+        chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
         error = "cannot listen at " + path + ": " + std::strerror(errno);
         close(fd);
         return -1;
@@ -50,15 +53,49 @@ int listenOn(const std::string& path, std::string& error) {
     return fd;
 }
 
-// A file of the drive is replaced whole, so that a reader never sees it half written.
+// A file is replaced whole, so that a reader never sees it half written; only
+// this user may read it.
 void writeFile(const fs::path& path, const void* data, std::size_t size) {
     const fs::path temporary = path.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const int fd =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
     }
+    const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
+    close(fd);
     std::error_code ignored;
-    fs::rename(temporary, path, ignored);
+    if (written) {
+        fs::rename(temporary, path, ignored);
+    } else {
+        fs::remove(temporary, ignored);
+    }
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Removes an entry that a gone emulator made; a symlink only while it still
+// points where that emulator made it point.
+void removeEntry(const fs::path& deviceDir, const common::RegisteredEntry& entry) {
+    if (entry.path.empty() || entry.path.find("..") != std::string::npos) {
+        return;
+    }
+    const fs::path path = deviceDir / entry.path;
+    std::error_code ignored;
+    if (!entry.target.empty()) {
+        if (fs::is_symlink(path, ignored) && fs::read_symlink(path, ignored) == entry.target) {
+            fs::remove(path, ignored);
+        }
+        return;
+    }
+    fs::remove_all(path, ignored);
+}
+
+bool sendAnswer(int fd, const std::uint8_t* data, std::size_t size) {
+    return send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(size);
 }
 
 }  // namespace
@@ -66,6 +103,9 @@ void writeFile(const fs::path& path, const void* data, std::size_t size) {
 struct Emulator::UsbClient {
     int fd = -1;
     std::vector<std::uint8_t> input;
+    // Answer bytes that wait to be trickled out, and when the next may go.
+    std::deque<std::uint8_t> output;
+    Clock::time_point nextByte{};
 };
 
 struct Emulator::SerialState {
@@ -129,12 +169,15 @@ void Emulator::log(const std::string& line) const {
     }
 }
 
+std::string Emulator::ownerRecordPath() const {
+    return (common::ownersFolder(options_.deviceDir) / options_.name).string();
+}
+
 bool Emulator::plugIn(std::string& error) {
-    std::error_code ignored;
-    for (const std::string& folder : {std::string("serial"), "usb/" + options_.usbGuise,
-                                      std::string("drive"), std::string("control")}) {
-        fs::create_directories(fs::path(options_.deviceDir) / folder, ignored);
+    if (!makeFolders(error)) {
+        return false;
     }
+    removeStaleEntries();
     if ((options_.usb && !openUsb(error)) || (options_.serial && !openSerial(error)) ||
         !openControl(error)) {
         unplug();
@@ -143,8 +186,65 @@ bool Emulator::plugIn(std::string& error) {
     if (options_.drive) {
         writeDriveFiles();
     }
+    writeOwnerRecord();
     pluggedIn_ = true;
     return true;
+}
+
+bool Emulator::makeFolders(std::string& error) {
+    const fs::path root(options_.deviceDir);
+    std::error_code ignored;
+    fs::create_directories(root.parent_path(), ignored);
+    if (mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the device folder " + root.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    error = common::deviceFolderProblem(root.string());
+    if (!error.empty()) {
+        return false;
+    }
+    for (const std::string& folder :
+         {std::string("serial"), std::string("usb"), "usb/" + options_.usbGuise,
+          std::string("drive"), std::string("control"), std::string("owners")}) {
+        mkdir((root / folder).c_str(), 0700);
+    }
+    return true;
+}
+
+void Emulator::removeStaleEntries() {
+    std::error_code error;
+    for (const auto& file :
+         fs::directory_iterator(common::ownersFolder(options_.deviceDir), error)) {
+        if (file.path().extension() == ".new") {
+            continue;
+        }
+        const auto owner = common::parseOwnerRecord(readText(file.path()));
+        if (owner && common::processAlive(owner->pid, owner->start)) {
+            continue;
+        }
+        for (const auto& entry : owner ? owner->entries : std::vector<common::RegisteredEntry>{}) {
+            removeEntry(options_.deviceDir, entry);
+        }
+        std::error_code ignored;
+        fs::remove(file.path(), ignored);
+        log("removed what a gone emulator left: " + file.path().filename().string());
+    }
+}
+
+void Emulator::writeOwnerRecord() {
+    common::EntryOwner owner{getpid(), common::processStart(getpid()), {}};
+    if (options_.serial) {
+        owner.entries.push_back({"serial/Silabser0", ptySlave_});
+    }
+    if (options_.usb) {
+        owner.entries.push_back({"usb/" + options_.usbGuise + "/" + options_.name + ".sock", ""});
+    }
+    if (options_.drive) {
+        owner.entries.push_back({"drive/" + options_.name, ""});
+    }
+    owner.entries.push_back({"control/" + options_.name + ".sock", ""});
+    const std::string text = common::ownerRecordText(owner);
+    writeFile(ownerRecordPath(), text.data(), text.size());
 }
 
 void Emulator::unplug() {
@@ -167,6 +267,7 @@ void Emulator::unplug() {
         fs::remove(serialPath(), ignored);
     }
     fs::remove_all(drivePath(), ignored);
+    fs::remove(ownerRecordPath(), ignored);
     pluggedIn_ = false;
 }
 
@@ -205,7 +306,8 @@ bool Emulator::openSerial(std::string& error) {
 
 void Emulator::writeDriveFiles() {
     const fs::path folder = fs::path(drivePath()) / "GPSDATA";
-    fs::create_directories(folder);
+    mkdir(drivePath().c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
     const std::string tracks = trackFileOf(content_.tracks, options_.timeZoneHours);
     writeFile(folder / "TRK0000.trk", tracks.data(), tracks.size());
     const auto plans = planImageOf(flash_, options_.planFormat);
@@ -268,10 +370,16 @@ void Emulator::serveOnce(int timeoutMs) {
             fds.push_back({fd, POLLIN, 0});
         }
     }
+    // A frozen device leaves its requests waiting where they are.
+    const bool frozen = usbFrozen();
+    bool trickling = false;
     for (auto& client : usbClients_) {
-        fds.push_back({client->fd, POLLIN, 0});
+        if (!frozen) {
+            fds.push_back({client->fd, POLLIN, 0});
+        }
+        trickling = trickling || !client->output.empty();
     }
-    poll(fds.data(), fds.size(), serial_->output.empty() ? timeoutMs : 1);
+    poll(fds.data(), fds.size(), serial_->output.empty() && !trickling ? timeoutMs : 1);
     for (const pollfd& entry : fds) {
         if ((entry.revents & (POLLIN | POLLHUP)) == 0) {
             continue;
@@ -279,7 +387,7 @@ void Emulator::serveOnce(int timeoutMs) {
         if (entry.fd == usbListener_) {
             const int fd = accept4(usbListener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
-                usbClients_.push_back(std::make_unique<UsbClient>(UsbClient{fd, {}}));
+                usbClients_.push_back(std::make_unique<UsbClient>(UsbClient{fd, {}, {}, {}}));
             }
         } else if (entry.fd == controlListener_) {
             serveControl();
@@ -298,7 +406,16 @@ void Emulator::serveOnce(int timeoutMs) {
             return;
         }
     }
+    for (auto& client : usbClients_) {
+        if (!usbFrozen() && client->fd >= 0) {
+            serveUsbCommands(*client);
+        }
+        if (!pluggedIn_) {
+            return;
+        }
+    }
     std::erase_if(usbClients_, [](const auto& client) { return client->fd < 0; });
+    pumpUsbOutput();
     pumpSerialOutput();
 }
 
@@ -329,7 +446,11 @@ void Emulator::serveUsbClient(UsbClient& client) {
         return;
     }
     client.input.insert(client.input.end(), buffer, buffer + n);
-    while (client.input.size() >= kWrapperSize) {
+    serveUsbCommands(client);
+}
+
+void Emulator::serveUsbCommands(UsbClient& client) {
+    while (client.input.size() >= kWrapperSize && !usbFrozen()) {
         const auto wrapper =
             std::span<const std::uint8_t, kWrapperSize>(client.input.data(), kWrapperSize);
         const auto command = parseWrapper(wrapper);
@@ -354,7 +475,7 @@ void Emulator::serveUsbClient(UsbClient& client) {
         if (ok) {
             answer.insert(answer.end(), dataIn.begin(), dataIn.end());
         }
-        if (write(client.fd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+        if (!answerUsbClient(client, answer)) {
             close(client.fd);
             client.fd = -1;
             return;
@@ -364,6 +485,49 @@ void Emulator::serveUsbClient(UsbClient& client) {
             unplug();
             return;
         }
+    }
+}
+
+bool Emulator::usbFrozen() {
+    const Faults& faults = options_.faults;
+    if (faults.freezeUsbAfterCommands < 0 || usbCommands_ < faults.freezeUsbAfterCommands) {
+        return false;
+    }
+    if (thawAt_ == Clock::time_point{}) {
+        log("frozen after " + std::to_string(usbCommands_) + " USB commands");
+        thawAt_ = faults.freezeSeconds > 0
+                      ? Clock::now() + std::chrono::seconds(faults.freezeSeconds)
+                      : Clock::time_point::max();
+    }
+    return Clock::now() < thawAt_;
+}
+
+bool Emulator::answerUsbClient(UsbClient& client, const std::vector<std::uint8_t>& answer) {
+    if (options_.faults.trickleUsbMs <= 0) {
+        return sendAnswer(client.fd, answer.data(), answer.size());
+    }
+    if (client.output.empty()) {
+        client.nextByte = Clock::now();
+    }
+    client.output.insert(client.output.end(), answer.begin(), answer.end());
+    return true;
+}
+
+void Emulator::pumpUsbOutput() {
+    const auto now = Clock::now();
+    for (auto& client : usbClients_) {
+        if (client->output.empty() || now < client->nextByte) {
+            continue;
+        }
+        if (!sendAnswer(client->fd, &client->output.front(), 1)) {
+            // The program gave up waiting: the rest of the answer has no one to go to.
+            close(client->fd);
+            client->fd = -1;
+            client->output.clear();
+            continue;
+        }
+        client->output.pop_front();
+        client->nextByte = now + std::chrono::milliseconds(options_.faults.trickleUsbMs);
     }
 }
 

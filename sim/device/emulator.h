@@ -25,6 +25,9 @@ struct Faults {
     int nakUploadTimes = 1;           // ... this many times
     int unplugAfterBlocks = -1;       // vanish after this many download blocks
     int unplugAfterUsbCommands = -1;  // vanish after serving this many USB commands
+    int freezeUsbAfterCommands = -1;  // stop answering USB commands after serving this many
+    int freezeSeconds = 0;            // ... for this long, then answer what waits (0: for good)
+    int trickleUsbMs = 0;             // send USB answers a byte at a time, this far apart
 };
 
 struct EmulatorOptions {
@@ -79,11 +82,23 @@ class Emulator {
     struct UsbClient;
     struct SerialState;
 
+    // Makes the device folder and its subfolders, private to this user.
+    bool makeFolders(std::string& error);
+    // Removes the entries that emulators which are gone left behind.
+    void removeStaleEntries();
+    void writeOwnerRecord();
+    std::string ownerRecordPath() const;
+    bool usbFrozen();
+    // Sends an answer at once, or queues it to be trickled out; false when the client is gone.
+    bool answerUsbClient(UsbClient& client, const std::vector<std::uint8_t>& answer);
+    void pumpUsbOutput();
     bool openUsb(std::string& error);
     bool openSerial(std::string& error);
     bool openControl(std::string& error);
     void writeDriveFiles();
     void serveUsbClient(UsbClient& client);
+    // Answers the whole commands the client has sent, unless the device is frozen.
+    void serveUsbCommands(UsbClient& client);
     void serveSerialInput();
     void handleSerialByte(std::uint8_t byte);
     void handleSentence(const std::string& sentence);
@@ -114,6 +129,7 @@ class Emulator {
     std::vector<std::unique_ptr<UsbClient>> usbClients_;
     std::unique_ptr<SerialState> serial_;
     int usbCommands_ = 0;
+    std::chrono::steady_clock::time_point thawAt_{};
     bool flashChanged_ = false;
 };
 

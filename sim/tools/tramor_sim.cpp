@@ -23,7 +23,9 @@ constexpr const char* kUsage =
     "options:\n"
     "  --demo                 a plausible device on all three links (the default links)\n"
     "  --device-dir DIR       where to register (default: $TRAMOR_DEVICE_DIR, else\n"
-    "                         $XDG_RUNTIME_DIR/tramor-devices)\n"
+    "                         $XDG_RUNTIME_DIR/tramor-devices, else\n"
+    "                         /tmp/tramor-devices-UID); a folder of this user's that\n"
+    "                         no one else may enter, made so when it is missing\n"
     "  --name NAME            the device's name in the folder (default tramor0)\n"
     "  --links LIST           which links to offer, of usb,drive,serial (default all)\n"
     "  --usb-guise GUISE      how the USB side shows: drive (a removable disk taking\n"
@@ -48,6 +50,10 @@ constexpr const char* kUsage =
     "  --nak-times K          refuse it K times instead of once\n"
     "  --unplug-after N       vanish after N download blocks\n"
     "  --unplug-after-usb N   vanish after serving N USB commands\n"
+    "  --freeze-usb-after N   stop answering USB commands after serving N of them\n"
+    "  --freeze-seconds S     stay frozen S seconds, then answer what waits\n"
+    "                         (default: for good)\n"
+    "  --trickle-usb MS       send each USB answer a byte at a time, MS ms apart\n"
     "  --help                 shows this text\n";
 
 std::atomic<bool> stopRequested{false};
@@ -145,6 +151,12 @@ int main(int argc, char** argv) {
             numeric(options.faults.unplugAfterBlocks);
         } else if (arg == "--unplug-after-usb") {
             numeric(options.faults.unplugAfterUsbCommands);
+        } else if (arg == "--freeze-usb-after") {
+            numeric(options.faults.freezeUsbAfterCommands);
+        } else if (arg == "--freeze-seconds") {
+            numeric(options.faults.freezeSeconds);
+        } else if (arg == "--trickle-usb") {
+            numeric(options.faults.trickleUsbMs);
         } else {
             std::cerr << "tramor-sim: unknown option " << arg << " (see tramor-sim --help)\n";
             return 2;

@@ -388,5 +388,90 @@ TEST_F(BridgeLibraryTest, LoadFailsWithoutTheDeviceLibraryBesideIt) {
     dlclose(bridge);
 }
 
+// Devices that hang or trickle their answers: each command gives up at its
+// own deadline, and a late answer never passes for that of a later command.
+class CommandDeadlineTest : public BridgeLibraryTest {
+  protected:
+    void SetUp() override {
+        bridge_ = open(std::string(TRAMOR_BIN_DIR) + "/Dll/libbridge.so");
+        ASSERT_NE(bridge_, nullptr);
+        ASSERT_EQ(find<Call>(bridge_, "CF_Load")(), 1);
+    }
+    void TearDown() override {
+        if (bridge_ != nullptr) {
+            find<Call>(bridge_, "CF_Release")();
+            dlclose(bridge_);
+        }
+    }
+    // Scans for the device and opens it; 1 when it was found.
+    std::int32_t rescan() {
+        const std::int32_t found = find<Call>(bridge_, "CF_Reinitialize")();
+        find<Call>(bridge_, "CF_InitUsbHandle")();
+        return found;
+    }
+    std::int32_t read(std::uint32_t address, std::vector<std::uint8_t>& buffer) {
+        return find<Transfer>(bridge_, "CF_Read")(0, static_cast<std::int32_t>(address),
+                                                  buffer.data(),
+                                                  static_cast<std::int32_t>(buffer.size()));
+    }
+    // The device information block, read and compared with the flash.
+    void expectTheInformationBlock(RunningEmulator& emulator) {
+        std::vector<std::uint8_t> block(122);
+        ASSERT_EQ(read(0x301000, block), 1);
+        const auto flash = emulator.device().flash().bytes().subspan(0x301000, block.size());
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), flash.begin()));
+    }
+
+  private:
+    void* bridge_ = nullptr;
+};
+
+TEST_F(CommandDeadlineTest, ATricklingDeviceDoesNotStretchACommand) {
+    sim::EmulatorOptions o = options();
+    // A byte every 2 ms: 16 KiB would take more than half a minute.
+    o.faults.trickleUsbMs = 2;
+    RunningEmulator emulator(o);
+    ASSERT_EQ(rescan(), 1);
+    std::vector<std::uint8_t> buffer(0x4000);
+    EXPECT_EQ(read(0x370000, buffer), 0);
+    ASSERT_EQ(rescan(), 1);
+    expectTheInformationBlock(emulator);
+}
+
+TEST_F(CommandDeadlineTest, ADeviceThatHangsFailsTheCommandAndIsFoundOnceItAnswers) {
+    sim::EmulatorOptions o = options();
+    // Hangs after the identification of the first scan, longer than a command may take.
+    o.faults.freezeUsbAfterCommands = 1;
+    o.faults.freezeSeconds = 12;
+    RunningEmulator emulator(o);
+    ASSERT_EQ(rescan(), 1);
+    std::vector<std::uint8_t> buffer(122);
+    EXPECT_EQ(read(0x301000, buffer), 0);
+    int found = 0;
+    for (int scan = 0; scan < 4 && found == 0; ++scan) {
+        found = rescan();
+    }
+    ASSERT_EQ(found, 1);
+    expectTheInformationBlock(emulator);
+}
+
+TEST_F(DeviceLinkTest, WithoutItsOwnPathTheProgramLoadsNoLibraryFromTheWorkingFolder) {
+    // A bridge planted where a fallback to the working folder would find it.
+    std::filesystem::create_directories(dir.file("cwd/Dll"));
+    const std::string planted = dir.file("cwd/Dll/libbridge.so");
+    std::filesystem::copy_file(std::string(TRAMOR_BIN_DIR) + "/Dll/libbridge.so", planted);
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file("cwd"));
+    Program program(deviceDir());
+    program.fm.process.startDirectory = platform::programDirectory(dir.file("no-self-link"));
+    program.fm.bindBridge();
+    std::filesystem::current_path(home);
+
+    EXPECT_EQ(program.fm.process.startDirectory, "");
+    EXPECT_EQ(dlopen(planted.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(program.dialogs.messages[0].text, program.fm.languageLine(106));
+}
+
 }  // namespace
 }  // namespace tramor

@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "fixtures/device_content.h"
@@ -20,6 +23,7 @@
 #include "form/doubles/scripted_dialogs.h"
 #include "form/doubles/scripted_port.h"
 #include "main_form.h"
+#include "platform/serial_lock_file.h"
 #include "platform/system_clock.h"
 #include "platform/system_serial_ports.h"
 #include "platform/termios_port.h"
@@ -247,6 +251,157 @@ TEST_F(SerialEmulatorTest, AMultiPlanDeviceServesItsFirstPlan) {
         EXPECT_NEAR(std::stod(program.fm.gridPlan.cell(2, row)), first.points[i].longitude, 1e-5);
     }
 }
+
+// Two programs on one port: the second is told, instead of both failing.
+TEST_F(SerialEmulatorTest, ASecondProgramOnThePortIsToldItIsInUse) {
+    RunningEmulator emulator(options());
+    platform::SystemSerialPorts ports(dir.file("devices"));
+    platform::TermiosPort other;
+    other.setPortName(emulator.device().serialPath());
+    other.setActive(true);
+    ASSERT_TRUE(other.active());
+
+    SerialProgram program(ports);
+    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI));
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(program.dialogs.messages[0].text, "the serial port is in use by another program");
+    EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
+
+    other.setActive(false);
+    ASSERT_TRUE(program.exchange(program.fm.btnLoadPOI));
+    EXPECT_EQ(program.fm.pois.poiCount,
+              static_cast<int>(sim::generateContent(kSeed, 1).pois.size()));
+}
+
+// A pseudo terminal as the port, and a lock folder of the test's own.
+class PortLockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!havePtys()) {
+            GTEST_SKIP() << "no pseudo terminals here";
+        }
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        device = ttyname(slave_);
+        lockFile = dir.file(platform::lockFileName(device));
+    }
+    void TearDown() override {
+        close(master_);
+        close(slave_);
+    }
+    // The lock file's text for `pid`, as serial programs write it.
+    static std::string lockText(long pid) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%10ld\n", pid);
+        return text;
+    }
+
+    TempDir dir;
+    std::string device;
+    std::string lockFile;
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// What the lock folder holds for the port before it is opened.
+enum class Holder { Nobody, RunningProcess, GoneProcess, HalfWrittenLongAgo };
+
+struct LockCase {
+    const char* name;
+    Holder holder;
+    bool opens;
+};
+
+class PortLockCaseTest : public PortLockTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(PortLockCaseTest, ALiveHolderKeepsThePortAndAGoneOneDoesNot) {
+    const LockCase& lock = GetParam();
+    pid_t sleeper = -1;
+    if (lock.holder == Holder::RunningProcess || lock.holder == Holder::GoneProcess) {
+        sleeper = fork();
+        if (sleeper == 0) {
+            pause();
+            _exit(0);
+        }
+        dir.write(platform::lockFileName(device), lockText(sleeper));
+    }
+    if (lock.holder == Holder::GoneProcess) {
+        kill(sleeper, SIGKILL);
+        waitpid(sleeper, nullptr, 0);
+    }
+    if (lock.holder == Holder::HalfWrittenLongAgo) {
+        dir.write(platform::lockFileName(device), "");
+        std::filesystem::last_write_time(
+            lockFile, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+    }
+    const std::string before = TempDir::read(lockFile);
+
+    platform::TermiosPort port(dir.file(""));
+    port.setPortName(device);
+    port.setActive(true);
+    EXPECT_EQ(port.active(), lock.opens);
+    EXPECT_EQ(port.heldByAnother(), !lock.opens);
+    EXPECT_EQ(TempDir::read(lockFile), lock.opens ? lockText(getpid()) : before);
+    port.setActive(false);
+    EXPECT_EQ(std::filesystem::exists(lockFile), !lock.opens);
+
+    if (lock.holder == Holder::RunningProcess) {
+        kill(sleeper, SIGKILL);
+        waitpid(sleeper, nullptr, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, PortLockCaseTest,
+    ::testing::Values(LockCase{"Nobody", Holder::Nobody, true},
+                      LockCase{"RunningProcess", Holder::RunningProcess, false},
+                      LockCase{"GoneProcess", Holder::GoneProcess, true},
+                      LockCase{"HalfWrittenLongAgo", Holder::HalfWrittenLongAgo, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortLockTest, AProgramThatSkipsTheLockFileIsStillKeptOut) {
+    platform::TermiosPort first(dir.file(""));
+    platform::TermiosPort second(dir.file("no-lock-folder"));
+    first.setPortName(device);
+    second.setPortName(device);
+    first.setActive(true);
+    ASSERT_TRUE(first.active());
+    second.setActive(true);
+    EXPECT_FALSE(second.active());
+    EXPECT_TRUE(second.heldByAnother());
+    first.setActive(false);
+    // Without a lock folder the port still opens.
+    second.setActive(true);
+    EXPECT_TRUE(second.active());
+}
+
+// A port name made to point at something that is not a terminal: serial
+// commands must never be written into it.
+class NotATerminalTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NotATerminalTest, IsNeverOpenedAsAPort) {
+    TempDir dir;
+    const std::string target = std::string(GetParam()) == "file" ? dir.write("notes.txt", "mine")
+                               : std::string(GetParam()) == "folder" ? dir.file("")
+                                                                     : "/dev/null";
+    const std::string entry = dir.file("Silabser0");
+    std::filesystem::create_symlink(target, entry);
+    platform::TermiosPort port(dir.file(""));
+    port.setPortName(entry);
+    port.setActive(true);
+    EXPECT_FALSE(port.active());
+    EXPECT_FALSE(port.heldByAnother());
+    const std::uint8_t sentence[] = {'$', 'P', 'O', 'E', 'M', '\r', '\n'};
+    port.write(sentence, sizeof sentence);
+    if (std::string(GetParam()) == "file") {
+        EXPECT_EQ(TempDir::read(target), "mine");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file(platform::lockFileName(target))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, NotATerminalTest,
+                         ::testing::Values("file", "folder", "character_device"));
 
 // lrzsz on the other end of a pty, after a few lines that answer the sentence.
 class XmodemPeerTest : public ::testing::Test {

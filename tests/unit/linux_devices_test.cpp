@@ -68,6 +68,7 @@ TEST(SystemVolumes, RemovableMountsAndEmulatedDrivesAreListed) {
     sys.disk("sdb", true);
     sys.disk("sda", false);
     TempDir devices;
+    std::filesystem::permissions(devices.file(""), std::filesystem::perms::owner_all);
     std::filesystem::create_directories(devices.file("drive/tramor0/GPSDATA"));
     const std::string mountInfo =
         sys.dir.write("mountinfo",

@@ -27,6 +27,7 @@ class ScriptedPort : public CommPort {
         opens += isActive ? 1 : 0;
     }
     bool active() const override { return isActive; }
+    bool heldByAnother() const override { return false; }
     std::size_t read(std::uint8_t* data, std::size_t max) override {
         const std::size_t count = std::min(max, incoming.size());
         std::copy_n(incoming.begin(), count, data);
