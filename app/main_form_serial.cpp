@@ -39,6 +39,7 @@ void TfmMain::startSerialExchange(const std::string& sentence, int replyLength,
     pbarLoading.setVisible(true);
     pbarLoading.setLeft(barLeft);
     pbarLoading.setTop(barTop);
+    serialLink.showsProgress = true;
     serialLink.linkPhase = 0;
     if (serialLink.sendSentence(sentence)) {
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QWidget>
 #include <exception>
@@ -7,6 +8,7 @@
 
 #include "form/controls.h"
 #include "qt/cursors.h"
+#include "qt/input_refusal.h"
 
 namespace tramor::qt {
 
@@ -14,6 +16,8 @@ namespace tramor::qt {
 inline constexpr const char* kShortcutProperty = "tramorShortcut";
 
 enum class Cursor { Busy, Unchanged };
+
+inline constexpr qint64 kLongWorkMs = 300;
 
 // Runs an event handler of the form, by default under the busy cursor (timers
 // that tick many times a second keep the cursor as it is, or it would flicker);
@@ -27,10 +31,18 @@ void guarded(QWidget* widget, Handler handler, Cursor cursor = Cursor::Busy) {
         if (cursor == Cursor::Busy) {
             busy.emplace();
         }
+        QElapsedTimer took;
+        took.start();
         try {
             handler();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
+        }
+        // A click or key made while long work held the window is dropped: it
+        // would start another transfer the moment this one ends.
+        if (took.elapsed() >= kLongWorkMs) {
+            const InputRefusal refusal;
+            QCoreApplication::processEvents();
         }
     }
     if (!failure.isEmpty()) {

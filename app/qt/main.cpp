@@ -15,13 +15,13 @@
 #include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
 #include "platform/ini_settings.h"
-#include "platform/system_clock.h"
 #include "platform/system_locale.h"
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
 #include "qt/event_pump.h"
 #include "qt/main_window.h"
+#include "qt/painting_clock.h"
 #include "qt/qt_dialogs.h"
 #include "qt/single_instance.h"
 #include "qt/web_page_host.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     tramor::qt::QtDialogs dialogs;
-    tramor::platform::SystemClock clock;
+    tramor::qt::PaintingClock clock;
     tramor::qt::EventPump pump;
     std::unique_ptr<tramor::platform::FreeTypeGlyphRenderer> glyphs;
     try {

@@ -7,6 +7,7 @@
 
 #include "qt/bindings.h"
 #include "qt/focus_order.h"
+#include "qt/painting_clock.h"
 
 namespace tramor::qt {
 
@@ -152,6 +153,10 @@ void MainWindow::bindTimer(form::Timer& timer) {
         }
     });
     connect(qtimer, &QTimer::timeout, this, [this, &timer] {
+        // A tick during a pause of a device sequence would start other work in it.
+        if (PaintingClock::pausing()) {
+            return;
+        }
         guarded(
             this, [&timer] { timer.fire(); }, Cursor::Unchanged);
     });

@@ -106,7 +106,9 @@ void SerialLink::expectReply(int length, std::int32_t kind) {
 
 void SerialLink::pollSerialLink() {
     auto& port = form_.commPort;
-    if (!port.active() && form_.pbarLoading.visible()) {
+    // The bar may show other work (the start-up check, a USB transfer); only a
+    // serial exchange's bar is taken down when its port is gone.
+    if (!port.active() && form_.pbarLoading.visible() && showsProgress) {
         form_.findSerialPort();
         if (form_.process.serialPortName.empty()) {
             restWithoutPort();
@@ -288,8 +290,7 @@ void SerialLink::finishDownload() {
     resetSerialLink();
     enable({&form_.btnLoadTrack, &form_.btnDownloadFrTramor, &form_.btnLoadPlan, &form_.btnLoadPOI,
             &form_.btnStorePlan, &form_.btnStorePoi});
-    form_.pbarLoading.setPosition(0);
-    form_.pbarLoading.setVisible(false);
+    hideProgress();
     form_.decode(form_.timerCommRead.tag());
     transferCompleted = true;
     form_.commPort.setActive(false);
@@ -419,8 +420,7 @@ void SerialLink::uploadEndPhase() {
     form_.clock.sleep(1000);
     enable({&form_.btnStorePoi, &form_.btnStorePlan, &form_.btnLoadPlan, &form_.btnLoadPOI,
             &form_.btnDownloadFrTramor});
-    form_.pbarLoading.setPosition(0);
-    form_.pbarLoading.setVisible(false);
+    hideProgress();
     transferCompleted = true;
     form_.commPort.setActive(false);
     form_.uploaded(form_.timerCommRead.tag());
@@ -457,8 +457,15 @@ void SerialLink::restWithoutPort() {
     form_.commPort.setActive(false);
     enable(
         {&form_.btnLoadPlan, &form_.btnDownloadFrTramor, &form_.btnLoadTrack, &form_.btnLoadPOI});
+    if (showsProgress) {
+        hideProgress();
+    }
+}
+
+void SerialLink::hideProgress() {
     form_.pbarLoading.setPosition(0);
     form_.pbarLoading.setVisible(false);
+    showsProgress = false;
 }
 
 void SerialLink::sendByte(std::uint8_t byte) {

@@ -101,6 +101,8 @@ class SerialLink {
     int blockRetries = 0;
     // Set when a download has been decoded or an upload has been sent to its end.
     bool transferCompleted = false;
+    // Set while the progress bar shows a serial exchange.
+    bool showsProgress = false;
 
   private:
     void replyPhase();
@@ -108,6 +110,7 @@ class SerialLink {
     void blockPhase();
     void uploadPhase();
     void sendNextBlock();
+    void hideProgress();
     void resendRefusedBlock();
     void failUpload();
     // Gives the upload buttons back and says why the upload ended.

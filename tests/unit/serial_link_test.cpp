@@ -115,6 +115,23 @@ TEST_F(SerialLinkTest, WithoutAPortTheButtonSaysSoOnceAndSendsNothing) {
     EXPECT_TRUE(fm.btnLoadPlan.enabled());
 }
 
+// Without a port the bar of a serial start that failed is taken down at the
+// next tick, but a bar that shows other work (the start-up check) stays
+// through every tick and idle reset.
+TEST_F(SerialLinkTest, WithoutAPortOnlyTheSerialExchangesBarIsTakenDown) {
+    serialPorts.ports.clear();
+    fm.btnLoadPOI.click();
+    ASSERT_TRUE(fm.pbarLoading.visible());
+    tick();
+    EXPECT_FALSE(fm.pbarLoading.visible());
+
+    fm.pbarLoading.setPosition(120);
+    fm.pbarLoading.setVisible(true);
+    tick(2 * serial::kIdleTicks);
+    EXPECT_TRUE(fm.pbarLoading.visible());
+    EXPECT_EQ(fm.pbarLoading.position(), 120);
+}
+
 TEST_F(SerialLinkTest, MorePoisThanTheSerialLinkCarriesAreRefusedBeforeAnythingIsSent) {
     for (int row = 1; row <= 31; ++row) {
         fm.gridPoi.setCell(0, row, "2014/02/28 22:30:00");

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/system_clock.h"
+
+namespace tramor::qt {
+
+// The pauses of the device sequences run on the window's thread. A pause keeps
+// the window painting instead of blocking it: it runs the event loop for its
+// length, shows the busy cursor, refuses the user's input and holds the form's
+// timers, so the device sees the same bytes and pauses and nothing else starts
+// on it before the sequence is through.
+class PaintingClock : public platform::SystemClock {
+  public:
+    void sleep(int ms) override;
+
+    // True while a pause runs; the form's timers skip their ticks then.
+    static bool pausing();
+};
+
+}  // namespace tramor::qt
