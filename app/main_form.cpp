@@ -59,6 +59,9 @@ TfmMain::TfmMain(FormSeams seams)
                       if (kind == serial::kPlanUpload) {
                           plans.markKept();
                       }
+                      tell(kind == serial::kPlanUpload
+                               ? "The plans were written to the device over its serial port."
+                               : "The POIs were written to the device over its serial port.");
                   }}) {
     registerComponents();
     designLayout();
@@ -86,7 +89,13 @@ void TfmMain::wireHandlers() {
     gridTrackName.onDrawCell = [this](int col, int row) { return gridTrackNameDrawCell(col, row); };
     Modify1.onClick = [this] { Modify1Click(); };
     menuDelete.onClick = [this] { menuDeleteClick(); };
-    ClearAll1.onClick = [this] { ClearAll1Click(); };
+    ClearAll1.onClick = [this] {
+        if (trackWorkspace.trackCount == 0 ||
+            mayThrowAway("Clear all " + std::to_string(trackWorkspace.trackCount) +
+                         " tracks? Tracks that were not saved to a file are lost.")) {
+            ClearAll1Click();
+        }
+    };
     cbPathAltitude.onClick = [this] { cbPathAltitudeClick(); };
     cbPathSpeed.onClick = [this] { cbPathSpeedClick(); };
     cbPathHRM.onClick = [this] { cbPathHRMClick(); };
@@ -100,7 +109,13 @@ void TfmMain::wireHandlers() {
     gridPlan.onClick = [this] { planEditor.gridPlanClick(); };
     Modify2.onClick = [this] { planEditor.Modify2Click(); };
     Delete1.onClick = [this] { planEditor.Delete1Click(); };
-    menuClear.onClick = [this] { planEditor.menuClearClick(); };
+    menuClear.onClick = [this] {
+        if (!plans.changedSinceKept() ||
+            mayThrowAway("Clear the points of this plan? Its changes were neither uploaded nor "
+                         "saved.")) {
+            planEditor.menuClearClick();
+        }
+    };
     menuRedraw.onClick = [this] { planEditor.menuRedrawClick(); };
     gridPlanName.onClick = [this] { planEditor.gridPlanNameClick(); };
     MenuItem0.onClick = [this] { planEditor.MenuItem0Click(); };
@@ -115,7 +130,13 @@ void TfmMain::wireHandlers() {
         return map::shownPoiSymbol(gridPoi.cell(col, row));
     };
     menuDeletePoi.onClick = [this] { poiEditor.menuDeletePoiClick(); };
-    menuClearAll.onClick = [this] { poiEditor.menuClearAllClick(); };
+    menuClearAll.onClick = [this] {
+        if (pois.poiCount == 0 ||
+            mayThrowAway("Clear all " + std::to_string(pois.poiCount) +
+                         " POIs? POIs that were not saved or uploaded are lost.")) {
+            poiEditor.menuClearAllClick();
+        }
+    };
     btnSaveTrackFile.onClick = [this] { btnSaveTrackFileClick(); };
     btnOpenTrackFile.onClick = [this] { btnOpenTrackFileClick(); };
     btnSavePlan.onClick = [this] { btnSavePlanClick(); };

@@ -165,6 +165,10 @@ class TfmMain : private tracks::TrackViewHooks {
     };
     std::vector<PageButtons> pageButtons();
     PageButtons shownPageButtons();
+    // Asks before work held is thrown away; true when the user agrees.
+    bool mayThrowAway(const std::string& question);
+    // Says in the status line what was just written, and where.
+    void tell(const std::string& text);
     // Shows a status picture with the hint that says what it means.
     void showStatus(form::StatusIcon& icon, const std::string& iconName);
     // The presence monitor's look at the USB links once the serial port is ruled
@@ -402,6 +406,8 @@ class TfmMain : private tracks::TrackViewHooks {
 
     // Outside the page control.
     form::StatusIcon sbDevice{"sbDevice"};
+    // What was last written, and where, beside the page tabs.
+    form::Label lblStatus{"lblStatus", ""};
     form::StatusIcon sbInternet{"sbInternet"};
     form::ProgressBar pbarLoading{"pbarLoading"};
     form::Timer timerShowLogo{"timerShowLogo", 1, false};
@@ -445,6 +451,8 @@ class TfmMain : private tracks::TrackViewHooks {
     std::span<const std::uint8_t> heldDeviceData() const;
     std::string pushpinHost() const;
     // Saves a file; a failure shows language line `failureLine` with the reason.
+    // Says a save went well in the status line, or shows why it failed.
+    bool saved(const std::string& path, const std::string& error, int failureLine);
     // The writers return whether the file was written; a failure has been told.
     bool writeDocument(const std::string& path, std::string_view content, int failureLine);
     bool writeXml(const std::string& path, const pugi::xml_document& document, int failureLine);

@@ -232,6 +232,7 @@ void TfmMain::uploadPlansFlash() {
         writeFlashRegion(usb::kPlanRegionAddress, process.DeviceBuffer.data(),
                          usb::kPlanPoiUploadPause, usb::planRegionLength(version))) {
         plans.markKept();
+        tell("The plans were written to the device over USB.");
     }
 }
 
@@ -244,9 +245,10 @@ void TfmMain::downloadPoisFlash() {
 }
 
 void TfmMain::uploadPoisFlash() {
-    if (flashLinkConnected() && encodedForUpload(encodePoiDirectory())) {
+    if (flashLinkConnected() && encodedForUpload(encodePoiDirectory()) &&
         writeFlashRegion(usb::kPoiRegionAddress, process.DeviceBuffer.data(),
-                         usb::kPlanPoiUploadPause, usb::kPoiRegionLength);
+                         usb::kPlanPoiUploadPause, usb::kPoiRegionLength)) {
+        tell("The POIs were written to the device over USB.");
     }
 }
 
@@ -325,7 +327,7 @@ bool TfmMain::writeDriveFile(const char* name,
                          process.deviceDataLength));
     if (!error.empty()) {
         timerCheck.setEnabled(true);
-        dialogs.messageBox(languageLine(110), languageLine(100), form::MessageButtons::Ok);
+        showFileMessage(110, error);
         return false;
     }
     pbarLoading.setPosition(pbarLoading.max());
@@ -338,11 +340,14 @@ bool TfmMain::writeDriveFile(const char* name,
 void TfmMain::uploadPlansDrive() {
     if (writeDriveFile(kPlanFile, [this] { return encodeShownPlans(); })) {
         plans.markKept();
+        tell("The plans were written to the device's drive: " + deviceFilePath(kPlanFile));
     }
 }
 
 void TfmMain::uploadPoisDrive() {
-    writeDriveFile(kPoiFile, [this] { return encodePoiRecords(); });
+    if (writeDriveFile(kPoiFile, [this] { return encodePoiRecords(); })) {
+        tell("The POIs were written to the device's drive: " + deviceFilePath(kPoiFile));
+    }
 }
 
 void TfmMain::runDeviceTransfer(const std::function<void()>& flash,
@@ -372,10 +377,14 @@ void TfmMain::btnDownloadFrTramorClick() {
 
 bool TfmMain::mayReplacePlans() {
     return !plans.changedSinceKept() ||
-           dialogs.messageBox(
-               "The plans held have changes that were neither uploaded nor saved. Replace "
-               "them with the plans of the device?",
-               fmMain.caption(), form::MessageButtons::YesNo) == form::MessageAnswer::Yes;
+           mayThrowAway(
+               "The plans held have changes that were neither uploaded nor saved. "
+               "Replace them with the plans of the device?");
+}
+
+bool TfmMain::mayThrowAway(const std::string& question) {
+    return dialogs.messageBox(question, fmMain.caption(), form::MessageButtons::YesNo) ==
+           form::MessageAnswer::Yes;
 }
 
 void TfmMain::btnLoadPlanClick() {

@@ -61,21 +61,26 @@ std::string TfmMain::pushpinHost() const {
     return mainland ? iconHosts.mainland : iconHosts.international;
 }
 
-bool TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
-    const std::string error = files::writeFileAtomically(path, content);
+bool TfmMain::saved(const std::string& path, const std::string& error, int failureLine) {
     if (!error.empty()) {
         showFileMessage(failureLine, error);
+        return false;
     }
-    return error.empty();
+    tell("Saved " + path);
+    return true;
+}
+
+void TfmMain::tell(const std::string& text) {
+    lblStatus.setCaption(text);
+}
+
+bool TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
+    return saved(path, files::writeFileAtomically(path, content), failureLine);
 }
 
 bool TfmMain::writeXml(const std::string& path, const pugi::xml_document& document,
                        int failureLine) {
-    const std::string error = files::saveXmlAtomically(path, document);
-    if (!error.empty()) {
-        showFileMessage(failureLine, error);
-    }
-    return error.empty();
+    return saved(path, files::saveXmlAtomically(path, document), failureLine);
 }
 
 bool TfmMain::writeEncoded(const std::string& path, const std::string& encodeError,
@@ -108,8 +113,8 @@ void TfmMain::btnSaveTrackFileClick() {
         });
         if (!conversionError.empty()) {
             dialogs.messageBox(conversionError, languageLine(100), form::MessageButtons::Ok);
-        } else if (!error.empty()) {
-            showFileMessage(107, error);
+        } else {
+            saved(*path, error, 107);
         }
     } else {
         writeDocument(*path, files::trackFileContent(trackWorkspace), 107);

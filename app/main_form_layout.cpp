@@ -16,6 +16,9 @@ std::vector<std::string> timeZoneItems() {
     return items;
 }
 
+// The status line starts right of the page tabs.
+constexpr int kStatusLeft = 300;
+
 struct Place {
     form::Control& control;
     form::Control& parent;
@@ -61,7 +64,8 @@ void TfmMain::registerComponents() {
         &ClearAll1, &menuPOI, &menuDeletePoi, &menuClearAll, &menuTools, &WriteUIText1, &Exit1,
         &menuPlanName, &MenuItem0, &MenuItem1, &MenuItem2, &MenuItem3,
         // Outside the page control.
-        &sbDevice, &sbInternet, &pbarLoading, &timerShowLogo, &timerCommRead, &timerCheck};
+        &sbDevice, &sbInternet, &lblStatus, &pbarLoading, &timerShowLogo, &timerCommRead,
+        &timerCheck};
 }
 
 void TfmMain::designLayout() {
@@ -223,6 +227,7 @@ void TfmMain::designLayout() {
     sbDevice.setBounds(clientWidth - 40, 2, 16, 16);
     sbInternet.setVisible(false);
     sbDevice.setVisible(false);
+    lblStatus.setBounds(kStatusLeft, 2, clientWidth - 50 - kStatusLeft, 18);
     pbarLoading.setBounds((clientWidth - 400) / 2, (clientHeight - 17) / 2, 400, 17);
     pbarLoading.setVisible(false);
     anchorControls();
@@ -253,6 +258,7 @@ void TfmMain::anchorControls() {
     for (Control* control : std::initializer_list<Control*>{&imgTool, &sbDevice, &sbInternet}) {
         control->setAnchors(kTopRight);
     }
+    lblStatus.setAnchors(kAnchorLeft | kAnchorTop | kAnchorRight);
     gridPlan.setColWidths({120, 74, 82});
     gridPoi.setColWidths({134, 72, 82, 96});
 }

@@ -40,6 +40,7 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(
     // Controls outside the page control sit above it.
     for (form::Control* control : {static_cast<form::Control*>(&form_.sbDevice),
                                    static_cast<form::Control*>(&form_.sbInternet),
+                                   static_cast<form::Control*>(&form_.lblStatus),
                                    static_cast<form::Control*>(&form_.pbarLoading)}) {
         widgets_.at(control)->raise();
     }
