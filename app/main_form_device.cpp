@@ -25,6 +25,13 @@ constexpr const char* kPoiFile = "POI0000.wpt";
 }  // namespace
 
 bool TfmMain::bindBridge() {
+    if (process.startDirectory.empty()) {
+        dialogs.messageBox(
+            "The program's own folder cannot be found, so its device libraries are not loaded: "
+            "the USB links are not available.",
+            languageLine(100), form::MessageButtons::Ok);
+        return false;
+    }
     const std::string path =
         (std::filesystem::path(process.startDirectory) / "Dll" / "libbridge.so").string();
     switch (usb::bindBridge(modules, path, bridgeModule, bridge, protocolLoaded)) {

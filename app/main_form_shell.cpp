@@ -214,6 +214,10 @@ bool TfmMain::FillLanguageCombo(bool simplifiedChinese) {
     if (wanted.empty()) {
         wanted = simplifiedChinese ? kSimplifiedChinese : kEnglish;
     }
+    // Without the program's own folder nothing is read from the working folder.
+    if (process.startDirectory.empty()) {
+        return false;
+    }
     std::vector<std::string> names;
     std::error_code error;
     const auto folder = std::filesystem::path(process.startDirectory) / "language";
@@ -249,6 +253,9 @@ bool TfmMain::LoadLanguage(const std::string& name) {
     std::string file = name.empty() ? "English" : name;
     if (!file.ends_with(kLanguageExtension)) {
         file += kLanguageExtension;
+    }
+    if (process.startDirectory.empty()) {
+        return false;
     }
     const auto path = std::filesystem::path(process.startDirectory) / "language" / file;
     // An unreadable file keeps the texts shown: the last language read, else built-in English.

@@ -80,8 +80,9 @@ std::string oneLine(std::string text) {
 class CommandLineDialogs : public tramor::form::Dialogs {
   public:
     MessageAnswer messageBox(const std::string& text, const std::string&, MessageButtons) override {
+        // A box with an empty text (a language line left blank) still fails the command.
         if (message.empty()) {
-            message = text;
+            message = text.empty() ? std::string("the command failed") : text;
         }
         return MessageAnswer::Ok;
     }

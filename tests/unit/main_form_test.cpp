@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "form/doubles/recording_page.h"
+#include "support/temp_dir.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
 
@@ -217,6 +218,33 @@ TEST_F(MainFormTest, ClearAllEmptiesTheWorkspaceAndTheMap) {
     // Nothing is left to select.
     fm.gridTrackName.click(1);
     EXPECT_EQ(fm.gridTrack.cell(0, 1), "");
+}
+
+TEST_F(MainFormTest, ClearAllAsksFirstAndNoKeepsTheTracks) {
+    loadTracks({false, false});
+    dialogs.answers = {form::MessageAnswer::No};
+    fm.ClearAll1.click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "Clear all 2 tracks? Tracks that were not saved to a file are lost.");
+    EXPECT_EQ(dialogs.messages[0].buttons, form::MessageButtons::YesNo);
+    EXPECT_EQ(fm.trackWorkspace.trackCount, 2);
+    EXPECT_TRUE(fm.btnSaveTrackFile.enabled());
+}
+
+TEST_F(MainFormTest, ASaveIsToldInTheStatusLine) {
+    loadTracks({false});
+    testing_support::TempDir dir;
+    for (const char* name : {"ride.trk", "ride.gpx", "ride.kml"}) {
+        dialogs.saveNames = {dir.file(name)};
+        fm.btnSaveTrackFile.click();
+        EXPECT_EQ(fm.lblStatus.caption(), "Saved " + dir.file(name));
+    }
+    fm.lblStatus.setCaption("");
+    dialogs.saveNames = {dir.file("missing/ride.gpx")};
+    fm.btnSaveTrackFile.click();
+    EXPECT_EQ(fm.lblStatus.caption(), "");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(MainFormTest, ClearAllLeavesTheMapAloneWithoutNetwork) {

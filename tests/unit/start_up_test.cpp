@@ -294,6 +294,24 @@ TEST_F(LanguageTest, WithoutLanguageFilesTheBuiltInEnglishTextsAreShown) {
     EXPECT_EQ(fm.btnLoadPlan.hint(), "Download plans from the device");
 }
 
+// Without its own folder the program reads nothing from the working folder:
+// neither language files nor device libraries planted there.
+TEST_F(LanguageTest, WithoutItsOwnFolderNothingIsTakenFromTheWorkingFolder) {
+    dir.write("language/English.man", "PLANTED\r\nPLANTED\r\n");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    fm.process.startDirectory.clear();
+    modules.libraries["Dll/libbridge.so"] = {};
+    fm.FormCreate({0, ".", false, true});
+    const bool bound = fm.bindBridge();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(fm.sheetMap.caption(), "Map");
+    EXPECT_FALSE(bound);
+    EXPECT_EQ(modules.loads, 0);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text.rfind("The program's own folder cannot be found", 0), 0u);
+}
+
 TEST_F(LanguageTest, TheBuiltInTextsAreTheShippedEnglishFile) {
     const auto shipped =
         language::readLanguageFile(std::string(TRAMOR_LANGUAGE_DIR) + "/English.man");

@@ -331,6 +331,8 @@ TEST_F(DriveTransferTest, PlansAndPoisGoThroughTheDeviceFiles) {
     const std::string firstTitle = fm.gridPlanName.cell(0, 1);
     fm.btnStorePlan.click();
     EXPECT_EQ(std::filesystem::file_size(deviceFile("PLN0000.rte")), fm.process.deviceDataLength);
+    EXPECT_EQ(fm.lblStatus.caption(),
+              "The plans were written to the device's drive: " + deviceFile("PLN0000.rte"));
     fm.btnLoadPlan.click();
     EXPECT_EQ(fm.plans.planCount, static_cast<int>(bridge.content.plans.size()));
     EXPECT_EQ(fm.gridPlanName.cell(0, 1), firstTitle);
@@ -342,6 +344,8 @@ TEST_F(DriveTransferTest, PlansAndPoisGoThroughTheDeviceFiles) {
     fm.btnStorePoi.click();
     EXPECT_TRUE(testing_support::TempDir::read(deviceFile("POI0000.wpt")) ==
                 std::string(records.begin(), records.end()));
+    EXPECT_EQ(fm.lblStatus.caption(),
+              "The POIs were written to the device's drive: " + deviceFile("POI0000.wpt"));
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -356,7 +360,11 @@ TEST_F(DriveTransferTest, MissingEmptyAndUnwritableFilesAreHandled) {
 
     std::filesystem::remove_all(dir.file("drive/GPSDATA"));
     fm.btnStorePoi.click();
-    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"line 109", "line 110"}));
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    // The failed write says why.
+    EXPECT_EQ(dialogs.messages[1].text, "line 110\nCannot save " +
+                                            dir.file("drive/GPSDATA/POI0000.wpt") +
+                                            ": No such file or directory");
     EXPECT_TRUE(fm.timerCheck.enabled());
 }
 
