@@ -67,6 +67,8 @@ TfmMain::TfmMain(FormSeams seams)
     designLayout();
     wireHandlers();
     memoLanguage.setLines(language::builtInEnglish());
+    // The program's name captions its windows and the boxes not about the device.
+    fmMain.setCaption(languageLine(0) + process.programVersion);
     SetGridHeaders();
 }
 

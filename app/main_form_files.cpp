@@ -36,7 +36,7 @@ bool isGpx(const std::string& path) {
 void TfmMain::showFileMessage(int line, const std::string& detail) {
     const std::string text = languageLine(line);
     dialogs.messageBox(text.empty() ? detail : (detail.empty() ? text : text + "\n" + detail),
-                       languageLine(100), form::MessageButtons::Ok);
+                       fmMain.caption(), form::MessageButtons::Ok);
 }
 
 void TfmMain::showReadFailure(const files::ReadStatus& status) {
@@ -51,7 +51,7 @@ void TfmMain::showReadFailure(const files::ReadStatus& status) {
             showFileMessage(109, status.detail);
             break;
         case files::ReadStatus::Kind::Damaged:
-            dialogs.messageBox(status.detail, languageLine(100), form::MessageButtons::Ok);
+            dialogs.messageBox(status.detail, fmMain.caption(), form::MessageButtons::Ok);
             break;
     }
 }
@@ -86,7 +86,7 @@ bool TfmMain::writeXml(const std::string& path, const pugi::xml_document& docume
 bool TfmMain::writeEncoded(const std::string& path, const std::string& encodeError,
                            std::uint32_t length) {
     if (!encodeError.empty()) {
-        dialogs.messageBox(encodeError, languageLine(100), form::MessageButtons::Ok);
+        dialogs.messageBox(encodeError, fmMain.caption(), form::MessageButtons::Ok);
         return false;
     }
     return writeDocument(
@@ -112,7 +112,7 @@ void TfmMain::btnSaveTrackFileClick() {
             return conversionError.empty();
         });
         if (!conversionError.empty()) {
-            dialogs.messageBox(conversionError, languageLine(100), form::MessageButtons::Ok);
+            dialogs.messageBox(conversionError, fmMain.caption(), form::MessageButtons::Ok);
         } else {
             saved(*path, error, 107);
         }
@@ -302,7 +302,7 @@ bool TfmMain::readIntoDeviceBuffer(const std::string& path) {
         return false;
     }
     if (!file.error.empty()) {
-        dialogs.messageBox(file.error, languageLine(100), form::MessageButtons::Ok);
+        dialogs.messageBox(file.error, fmMain.caption(), form::MessageButtons::Ok);
         return false;
     }
     std::fill(process.DeviceBuffer.begin(), process.DeviceBuffer.end(), 0xFF);
@@ -322,7 +322,7 @@ void TfmMain::btnSavePoiClick() {
         const pugi::xml_document kml =
             files::poiKml(*path, gridPoi, process.decimalSeparator, iconHosts.international, error);
         if (!error.empty()) {
-            dialogs.messageBox(error, languageLine(100), form::MessageButtons::Ok);
+            dialogs.messageBox(error, fmMain.caption(), form::MessageButtons::Ok);
             return;
         }
         writeXml(*path, kml, 110);

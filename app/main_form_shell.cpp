@@ -37,7 +37,7 @@ std::string TfmMain::readSetting(const std::string& name) {
 void TfmMain::FormCreate(const StartFacts& facts) {
     ensureSettingsKey();
     // Cancel ends the program once start-up is through; the other answers go on.
-    if (!facts.securityReady && dialogs.messageBox(languageLine(102), languageLine(100),
+    if (!facts.securityReady && dialogs.messageBox(languageLine(102), fmMain.caption(),
                                                    form::MessageButtons::CancelTryAgainContinue) ==
                                     form::MessageAnswer::Cancel) {
         terminateRequested = true;
@@ -87,7 +87,7 @@ void TfmMain::timerShowLogoTimer() {
             break;
         }
         const form::MessageAnswer answer = dialogs.messageBox(
-            languageLine(103), languageLine(100), form::MessageButtons::CancelTryAgainContinue);
+            languageLine(103), fmMain.caption(), form::MessageButtons::CancelTryAgainContinue);
         if (answer == form::MessageAnswer::TryAgain) {
             continue;
         }
@@ -228,7 +228,7 @@ bool TfmMain::FillLanguageCombo(bool simplifiedChinese) {
         }
     }
     if (names.empty()) {
-        dialogs.messageBox(languageLine(111), languageLine(100), form::MessageButtons::Ok);
+        dialogs.messageBox(languageLine(111), fmMain.caption(), form::MessageButtons::Ok);
         return false;
     }
     std::sort(names.begin(), names.end());
@@ -263,7 +263,7 @@ bool TfmMain::LoadLanguage(const std::string& name) {
     if (lines) {
         memoLanguage.setLines(language::completedWithEnglish(*lines));
     } else {
-        dialogs.messageBox(path.string() + " cannot be read.", languageLine(100),
+        dialogs.messageBox(path.string() + " cannot be read.", fmMain.caption(),
                            form::MessageButtons::Ok);
     }
     ApplyLanguage();

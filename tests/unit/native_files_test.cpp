@@ -157,12 +157,13 @@ TEST_F(NativeFilesTest, AFailedOpenKeepsTheTracksHeld) {
 
 TEST_F(NativeFilesTest, MessagesUseTheLanguageLines) {
     std::vector<std::string> lines(113, "");
-    lines[100] = "Tramor";
+    lines[100] = "Device communication failed";
     lines[108] = "The track file holds no point.";
     fm.memoLanguage.setLines(lines);
     openTracks(dir.write("nomark.trk", trackFile(3, "x\r\n")));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].caption, "Tramor");
+    // A file's box is captioned with the program's name, not as a device fault.
+    EXPECT_EQ(dialogs.messages[0].caption, fm.fmMain.caption());
     EXPECT_EQ(dialogs.messages[0].text.rfind("The track file holds no point.", 0), 0u);
 }
 

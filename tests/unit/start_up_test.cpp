@@ -55,6 +55,9 @@ TEST_F(StartUpTest, WithNothingReachableTheUserContinuesOffline) {
     EXPECT_EQ(dialogs.startLogoShown, 1);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"line 106", "line 103"}));
     EXPECT_EQ(dialogs.messages[1].buttons, form::MessageButtons::CancelTryAgainContinue);
+    // The device's box keeps the device caption; the network question has the program's name.
+    EXPECT_EQ(dialogs.messages[0].caption, "line 100");
+    EXPECT_EQ(dialogs.messages[1].caption, fm.fmMain.caption());
     EXPECT_EQ(fm.process.internetOnline, 0);
     EXPECT_FALSE(fm.pbarLoading.visible());
     EXPECT_TRUE(fm.timerCheck.enabled());
@@ -287,8 +290,9 @@ TEST_F(LanguageTest, WithoutLanguageFilesTheBuiltInEnglishTextsAreShown) {
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0].text, "The system's security settings could not be initialised.");
     EXPECT_EQ(dialogs.messages[1].text, "No language file was found.");
+    // Neither box is about the device: the program's name captions them.
     for (const auto& message : dialogs.messages) {
-        EXPECT_EQ(message.caption, "Device communication failed");
+        EXPECT_EQ(message.caption, "Tramor App Ver" + fm.process.programVersion);
     }
     EXPECT_EQ(fm.sheetMap.caption(), "Map");
     EXPECT_EQ(fm.btnLoadPlan.hint(), "Download plans from the device");
