@@ -122,6 +122,10 @@ class TfmMain : private tracks::TrackViewHooks {
     void btnOpenPoiClick();
     // Opens a track file of any kind; the tracks held stay when it fails.
     void openTrackFile(const std::string& path);
+    // Open a file as the page's Open button does once a file is chosen.
+    void openTracksFrom(const std::string& path);
+    void openPlansFrom(const std::string& path);
+    void openPoisFrom(const std::string& path);
     // Reads the track file of the device's drive at `driveRoot`, showing progress.
     void readDeviceTrackFile();
     // Reads a whole file (1 MiB at most) into DeviceBuffer and sets deviceDataLength;
@@ -256,6 +260,8 @@ class TfmMain : private tracks::TrackViewHooks {
     // onTerminate, as it does for "Exit" in the tools menu.
     bool terminateRequested = false;
     std::function<void()> onTerminate;
+    // Runs once start-up is through and the program goes on.
+    std::function<void()> onStarted;
 
     // The form itself: its caption is the window title.
     form::CaptionedControl fmMain{"fmMain", "Fenwar GPS Application Ver"};

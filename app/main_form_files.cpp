@@ -13,7 +13,7 @@ namespace tramor {
 namespace {
 
 const form::FileDialogOptions kSaveTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
-                                               "kml", "../data", ""};
+                                               "kml", "", ""};
 const form::FileDialogOptions kOpenTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
                                                "", "", "*.kml;*.trk;*.gpx"};
 const form::FileDialogOptions kSavePlanDialog{"Route Plan|*.rte|KML Files|*.kml|", "rte", "", ""};
@@ -184,11 +184,13 @@ void TfmMain::readDeviceTrackFile() {
 }
 
 void TfmMain::btnOpenTrackFileClick() {
-    const auto path = dialogs.openFileName(kOpenTrackDialog);
-    if (!path) {
-        return;
+    if (const auto path = dialogs.openFileName(kOpenTrackDialog)) {
+        openTracksFrom(*path);
     }
-    openTrackFile(*path);
+}
+
+void TfmMain::openTracksFrom(const std::string& path) {
+    openTrackFile(path);
     RebuildChartSeries();
 }
 
@@ -238,13 +240,15 @@ void TfmMain::addStagedPlans(const std::vector<files::StagedPlan>& staged) {
 }
 
 void TfmMain::btnOpenPlanClick() {
-    const auto path = dialogs.openFileName(kOpenPlanDialog);
-    if (!path) {
-        return;
+    if (const auto path = dialogs.openFileName(kOpenPlanDialog)) {
+        openPlansFrom(*path);
     }
+}
+
+void TfmMain::openPlansFrom(const std::string& path) {
     // Plans read from a file are kept there, unless they join changes not kept.
     const bool keptBefore = !plans.changedSinceKept();
-    openPlanFile(*path);
+    openPlanFile(path);
     if (keptBefore) {
         plans.markKept();
     }
@@ -332,9 +336,13 @@ void TfmMain::btnSavePoiClick() {
 }
 
 void TfmMain::btnOpenPoiClick() {
-    const auto path = dialogs.openFileName(kOpenPoiDialog);
-    if (!path || !readIntoDeviceBuffer(*path) ||
-        !soundFile(files::checkPoiFile(*path, heldDeviceData()))) {
+    if (const auto path = dialogs.openFileName(kOpenPoiDialog)) {
+        openPoisFrom(*path);
+    }
+}
+
+void TfmMain::openPoisFrom(const std::string& path) {
+    if (!readIntoDeviceBuffer(path) || !soundFile(files::checkPoiFile(path, heldDeviceData()))) {
         return;
     }
     if (process.deviceDataLength != 0) {

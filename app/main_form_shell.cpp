@@ -102,6 +102,8 @@ void TfmMain::timerShowLogoTimer() {
     timerCheck.setEnabled(true);
     if (terminateRequested && onTerminate) {
         onTerminate();
+    } else if (onStarted) {
+        onStarted();
     }
 }
 

@@ -262,19 +262,24 @@ void bindControl(form::Control& control, QWidget* widget) {
     });
 }
 
-void attachPopupMenu(form::PopupMenu& menu, QWidget* widget) {
+void attachPopupMenu(form::PopupMenu& menu, QWidget* widget, std::function<void(QMenu&)> addMore) {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(
-        widget, &QWidget::customContextMenuRequested, widget, [&menu, widget](const QPoint& at) {
-            QMenu popup(widget);
-            for (form::MenuItem* item : menu.items()) {
-                QAction* action = popup.addAction(qs(item->caption()));
-                action->setEnabled(item->enabled());
-                QObject::connect(action, &QAction::triggered, widget,
-                                 [widget, item] { guarded(widget, [item] { item->click(); }); });
-            }
-            popup.exec(widget->mapToGlobal(at));
-        });
+    QObject::disconnect(widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
+                     [&menu, widget, addMore](const QPoint& at) {
+                         QMenu popup(widget);
+                         for (form::MenuItem* item : menu.items()) {
+                             QAction* action = popup.addAction(qs(item->caption()));
+                             action->setEnabled(item->enabled());
+                             QObject::connect(action, &QAction::triggered, widget, [widget, item] {
+                                 guarded(widget, [item] { item->click(); });
+                             });
+                         }
+                         if (addMore) {
+                             addMore(popup);
+                         }
+                         popup.exec(widget->mapToGlobal(at));
+                     });
 }
 
 QWidget* createBoundWidget(form::Control& control, QWidget* parent) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "form/controls.h"
@@ -70,7 +72,9 @@ void showToolTip(const form::Control& control, QWidget* widget);
 // Keeps a widget's geometry, visibility, enabled state and hint in step with its model.
 void bindControl(form::Control& control, QWidget* widget);
 
-// Shows `menu` as the widget's context menu.
-void attachPopupMenu(form::PopupMenu& menu, QWidget* widget);
+// Shows `menu` as the widget's context menu, with what `addMore` adds below
+// its items (in place of an earlier menu of the widget).
+void attachPopupMenu(form::PopupMenu& menu, QWidget* widget,
+                     std::function<void(QMenu&)> addMore = {});
 
 }  // namespace tramor::qt

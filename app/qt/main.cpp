@@ -1,6 +1,7 @@
 // tramorap: the windowed program.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -40,7 +41,17 @@ int main(int argc, char** argv) {
     // A second start brings the running window to the front and ends.
     if (!tramor::platform::acquireSingleInstance(kInstanceName)) {
         QCoreApplication handOver(argc, argv);
-        return tramor::qt::RunningInstance::handOver(socket, {}) ? 0 : 1;
+        QStringList files;
+        for (const QString& file : handOver.arguments().mid(1)) {
+            if (!file.startsWith('-')) {
+                files << QFileInfo(file).absoluteFilePath();
+            }
+        }
+        if (tramor::qt::RunningInstance::handOver(socket, files)) {
+            return 0;
+        }
+        std::fprintf(stderr, "tramorap: another copy is running but does not answer.\n");
+        return 1;
     }
     tramor::qt::prepareWebEngine();
     QApplication app(argc, argv);
@@ -63,6 +74,10 @@ int main(int argc, char** argv) {
                                         "Decode a saved serial logger dump at start.", "file");
     parser.addOption(trackImage);
     parser.addOption(loggerDump);
+    parser.addPositionalArgument("files",
+                                 "Track, plan and POI files to open (.trk, .gpx, .kml, "
+                                 ".rte, .wpt).",
+                                 "[files...]");
     parser.process(app);
 
     tramor::qt::QtDialogs dialogs;
@@ -108,6 +123,7 @@ int main(int argc, char** argv) {
     tramor::qt::configureMapPages(pages);
     tramor::qt::MainWindow window(form);
     dialogs.setOwner(&window);
+    dialogs.setRecentFiles(&window.recentFiles());
     form.FormCreate({tramor::common::systemTimeZoneHours(),
                      tramor::platform::systemDecimalSeparator(),
                      tramor::platform::systemLanguageIsSimplifiedChinese()});
@@ -128,11 +144,22 @@ int main(int argc, char** argv) {
     }
 
     tramor::qt::RunningInstance running(socket);
-    QObject::connect(&running, &tramor::qt::RunningInstance::requested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
+    QObject::connect(&running, &tramor::qt::RunningInstance::requested, &window,
+                     [&window, &form](const QStringList& files) {
+                         window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                         if (form.timerCheck.enabled()) {
+                             window.openFiles(files);
+                         }
+                     });
+    // Files named on the command line open once start-up is through.
+    const QStringList files = parser.positionalArguments();
+    form.onStarted = [&window, files] {
+        if (!files.isEmpty()) {
+            QTimer::singleShot(0, &window, [&window, files] { window.openFiles(files); });
+        }
+    };
     window.show();
     // Start-up goes on in the first tick of timerShowLogo; Cancel there ends the program.
     QObject::connect(&app, &QApplication::aboutToQuit, [&form] { form.FormClose(); });

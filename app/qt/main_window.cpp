@@ -2,9 +2,13 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
 
+#include "open_files.h"
 #include "qt/bindings.h"
 #include "qt/focus_order.h"
 #include "qt/painting_clock.h"
@@ -17,7 +21,24 @@ constexpr const char* kGeometrySetting = "WindowGeometry";
 
 }  // namespace
 
-MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(form) {
+namespace {
+
+// The local files of a drag that the pages open; empty when it carries none.
+QStringList pageFiles(const QMimeData* data) {
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && opensOnAPage(url.toLocalFile().toStdString())) {
+            paths << url.toLocalFile();
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TfmMain& form, QWidget* parent)
+    : QWidget(parent), form_(form), recent_(form.settings) {
+    setAcceptDrops(true);
     setObjectName("fmMain");
     follow(form_.fmMain, this,
            [this] { setWindowTitle(QString::fromStdString(form_.fmMain.caption())); });
@@ -47,6 +68,44 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent) : QWidget(parent), form_(
     orderFocusByReading(*this);
     restoreWindowGeometry();
     addShortcuts();
+    attachPopupMenu(*form_.imgTool.popupMenu, widgets_.at(&form_.imgTool),
+                    [this](QMenu& menu) { addRecentFiles(menu); });
+}
+
+void MainWindow::openFiles(const QStringList& paths) {
+    std::vector<std::string> files;
+    for (const QString& path : paths) {
+        files.push_back(path.toStdString());
+        if (opensOnAPage(path.toStdString())) {
+            recent_.add(path);
+        }
+    }
+    guarded(this, [this, &files] { openOnTheirPages(form_, files); });
+}
+
+void MainWindow::addRecentFiles(QMenu& menu) {
+    QMenu* recent = menu.addMenu(tr("Recent files"));
+    const QStringList files = recent_.list();
+    recent->setEnabled(!files.isEmpty());
+    for (const QString& file : files) {
+        connect(recent->addAction(file), &QAction::triggered, this,
+                [this, file] { openFiles({file}); });
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!pageFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList files = pageFiles(event->mimeData());
+    if (files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    openFiles(files);
 }
 
 void MainWindow::addShortcuts() {

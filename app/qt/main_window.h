@@ -5,6 +5,7 @@
 #include <map>
 
 #include "main_form.h"
+#include "qt/recent_files.h"
 
 namespace tramor::qt {
 
@@ -15,6 +16,12 @@ class MainWindow : public QWidget {
   public:
     explicit MainWindow(TfmMain& form, QWidget* parent = nullptr);
 
+    // The files last opened or saved, kept in the form's settings.
+    RecentFiles& recentFiles() { return recent_; }
+
+    // Opens the files on the pages of their kinds and keeps them as recent files.
+    void openFiles(const QStringList& paths);
+
     // The widget that shows the component of that name, or null.
     QWidget* widgetFor(const std::string& name) const;
 
@@ -23,6 +30,9 @@ class MainWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     // The grids, maps and chart take what the window grows by.
     void resizeEvent(QResizeEvent* event) override;
+    // Track, plan and POI files dropped on the window open on their pages.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     QWidget* parentWidgetOf(const form::Control& control) const;
@@ -33,9 +43,12 @@ class MainWindow : public QWidget {
     // Ctrl+O, Ctrl+S, Ctrl+D, Ctrl+U and Ctrl+M press Open, Save, download,
     // upload and Draw of the page shown.
     void addShortcuts();
+    // The recent files below the items of the tools menu.
+    void addRecentFiles(QMenu& menu);
     void pressOnShownPage(form::Button* TfmMain::PageButtons::*which);
 
     TfmMain& form_;
+    RecentFiles recent_;
     QTabWidget* pages_ = nullptr;
     std::map<const form::Component*, QWidget*> widgets_;
 };

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -115,7 +116,12 @@ std::optional<std::string> QtDialogs::saveFileName(const form::FileDialogOptions
 std::optional<std::string> QtDialogs::runFileDialog(const form::FileDialogOptions& options,
                                                     QFileDialog::AcceptMode mode) {
     const ArrowWhileAsking asking;
-    QFileDialog dialog(owner_, {}, qs(options.initialFolder), qtFileFilter(options));
+    // A folder the form names is taken as given; otherwise the dialog starts
+    // where the user last opened or saved a file, never in the program's own folder.
+    const QString folder = !options.initialFolder.empty() ? qs(options.initialFolder)
+                           : recent_ != nullptr           ? recent_->startFolder()
+                                                          : QDir::homePath();
+    QFileDialog dialog(owner_, {}, folder, qtFileFilter(options));
     dialog.setAcceptMode(mode);
     if (mode == QFileDialog::AcceptOpen) {
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -134,7 +140,11 @@ std::optional<std::string> QtDialogs::runFileDialog(const form::FileDialogOption
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().front().toStdString();
+    const QString chosen = dialog.selectedFiles().front();
+    if (recent_ != nullptr) {
+        recent_->add(chosen);
+    }
+    return chosen.toStdString();
 }
 
 form::ModalResult QtDialogs::showModal(form::TdlgStartLogo& model) {

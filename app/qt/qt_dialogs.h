@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "form/dialogs.h"
+#include "qt/recent_files.h"
 
 namespace tramor::qt {
 
@@ -13,6 +14,8 @@ class QtDialogs : public form::Dialogs {
   public:
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
+    // The chosen files join these, and the dialogs start in the newest one's folder.
+    void setRecentFiles(RecentFiles* recent) { recent_ = recent; }
 
     form::MessageAnswer messageBox(const std::string& text, const std::string& caption,
                                    form::MessageButtons buttons) override;
@@ -28,6 +31,7 @@ class QtDialogs : public form::Dialogs {
                                              QFileDialog::AcceptMode mode);
 
     QWidget* owner_;
+    RecentFiles* recent_ = nullptr;
 };
 
 // The dialog's "Name|*.ext|Name|*.ext" filter as a Qt file dialog filter.
