@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     setting("CalibrationCheckUrl", form.endpoints.calibration);
     tramor::qt::configureMapPages(pages);
     tramor::qt::MainWindow window(form);
+    clock.setWorkShown([&form] { return form.pbarLoading.visible(); });
     dialogs.setOwner(&window);
     dialogs.setRecentFiles(&window.recentFiles());
     form.FormCreate({tramor::common::systemTimeZoneHours(),

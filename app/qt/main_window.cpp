@@ -11,6 +11,7 @@
 #include "open_files.h"
 #include "qt/bindings.h"
 #include "qt/focus_order.h"
+#include "qt/input_refusal.h"
 #include "qt/painting_clock.h"
 
 namespace tramor::qt {
@@ -67,6 +68,7 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
     }
     orderFocusByReading(*this);
     restoreWindowGeometry();
+    markDeviceControls();
     addShortcuts();
     attachPopupMenu(*form_.imgTool.popupMenu, widgets_.at(&form_.imgTool),
                     [this](QMenu& menu) { addRecentFiles(menu); });
@@ -108,6 +110,15 @@ void MainWindow::dropEvent(QDropEvent* event) {
     openFiles(files);
 }
 
+void MainWindow::markDeviceControls() {
+    for (form::Button* button :
+         {&form_.btnLoadPlan, &form_.btnStorePlan, &form_.btnDownloadFrTramor, &form_.btnLoadPOI,
+          &form_.btnStorePoi, &form_.btnLoadTrack, &form_.btnLoadData, &form_.btnDownloadTramor,
+          &form_.btnLogger, &form_.btnAutoFind}) {
+        widgets_.at(button)->setProperty(kStartsDeviceWork, true);
+    }
+}
+
 void MainWindow::addShortcuts() {
     using Buttons = TfmMain::PageButtons;
     const std::pair<QKeySequence, form::Button * Buttons::*> keys[] = {
@@ -118,6 +129,8 @@ void MainWindow::addShortcuts() {
         {QKeySequence(Qt::CTRL | Qt::Key_M), &Buttons::draw}};
     for (const auto& [sequence, which] : keys) {
         auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setProperty(kStartsDeviceWork,
+                              which == &Buttons::download || which == &Buttons::upload);
         connect(shortcut, &QShortcut::activated, this, [this, which] { pressOnShownPage(which); });
         const QString text = sequence.toString(QKeySequence::NativeText);
         for (const TfmMain::PageButtons& page : form_.pageButtons()) {

@@ -43,6 +43,8 @@ class MainWindow : public QWidget {
     // Ctrl+O, Ctrl+S, Ctrl+D, Ctrl+U and Ctrl+M press Open, Save, download,
     // upload and Draw of the page shown.
     void addShortcuts();
+    // Marks the controls that start device work, which a pause always refuses.
+    void markDeviceControls();
     // The recent files below the items of the tools menu.
     void addRecentFiles(QMenu& menu);
     void pressOnShownPage(form::Button* TfmMain::PageButtons::*which);

@@ -27,7 +27,8 @@ void PaintingClock::sleep(int ms) {
     }
     ++pauseDepth;
     {
-        const InputRefusal refusal;
+        const InputRefusal refusal(!workShown_ || workShown_() ? InputRefusal::Refused::All
+                                                               : InputRefusal::Refused::DeviceWork);
         const BusyCursor busy;
         QEventLoop pause;
         QTimer::singleShot(ms, Qt::PreciseTimer, &pause, &QEventLoop::quit);

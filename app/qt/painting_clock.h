@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/system_clock.h"
 
 namespace tramor::qt {
@@ -13,8 +15,16 @@ class PaintingClock : public platform::SystemClock {
   public:
     void sleep(int ms) override;
 
+    // True while work is shown in progress: a pause then refuses all input.
+    // Otherwise (the serial link's idle reset) it refuses only the controls
+    // that start device work, and the user goes on with the rest.
+    void setWorkShown(std::function<bool()> workShown) { workShown_ = std::move(workShown); }
+
     // True while a pause runs; the form's timers skip their ticks then.
     static bool pausing();
+
+  private:
+    std::function<bool()> workShown_;
 };
 
 }  // namespace tramor::qt

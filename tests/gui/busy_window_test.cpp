@@ -9,6 +9,7 @@
 
 #include "gui_support.h"
 #include "qt/bindings.h"
+#include "qt/input_refusal.h"
 #include "qt/main_window.h"
 #include "qt/painting_clock.h"
 #include "testing/form_harness.h"
@@ -68,6 +69,25 @@ TEST_F(BusyWindowTest, APauseKeepsPaintingShowsTheBusyCursorAndTakesNoInput) {
     EXPECT_TRUE(waitFor([&ticks] { return ticks > 0; }));
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// The serial link's idle reset pauses with no work shown: the user goes on
+// working, but nothing that starts device work is taken.
+TEST_F(BusyWindowTest, AnIdlePauseRefusesOnlyWhatStartsDeviceWork) {
+    QPushButton download(&other);
+    download.setProperty(kStartsDeviceWork, true);
+    download.show();
+    int downloads = 0;
+    QObject::connect(&download, &QPushButton::clicked, [&downloads] { ++downloads; });
+    QTimer::singleShot(100, &other, [&] {
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&download, Qt::LeftButton);
+    });
+    PaintingClock clock;
+    clock.setWorkShown([] { return false; });
+    clock.sleep(300);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(downloads, 0);
 }
 
 // A click that came in while a handler held the window (a transfer over a
