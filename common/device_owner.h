@@ -109,18 +109,46 @@ inline std::vector<EntryOwner> readOwnerRecords(const std::string& deviceDir) {
     return owners;
 }
 
-// True when the symlink at `path` in the device folder was made by an
-// emulator that still runs, and still points where that emulator made it point.
-inline bool liveEmulatorEntry(const std::string& deviceDir, const std::string& path) {
-    std::error_code error;
-    const auto target =
-        std::filesystem::read_symlink(std::filesystem::path(deviceDir) / path, error);
-    if (error) {
+// True when `path` may name an entry that an emulator made: relative, inside
+// one of the entry folders and never climbing out of it. A damaged owner
+// record must not make the cleanup of a gone emulator remove anything else.
+inline bool emulatorEntryPath(const std::string& path) {
+    const std::filesystem::path entry(path);
+    if (entry.is_absolute() || entry.has_root_name()) {
         return false;
+    }
+    std::size_t parts = 0;
+    for (const auto& part : entry) {
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        ++parts;
+    }
+    const std::string folder = entry.begin() == entry.end() ? "" : entry.begin()->string();
+    return parts >= 2 &&
+           (folder == "serial" || folder == "usb" || folder == "drive" || folder == "control");
+}
+
+// True when the entry at `path` in the device folder was made by an emulator
+// that still runs and is still what it made: a symlink pointing where it
+// pointed, or for a folder or socket, not a symlink at all.
+inline bool liveEmulatorEntry(const std::string& deviceDir, const std::string& path) {
+    const std::filesystem::path full = std::filesystem::path(deviceDir) / path;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(full, error);
+    if (error || !std::filesystem::exists(status)) {
+        return false;
+    }
+    std::string target;
+    if (std::filesystem::is_symlink(status)) {
+        target = std::filesystem::read_symlink(full, error).string();
+        if (error) {
+            return false;
+        }
     }
     for (const EntryOwner& owner : readOwnerRecords(deviceDir)) {
         for (const RegisteredEntry& entry : owner.entries) {
-            if (entry.path == path && entry.target == target.string() &&
+            if (entry.path == path && entry.target == target &&
                 processAlive(owner.pid, owner.start)) {
                 return true;
             }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <streambuf>
 
 namespace tramor::files {
@@ -143,26 +144,57 @@ void ignoreFileSizeSignal() {
     }();
 }
 
-// The file a path finally names after its symbolic links, so that saving
-// through a link replaces the file it points at and keeps the link.
-fs::path followLinks(fs::path path) {
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return path;
-        }
-        std::error_code error;
-        const fs::path next = fs::read_symlink(path, error);
-        if (error) {
-            return path;
-        }
-        path = next.is_absolute() ? next : path.parent_path() / next;
+// Where a save of `path` writes: the path itself, or the file that a symbolic
+// link there names. The kernel resolves the link, so that its protection of
+// shared folders (fs.protected_symlinks) holds; a link that another user
+// planted in a shared folder is refused even where that protection is off.
+struct SaveTarget {
+    fs::path path;
+    std::string refused;
+};
+
+// As the kernel's protection has it: a link in a sticky folder that everyone
+// may write to is followed only when this user or the folder's owner made it.
+bool plantedInSharedFolder(const fs::path& link, const struct stat& linkStatus) {
+    const fs::path folder = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0) {
+        return false;
     }
-    return path;
+    const bool shared =
+        (folderStatus.st_mode & S_ISVTX) != 0 && (folderStatus.st_mode & S_IWOTH) != 0;
+    return shared && linkStatus.st_uid != ::geteuid() && linkStatus.st_uid != folderStatus.st_uid;
+}
+
+SaveTarget saveTarget(const std::string& path) {
+    struct stat linkStatus {};
+    if (::lstat(path.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) {
+        return {path, {}};
+    }
+    if (plantedInSharedFolder(path, linkStatus)) {
+        return {
+            {},
+            "Cannot save " + path + ": it is a link that another user made in a shared folder."};
+    }
+    // O_PATH follows the link without opening what it names (a device stays untouched).
+    Descriptor named(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!named.valid()) {
+        if (errno == ENOENT) {
+            return {{}, "Cannot save " + path + ": it is a link to a file that does not exist."};
+        }
+        return {{}, "Cannot save " + path + ": " + reasonOf(errno)};
+    }
+    std::error_code error;
+    const fs::path resolved =
+        fs::read_symlink("/proc/self/fd/" + std::to_string(named.get()), error);
+    if (error) {
+        return {{}, "Cannot save " + path + ": " + error.message()};
+    }
+    return {resolved, {}};
 }
 
 // A temporary file created anew in `folder`, never through a link or over a
-// file that is already there.
+// file that is already there, and private until it is complete.
 struct Temporary {
     fs::path path;
     int fd = -1;
@@ -174,7 +206,7 @@ Temporary createTemporary(const fs::path& folder, const std::string& fileName) {
     for (std::uint32_t attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         temporary.path = folder / temporaryFileName(fileName, attempt);
         temporary.fd = ::open(temporary.path.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (temporary.fd >= 0 || errno != EEXIST) {
             temporary.error = temporary.fd >= 0 ? 0 : errno;
             return temporary;
@@ -222,13 +254,27 @@ std::string cannotReplace(const std::string& path, const fs::path& target, struc
     return {};
 }
 
-int syncFolder(const fs::path& folder) {
-    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!directory.valid()) {
-        return errno;
+// The process's file mode mask, read without changing it where /proc tells it.
+mode_t fileModeMask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
     }
-    // Some file systems cannot sync a folder; the file itself is on disk.
-    return ::fsync(directory.get()) == 0 || errno == EINVAL ? 0 : errno;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Puts the folder's entries on disk. Best effort: some file systems cannot
+// sync a folder, and a folder may be writable but not readable.
+void syncFolder(const fs::path& folder) {
+    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.valid()) {
+        ::fsync(directory.get());
+    }
 }
 
 }  // namespace
@@ -260,29 +306,45 @@ int sameExtension(std::string_view literal, std::string_view extension) {
     return 0;
 }
 
+// What a failure to reach or open `path` means for the reader.
+void failedToReach(const std::string& path, int error, FileRead& result) {
+    result.exists = error != ENOENT && error != ENOTDIR;
+    if (error == EACCES || error == EPERM) {
+        result.error = path + " cannot be read: permission denied.";
+    } else if (result.exists) {
+        result.error = path + ": " + reasonOf(error);
+    }
+}
+
 FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
                        const std::function<std::uint8_t*(std::size_t)>& allocate) {
     FileRead result;
-    // Not blocking, so that opening a pipe does not wait for a writer.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid()) {
-        const int error = errno;
-        result.exists = error != ENOENT && error != ENOTDIR;
-        if (error == EACCES || error == EPERM) {
-            result.error = path + " cannot be read: permission denied.";
-        } else if (result.exists) {
-            result.error = path + ": " + reasonOf(error);
-        }
+    // Looked at before it is opened: opening a terminal or a device may
+    // already do something (modem lines, a controlling terminal).
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        failedToReach(path, errno, result);
         return result;
     }
     result.exists = true;
+    result.error = notAFile(path, named);
+    if (!result.error.empty()) {
+        return result;
+    }
+    // Not blocking and never a controlling terminal, should the name have
+    // been pointed elsewhere in the meantime.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) {
+        failedToReach(path, errno, result);
+        return result;
+    }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
         result.error = path + ": " + reasonOf(errno);
         return result;
     }
-    result.error = notAFile(path, status);
-    if (!result.error.empty()) {
+    if (status.st_dev != named.st_dev || status.st_ino != named.st_ino) {
+        result.error = path + " was replaced while it was being opened.";
         return result;
     }
     const auto size = static_cast<std::uintmax_t>(status.st_size);
@@ -327,7 +389,11 @@ std::string writeFileAtomically(const std::string& path, std::string_view conten
 std::string writeFileAtomically(const std::string& path,
                                 const std::function<bool(std::ostream&)>& write) {
     ignoreFileSizeSignal();
-    const fs::path target = followLinks(path);
+    const SaveTarget named = saveTarget(path);
+    if (!named.refused.empty()) {
+        return named.refused;
+    }
+    const fs::path& target = named.path;
     struct stat status {};
     bool exists = false;
     if (std::string refused = cannotReplace(path, target, status, exists); !refused.empty()) {
@@ -340,9 +406,6 @@ std::string writeFileAtomically(const std::string& path,
     }
     RemoveUnlessKept removal(temporary.path);
     Descriptor file(temporary.fd);
-    if (exists && ::fchmod(file.get(), status.st_mode & 07777) != 0) {
-        return "Cannot save " + path + ": " + reasonOf(errno);
-    }
     DescriptorBuffer buffer(file.get());
     std::ostream out(&buffer);
     if (!write(out)) {
@@ -350,6 +413,11 @@ std::string writeFileAtomically(const std::string& path,
     }
     out.flush();
     int error = buffer.error();
+    // The content is complete: now it may have the mode the file is to have.
+    const mode_t mode = exists ? (status.st_mode & 07777) : (0666 & ~fileModeMask());
+    if (error == 0 && ::fchmod(file.get(), mode) != 0) {
+        error = errno;
+    }
     if (error == 0 && ::fsync(file.get()) != 0) {
         error = errno;
     }
@@ -363,9 +431,10 @@ std::string writeFileAtomically(const std::string& path,
         return "Cannot replace " + path + ": " + reasonOf(errno);
     }
     removal.keep();
-    if (const int syncError = syncFolder(folder); syncError != 0) {
-        return "Saved " + path + ", but its folder could not be synced: " + reasonOf(syncError);
-    }
+    // The file itself is on disk and has replaced the old one; a folder that
+    // cannot be synced leaves only the rename to the system's next
+    // write-back, so the save counts as done.
+    syncFolder(folder);
     return {};
 }
 

@@ -22,7 +22,8 @@ struct FileBytes {
     std::string error;
 };
 
-// Reads a whole regular file of at most `maxBytes`.
+// Reads a whole regular file of at most `maxBytes`. Anything else is refused
+// without being opened.
 FileBytes readFileBytes(const std::string& path, std::size_t maxBytes);
 
 // The same into memory that `allocate` gives for the file's size (called
@@ -38,8 +39,11 @@ FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
 // Writes the file through a temporary file in the same folder that replaces
 // the target only once it is complete and on disk, so a failed save never
 // destroys an existing file. A symbolic link is written through to the file
-// it names; a replaced file keeps its permissions; a read-only file, a folder
-// or a device is not replaced. Returns an error text, empty on success.
+// it names, except a link to nothing or one that another user made in a
+// shared folder; the temporary file is private until complete, then has the
+// replaced file's permissions (a new one those of the file mode mask); a
+// read-only file, a folder or a device is not replaced. Returns an error
+// text, empty on success.
 std::string writeFileAtomically(const std::string& path, std::string_view content);
 // The same with the content written by `write` straight into the file. When
 // `write` returns false it has given up: the target stays as it was and the

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "device_dir.h"
+#include "device_owner.h"
 
 namespace tramor::platform {
 
@@ -93,8 +94,12 @@ std::vector<form::Volume> SystemVolumes::list() {
     if (!common::trustDeviceFolder(deviceDir_)) {
         return volumes;
     }
+    // Only drives of an emulator that still runs: a killed one's folder stays
+    // behind, and a save to it would be reported as a save to the device.
     for (const auto& entry : fs::directory_iterator(fs::path(deviceDir_) / "drive", error)) {
-        emulated.push_back(entry.path().string());
+        if (common::liveEmulatorEntry(deviceDir_, "drive/" + entry.path().filename().string())) {
+            emulated.push_back(entry.path().string());
+        }
     }
     std::sort(emulated.begin(), emulated.end());
     for (const std::string& root : emulated) {

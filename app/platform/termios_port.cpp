@@ -37,6 +37,14 @@ bool isTerminal(int fd) {
     return fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && isatty(fd) == 1;
 }
 
+// True when the open descriptor is the file that was looked at, not one put
+// in its place in the meantime.
+bool sameFile(int fd, const struct stat& named) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && status.st_dev == named.st_dev &&
+           status.st_ino == named.st_ino && status.st_rdev == named.st_rdev;
+}
+
 }  // namespace
 
 TermiosPort::TermiosPort(std::string lockFolder) : lockFolder_(std::move(lockFolder)) {}
@@ -72,7 +80,9 @@ void TermiosPort::open() {
     // The device itself, so that the name checked is the one opened.
     std::error_code error;
     const std::string device = std::filesystem::canonical(name_, error).string();
-    if (error) {
+    struct stat named {};
+    // Looked at before it is opened: only a character device may be a port.
+    if (error || ::stat(device.c_str(), &named) != 0 || !S_ISCHR(named.st_mode)) {
         return;
     }
     lockFile_ = lockFolder_ + "/" + lockFileName(device);
@@ -86,13 +96,16 @@ void TermiosPort::open() {
     }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     // EBUSY: another program put the terminal in exclusive mode.
-    heldByAnother_ = fd < 0 && errno == EBUSY;
-    if (fd >= 0 && isTerminal(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const bool busy = fd < 0 && errno == EBUSY;
+    const bool usable = fd >= 0 && sameFile(fd, named) && isTerminal(fd);
+    // The result of the lock itself, kept before any other call can change errno.
+    const int lockError = !usable ? EBADF : flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (lockError == 0) {
         fd_ = fd;
         applySettings();
         return;
     }
-    heldByAnother_ = heldByAnother_ || (fd >= 0 && errno == EWOULDBLOCK);
+    heldByAnother_ = busy || lockError == EWOULDBLOCK;
     if (fd >= 0) {
         ::close(fd);
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "device_dir.h"
+#include "device_owner.h"
 
 namespace tramor::devlink::os {
 
@@ -74,8 +75,12 @@ std::vector<std::string> EmulatedDeviceOs::sockets(const char* guise) const {
         return found;
     }
     std::error_code error;
+    // A socket that a killed emulator left refuses connections; it is not
+    // offered as a device, and neither is one that no emulator made.
+    const std::string folder = std::string("usb/") + guise + "/";
     for (const auto& entry : fs::directory_iterator(fs::path(deviceDir_) / "usb" / guise, error)) {
-        if (entry.path().extension() == ".sock") {
+        if (entry.path().extension() == ".sock" &&
+            common::liveEmulatorEntry(deviceDir_, folder + entry.path().filename().string())) {
             found.push_back(entry.path().string());
         }
     }

@@ -80,7 +80,7 @@ std::string readText(const fs::path& path) {
 // Removes an entry that a gone emulator made; a symlink only while it still
 // points where that emulator made it point.
 void removeEntry(const fs::path& deviceDir, const common::RegisteredEntry& entry) {
-    if (entry.path.empty() || entry.path.find("..") != std::string::npos) {
+    if (!common::emulatorEntryPath(entry.path)) {
         return;
     }
     const fs::path path = deviceDir / entry.path;
@@ -92,6 +92,21 @@ void removeEntry(const fs::path& deviceDir, const common::RegisteredEntry& entry
         return;
     }
     fs::remove_all(path, ignored);
+}
+
+// Narrows a folder of this user's that no one else may write to (0755, as an
+// earlier emulator made it) to 0700. A link, a folder of another user or one
+// that others may write to is left as it is, for the check to refuse.
+void makePrivate(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && status.st_uid == geteuid() && (status.st_mode & 022) == 0) {
+        fchmod(fd, 0700);
+    }
+    close(fd);
 }
 
 bool sendAnswer(int fd, const std::uint8_t* data, std::size_t size) {
@@ -199,6 +214,7 @@ bool Emulator::makeFolders(std::string& error) {
         error = "cannot make the device folder " + root.string() + ": " + std::strerror(errno);
         return false;
     }
+    makePrivate(root);
     error = common::deviceFolderProblem(root.string());
     if (!error.empty()) {
         return false;
@@ -207,6 +223,7 @@ bool Emulator::makeFolders(std::string& error) {
          {std::string("serial"), std::string("usb"), "usb/" + options_.usbGuise,
           std::string("drive"), std::string("control"), std::string("owners")}) {
         mkdir((root / folder).c_str(), 0700);
+        makePrivate(root / folder);
     }
     return true;
 }

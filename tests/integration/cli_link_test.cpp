@@ -1,6 +1,8 @@
 // The command line's downloads and uploads over each link, run as a user runs
 // them, against the emulator in a device folder of the test's own.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -166,6 +168,37 @@ TEST_F(CliLinkTest, AnUploadTheDeviceKeepsRefusingFailsWithItsReason) {
     const std::string again = dir.file("again.wpt");
     ASSERT_EQ(tramor("download pois " + shellQuoted(again)).status, 0);
     EXPECT_EQ(TempDir::read(again), TempDir::read(pois));
+}
+
+// An emulator killed without unplugging leaves its drive folder and socket
+// behind; an upload to them must not be reported as an upload to the device.
+TEST_F(CliLinkTest, AnUploadToAKilledEmulatorFails) {
+    const std::string plans = dir.file("plans.rte");
+    {
+        RunningEmulator emulator(options(1));
+        ASSERT_EQ(tramor("download plans " + shellQuoted(plans) + " --link drive").status, 0);
+    }
+    const pid_t killed = fork();
+    if (killed == 0) {
+        sim::EmulatorOptions o = options(1);
+        o.name = "killed";
+        // Never unplugged: the process ends as a killed one does.
+        auto* device = new sim::Emulator(o);
+        std::string error;
+        _exit(device->plugIn(error) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string left = devices.path() + "/drive/killed/GPSDATA/PLN0000.rte";
+    const std::string before = TempDir::read(left);
+    ASSERT_FALSE(before.empty());
+
+    for (const char* link : {"usb", "drive"}) {
+        const Command upload = tramor("upload plans " + shellQuoted(plans) + " --link " + link);
+        EXPECT_EQ(upload.exitCode(), 1) << link << ": " << upload.output;
+    }
+    EXPECT_EQ(TempDir::read(left), before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "platform/system_serial_ports.h"
 #include "platform/termios_port.h"
 #include "records/doubles/pattern_glyphs.h"
+#include "support/file_opens.h"
 #include "support/ptys.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
@@ -377,31 +379,46 @@ TEST_F(PortLockTest, AProgramThatSkipsTheLockFileIsStillKeptOut) {
 }
 
 // A port name made to point at something that is not a terminal: serial
-// commands must never be written into it.
+// commands must never be written into it, it is not even opened (opening a
+// pipe or a device may already do something), and nothing is taken for
+// "in use by another program".
 class NotATerminalTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NotATerminalTest, IsNeverOpenedAsAPort) {
     TempDir dir;
-    const std::string target = std::string(GetParam()) == "file" ? dir.write("notes.txt", "mine")
-                               : std::string(GetParam()) == "folder" ? dir.file("")
-                                                                     : "/dev/null";
+    const std::string kind = GetParam();
+    if (kind == "pipe") {
+        ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    }
+    const std::string target = kind == "file"     ? dir.write("notes.txt", "mine")
+                               : kind == "folder" ? dir.file("")
+                               : kind == "pipe"   ? dir.file("pipe")
+                                                  : "/dev/null";
     const std::string entry = dir.file("Silabser0");
     std::filesystem::create_symlink(target, entry);
     platform::TermiosPort port(dir.file(""));
     port.setPortName(entry);
-    port.setActive(true);
+    const auto opened = testing_support::openedDuring(target, [&port] {
+        // A failed lock elsewhere left this behind; it must not count as the port's.
+        errno = EWOULDBLOCK;
+        port.setActive(true);
+    });
     EXPECT_FALSE(port.active());
     EXPECT_FALSE(port.heldByAnother());
+    // /dev/null is opened all the time by everyone.
+    if (opened && kind != "character_device") {
+        EXPECT_FALSE(*opened);
+    }
     const std::uint8_t sentence[] = {'$', 'P', 'O', 'E', 'M', '\r', '\n'};
     port.write(sentence, sizeof sentence);
-    if (std::string(GetParam()) == "file") {
+    if (kind == "file") {
         EXPECT_EQ(TempDir::read(target), "mine");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file(platform::lockFileName(target))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, NotATerminalTest,
-                         ::testing::Values("file", "folder", "character_device"));
+                         ::testing::Values("file", "folder", "pipe", "character_device"));
 
 // lrzsz on the other end of a pty, after a few lines that answer the sentence.
 class XmodemPeerTest : public ::testing::Test {

@@ -54,7 +54,10 @@ struct PlantedFolder {
         record(getpid(), common::processStart(getpid()));
     }
     void record(long pid, const std::string& start) const {
-        common::EntryOwner owner{pid, start, {{"serial/Silabser0", terminal.path}}};
+        common::EntryOwner owner{
+            pid,
+            start,
+            {{"serial/Silabser0", terminal.path}, {"usb/drive/fake.sock", ""}, {"drive/fake", ""}}};
         std::ofstream(fs::path(path) / "owners" / "fake") << common::ownerRecordText(owner);
     }
 
@@ -79,12 +82,14 @@ struct PlantedFolder {
     Terminal terminal;
 };
 
-// What another local user could have done to the folder before it is used.
+// What another local user could have done to the folder before it is used,
+// or what an earlier emulator left (a folder others may read but not write).
 struct FolderFault {
     const char* name;
     mode_t mode;
     uid_t owner;  // 0: this user
     bool trusted;
+    bool emulatorPlugsIn;  // narrowing the folder to this user first
 };
 
 class DeviceFolderFaultTest : public ::testing::TestWithParam<FolderFault> {};
@@ -108,24 +113,34 @@ TEST_P(DeviceFolderFaultTest, AFolderOthersCanWriteToRegistersNothing) {
     EXPECT_EQ(folder.usbDrives(), expected);
     EXPECT_EQ(common::deviceFolderProblem(folder.path).empty(), fault.trusted);
 
-    // An emulator does not register in it either, and says why.
+    // An emulator registers in it only when no one else can write there (it
+    // then closes the folder to others), else says why.
+    // Its own subfolders as an earlier emulator made them.
+    ASSERT_EQ(chmod((folder.path + "/serial").c_str(), 0755), 0);
     sim::EmulatorOptions options;
     options.deviceDir = folder.path;
     options.serial = false;
     sim::Emulator device(options);
     std::string error;
-    EXPECT_EQ(device.plugIn(error), fault.trusted);
-    if (!fault.trusted) {
+    EXPECT_EQ(device.plugIn(error), fault.emulatorPlugsIn);
+    if (fault.emulatorPlugsIn) {
+        EXPECT_EQ(fs::status(folder.path).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(fs::status(folder.path + "/serial").permissions(), fs::perms::owner_all);
+    } else {
         EXPECT_NE(error.find(folder.path), std::string::npos) << error;
+        EXPECT_EQ(fs::status(folder.path).permissions(), static_cast<fs::perms>(fault.mode));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DeviceFolderFaultTest,
-                         ::testing::Values(FolderFault{"Private", 0700, 0, true},
-                                           FolderFault{"OpenToAll", 0777, 0, false},
-                                           FolderFault{"ReadableByAll", 0755, 0, false},
-                                           FolderFault{"OpenToTheGroup", 0770, 0, false},
-                                           FolderFault{"OfAnotherUser", 0700, kOtherUser, false}),
+                         ::testing::Values(FolderFault{"Private", 0700, 0, true, true},
+                                           FolderFault{"OpenToAll", 0777, 0, false, false},
+                                           FolderFault{"ReadableByAll", 0755, 0, false, true},
+                                           FolderFault{"ReadableByTheGroup", 0750, 0, false, true},
+                                           FolderFault{"OpenToTheGroup", 0770, 0, false, false},
+                                           FolderFault{"WritableByOthers", 0703, 0, false, false},
+                                           FolderFault{"OfAnotherUser", 0700, kOtherUser, false,
+                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceFolder, WithoutARuntimeFolderItIsOneOfThisUsersOwn) {
@@ -226,7 +241,14 @@ TEST(DeviceFolder, TheNextEmulatorRemovesWhatAKilledOneLeft) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(fs::is_symlink(devices + "/serial/Silabser0"));
     ASSERT_TRUE(fs::exists(devices + "/drive/killed"));
+    ASSERT_TRUE(fs::exists(devices + "/usb/drive/killed.sock"));
+    // None of what it left is taken for a device: a save there would be
+    // reported as a save to the device.
     EXPECT_EQ(platform::SystemSerialPorts(devices, dir.file("no-ttys")).read()->size(), 0u);
+    EXPECT_TRUE(platform::SystemVolumes(devices, dir.file("no-mounts"), dir.file("no-block"))
+                    .list()
+                    .empty());
+    EXPECT_TRUE(devlink::os::EmulatedDeviceOs(devices).listDrives().empty());
 
     sim::EmulatorOptions options;
     options.deviceDir = devices;
@@ -242,6 +264,58 @@ TEST(DeviceFolder, TheNextEmulatorRemovesWhatAKilledOneLeft) {
     EXPECT_FALSE(fs::exists(devices + "/owners/killed"));
     EXPECT_TRUE(fs::exists(devices + "/drive/next"));
 }
+
+// An owner record damaged or written by hand, of an emulator that is gone:
+// the next emulator's cleanup removes only entries inside the entry folders.
+struct DamagedEntry {
+    const char* name;
+    const char* path;
+    bool absolute;  // `path` then names a place beside the device folder
+};
+
+class DamagedOwnerRecordTest : public ::testing::TestWithParam<DamagedEntry> {};
+
+TEST_P(DamagedOwnerRecordTest, RemovesNothingOutsideTheEntryFolders) {
+    const DamagedEntry& damaged = GetParam();
+    TempDir dir;
+    const std::string devices = dir.file("devices");
+    for (const char* folder : {"drive/kept", "owners", "keep/inner"}) {
+        fs::create_directories(fs::path(devices) / folder);
+    }
+    fs::permissions(devices, fs::perms::owner_all);
+    const std::string victim = dir.write("victim", "mine");
+    fs::create_directory(dir.file("home"));
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    waitpid(gone, nullptr, 0);
+    const std::string named = damaged.absolute ? dir.file(damaged.path) : damaged.path;
+    std::ofstream(fs::path(devices) / "owners" / "damaged")
+        << common::ownerRecordText({gone, "", {{named, ""}}});
+
+    sim::EmulatorOptions options;
+    options.deviceDir = devices;
+    options.serial = false;
+    sim::Emulator next(options);
+    std::string error;
+    ASSERT_TRUE(next.plugIn(error)) << error;
+    EXPECT_FALSE(fs::exists(fs::path(devices) / "owners" / "damaged"));
+    EXPECT_EQ(TempDir::read(victim), "mine");
+    EXPECT_TRUE(fs::is_directory(dir.file("home")));
+    EXPECT_TRUE(fs::is_directory(devices + "/drive/kept"));
+    EXPECT_TRUE(fs::is_directory(devices + "/keep/inner"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DamagedOwnerRecordTest,
+                         ::testing::Values(DamagedEntry{"AbsoluteFolder", "home", true},
+                                           DamagedEntry{"AbsoluteFile", "victim", true},
+                                           DamagedEntry{"Climbing", "drive/../../victim", false},
+                                           DamagedEntry{"AWholeEntryFolder", "drive", false},
+                                           DamagedEntry{"Dotted", "drive/./kept", false},
+                                           DamagedEntry{"OutsideTheEntryFolders", "keep/inner",
+                                                        false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tramor

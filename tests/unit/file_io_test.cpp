@@ -2,12 +2,17 @@
 // devices, links and permissions a user's disk holds.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "files/file_io.h"
+#include "support/file_opens.h"
+#include "support/ptys.h"
 #include "support/temp_dir.h"
 
 namespace tramor::files {
@@ -15,6 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
+
+constexpr uid_t kOtherUser = 65534;
+
+// Runs `action` in a child process as a user other than root (root passes
+// every permission check); its result is the child's exit status.
+int asPlainUser(const std::function<bool()>& action) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool dropped =
+            geteuid() != 0 || (setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                               setresuid(kOtherUser, kOtherUser, kOtherUser) == 0);
+        _exit(dropped && action() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class FileIoTest : public ::testing::Test {
   protected:
@@ -62,6 +84,34 @@ TEST_F(FileIoTest, WhatIsNotARegularFileIsRefusedNamingTheCause) {
     EXPECT_EQ(std::string(small.bytes.begin(), small.bytes.end()), "abc");
 }
 
+// A name made to point at a pipe or a terminal: opening one may already do
+// something (wait for a writer, toggle modem lines, become the controlling
+// terminal), so the reader looks before it opens.
+TEST_F(FileIoTest, WhatIsNotARegularFileIsNeverOpened) {
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    std::vector<std::string> targets = {dir.file("pipe")};
+    int master = -1;
+    int slave = -1;
+    if (testing_support::havePtys() && openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        targets.push_back(ttyname(slave));
+    }
+    for (const std::string& target : targets) {
+        const std::string named = dir.file("named.gpx");
+        fs::remove(named);
+        fs::create_symlink(target, named);
+        FileBytes read;
+        const auto opened = testing_support::openedDuring(
+            target, [&read, &named] { read = readFileBytes(named, 1024); });
+        if (!opened) {
+            GTEST_SKIP() << "cannot watch " << target;
+        }
+        EXPECT_FALSE(*opened) << target;
+        EXPECT_NE(read.error.find("is not a regular file"), std::string::npos) << read.error;
+    }
+    close(master);
+    close(slave);
+}
+
 TEST_F(FileIoTest, AFileThatCannotBeReadSaysPermissionDenied) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
@@ -101,6 +151,107 @@ TEST_F(FileIoTest, AReplacedFileKeepsItsPermissionsAndALinkIsWrittenThrough) {
     EXPECT_EQ(TempDir::read(real), "through");
     EXPECT_EQ(leftOver({"kept.gpx", "real", "link.gpx"}), std::vector<std::string>{});
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 1);
+}
+
+// Saving through a link in a shared folder (sticky, open to all, like /tmp):
+// a link another user planted there must not make the save replace a file of
+// this user's elsewhere, and a link to nothing must not create a file.
+struct LinkCase {
+    const char* name;
+    bool linkOfAnotherUser;
+    bool folderOfAnotherUser;
+    bool dangling;
+    std::string says;  // empty: written through
+};
+
+class SharedFolderLinkTest : public FileIoTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SharedFolderLinkTest, OnlyLinksOfThisUserOrTheFolderOwnerAreWrittenThrough) {
+    const LinkCase& link = GetParam();
+    if ((link.linkOfAnotherUser || link.folderOfAnotherUser) && geteuid() != 0) {
+        GTEST_SKIP() << "making a link of another user needs root";
+    }
+    fs::create_directory(dir.file("private"));
+    fs::create_directory(dir.file("shared"));
+    ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+    if (link.folderOfAnotherUser) {
+        ASSERT_EQ(chown(dir.file("shared").c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const std::string victim =
+        link.dangling ? dir.file("private/none.gpx") : dir.write("private/p.gpx", "precious");
+    const std::string planted = dir.file("shared/out.gpx");
+    fs::create_symlink(victim, planted);
+    if (link.linkOfAnotherUser) {
+        ASSERT_EQ(lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
+    }
+
+    const std::string error = writeFileAtomically(planted, "new");
+    if (link.says.empty()) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(TempDir::read(victim), "new");
+    } else {
+        EXPECT_EQ(error, "Cannot save " + planted + ": " + link.says);
+        if (!link.dangling) {
+            EXPECT_EQ(TempDir::read(victim), "precious");
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("shared")), {}), 1);
+    // Nothing was created where a link to nothing pointed.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("private")), {}),
+              link.dangling ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SharedFolderLinkTest,
+    ::testing::Values(LinkCase{"OfAnotherUser", true, false, false,
+                               "it is a link that another user made in a shared folder."},
+                      LinkCase{"OfAnotherUserToNothing", true, false, true,
+                               "it is a link that another user made in a shared folder."},
+                      LinkCase{"OfThisUser", false, false, false, ""},
+                      LinkCase{"OfTheFolderOwner", true, true, false, ""},
+                      LinkCase{"ToNothing", false, false, true,
+                               "it is a link to a file that does not exist."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Until its content is complete the temporary file is this user's alone;
+// then it takes the mode the saved file is to have.
+TEST_F(FileIoTest, TheTemporaryFileIsPrivateUntilItIsComplete) {
+    const std::string kept = dir.write("kept.gpx", "old");
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    const mode_t savedMask = umask(027);
+    for (const auto& [name, finalMode] : {std::pair<std::string, mode_t>{"kept.gpx", 0644},
+                                          std::pair<std::string, mode_t>{"new.gpx", 0640}}) {
+        mode_t whileWriting = 0;
+        const std::string error =
+            writeFileAtomically(dir.file(name), [&, name = name](std::ostream& out) {
+                struct stat status {};
+                ::stat(dir.file(temporaryFileName(name, 0)).c_str(), &status);
+                whileWriting = status.st_mode & 07777;
+                out << "content";
+                return true;
+            });
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(whileWriting, 0600u) << name;
+        struct stat status {};
+        EXPECT_EQ(::stat(dir.file(name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, finalMode) << name;
+    }
+    umask(savedMask);
+}
+
+// A folder that may be written but not read (a drop folder) cannot be synced
+// after the rename; the file itself is on disk, so the save counts as done.
+TEST_F(FileIoTest, AFolderThatCannotBeSyncedStillSaves) {
+    const std::string drop = dir.file("drop");
+    fs::create_directory(drop);
+    ASSERT_EQ(chmod(dir.file("").c_str(), 0755), 0);
+    ASSERT_EQ(chown(drop.c_str(), geteuid() == 0 ? kOtherUser : geteuid(), -1), 0);
+    ASSERT_EQ(chmod(drop.c_str(), 0300), 0);
+    const std::string target = drop + "/out.gpx";
+    EXPECT_EQ(asPlainUser([&target] { return writeFileAtomically(target, "saved").empty(); }), 0);
+    EXPECT_EQ(TempDir::read(target), "saved");
 }
 
 TEST_F(FileIoTest, ATargetThatCannotBeReplacedIsLeftAsItWasAndSaysWhy) {

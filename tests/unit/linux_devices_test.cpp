@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "device_owner.h"
 #include "os/linux_device_os.h"
 #include "platform/system_volumes.h"
 #include "support/temp_dir.h"
@@ -70,6 +73,9 @@ TEST(SystemVolumes, RemovableMountsAndEmulatedDrivesAreListed) {
     TempDir devices;
     std::filesystem::permissions(devices.file(""), std::filesystem::perms::owner_all);
     std::filesystem::create_directories(devices.file("drive/tramor0/GPSDATA"));
+    std::filesystem::create_directories(devices.file("owners"));
+    devices.write("owners/tramor0",
+                  common::ownerRecordText({getpid(), "", {{"drive/tramor0", ""}}}));
     const std::string mountInfo =
         sys.dir.write("mountinfo",
                       "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
