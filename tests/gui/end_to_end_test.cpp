@@ -308,6 +308,10 @@ TEST_F(EndToEndTest, PoisComeOverTheSerialLinkAndSurviveAWptFile) {
     click(fm.btnSavePoi, fm.sheetPOI);
     fm.menuClearAll.click();
     EXPECT_EQ(fm.pois.poiCount, 0);
+    // Clear All asked first; the scripted answer is Yes.
+    ASSERT_EQ(program->dialogs.messages.size(), 1u);
+    EXPECT_EQ(program->dialogs.messages[0].buttons, form::MessageButtons::YesNo);
+    program->dialogs.messages.clear();
     program->dialogs.openNames = {wpt};
     click(fm.btnOpenPoi, fm.sheetPOI);
     ASSERT_EQ(fm.pois.poiCount, pois - 1);

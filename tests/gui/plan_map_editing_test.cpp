@@ -361,8 +361,13 @@ TEST_P(PlanMapEditingTest, TheGridFollowsEveryEditOnTheMap) {
                 fm.menuRedraw.click();
                 done = "Redraw";
                 break;
-            case Clear:
+            case Clear: {
+                // A plan with changes not kept asks first; the scripted answer is Yes.
+                const bool asks = fm.plans.changedSinceKept();
                 fm.menuClear.click();
+                ASSERT_EQ(dialogs.messages.size(), asks ? 1u : 0u);
+                dialogs.messages.clear();
+            }
                 titles.clear();
                 done = "Clear All";
                 break;

@@ -470,7 +470,8 @@ TEST_F(DeviceLinkTest, WithoutItsOwnPathTheProgramLoadsNoLibraryFromTheWorkingFo
     EXPECT_EQ(program.fm.process.startDirectory, "");
     EXPECT_EQ(dlopen(planted.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     ASSERT_EQ(program.dialogs.messages.size(), 1u);
-    EXPECT_EQ(program.dialogs.messages[0].text, program.fm.languageLine(106));
+    EXPECT_EQ(program.dialogs.messages[0].text.rfind("The program's own folder cannot be found", 0),
+              0u);
 }
 
 }  // namespace
