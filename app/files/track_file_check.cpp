@@ -4,20 +4,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "form/number_text.h"
 #include "form/utf.h"
+#include "tracks/cell_format.h"
 
 namespace tramor::files {
 
 namespace {
 
 constexpr std::size_t kNamesShown = 5;
+// Cells hold the decimal separator of whoever saved the file: a comma is
+// taken as well as a point.
+constexpr std::string_view kEitherSeparator = ",";
 
 // One named record of the header held against the rows of the body.
 struct Verdict {
     std::size_t record = 0;
     std::uint64_t listed = 0;   // the points its record gives
     std::uint64_t present = 0;  // those of them the body holds
+    std::uint64_t damaged = 0;  // those present whose values are no values
     bool nameReadable = true;
+};
+
+// The rows of the tracks whose time, position or altitude is no value.
+struct RowCheck {
+    std::vector<bool> damaged;  // by row of the set
+    std::size_t count = 0;
+    std::string first;  // the first damaged row and what is wrong with it
 };
 
 // What keeping the sound tracks kept and dropped, as phrases for the user.
@@ -27,25 +40,79 @@ struct Outcome {
     std::vector<std::string> dropped;
 };
 
-std::vector<Verdict> judge(const TrackSet& set, std::size_t rows) {
+// A time cell such as "2011/5/3  8:5:0" with its fields in their ranges.
+bool isPointTime(std::string_view text) {
+    if (!tracks::parsePointTime(text)) {
+        return false;
+    }
+    // The clock follows the first blank after the date.
+    std::string_view clock = text.substr(text.find(' ', text.find_first_not_of(' ')));
+    const int hour = form::takeWholeNumber(clock, ':').value_or(-1);
+    const int minute = form::takeWholeNumber(clock, ':').value_or(-1);
+    const int second = form::takeWholeNumber(clock, '\0').value_or(-1);
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+// Why a row's time, latitude, longitude or altitude is no value; "" when
+// they are values.
+std::string rowFault(const tracks::TrackRow& row) {
+    if (!isPointTime(row[0])) {
+        return "the time \"" + row[0] + "\" is not a date and time";
+    }
+    std::string fault = outOfRange("latitude", row[1], kMaxLatitude, kEitherSeparator);
+    if (fault.empty()) {
+        fault = outOfRange("longitude", row[2], kMaxLongitude, kEitherSeparator);
+    }
+    if (fault.empty()) {
+        fault = outOfRange("altitude", row[3], kMaxElevation, kEitherSeparator);
+    }
+    return fault;
+}
+
+// Checks the rows from `first` to `end` once; the number of them damaged.
+std::uint64_t checkRows(const TrackSet& set, std::size_t first, std::size_t end, RowCheck& check,
+                        std::vector<bool>& checked) {
+    std::uint64_t damaged = 0;
+    for (std::size_t r = first; r < end; ++r) {
+        if (!checked[r]) {
+            checked[r] = true;
+            const std::string fault = rowFault(set.rows[r]);
+            if (!fault.empty()) {
+                check.damaged[r] = true;
+                if (check.count++ == 0) {
+                    check.first = "row " + std::to_string(r + 1) + ": " + fault;
+                }
+            }
+        }
+        damaged += check.damaged[r] ? 1 : 0;
+    }
+    return damaged;
+}
+
+std::vector<Verdict> judge(const TrackSet& set, std::size_t rows, RowCheck& check) {
+    check.damaged.assign(set.rows.size(), false);
+    std::vector<bool> checked(set.rows.size(), false);
     std::vector<Verdict> verdicts;
     for (std::size_t t = 0; t < tracks::kMaxTracks; ++t) {
         const tracks::TrackInfo& info = set.infos[t];
         if (info.name.empty()) {
             continue;
         }
-        Verdict verdict{t, static_cast<std::uint32_t>(info.pointCount), 0,
+        Verdict verdict{t, static_cast<std::uint32_t>(info.pointCount), 0, 0,
                         form::isNameText(info.name)};
         if (info.firstRow < rows) {
             verdict.present = std::min<std::uint64_t>(verdict.listed, rows - info.firstRow);
         }
+        const std::size_t end =
+            std::min<std::size_t>(info.firstRow + verdict.present, set.rows.size());
+        verdict.damaged = checkRows(set, info.firstRow, end, check, checked);
         verdicts.push_back(verdict);
     }
     return verdicts;
 }
 
 bool sound(const Verdict& verdict) {
-    return verdict.present == verdict.listed && verdict.nameReadable;
+    return verdict.present == verdict.listed && verdict.damaged == 0 && verdict.nameReadable;
 }
 
 std::string joined(const std::vector<std::string>& parts, const std::string& glue) {
@@ -74,15 +141,21 @@ std::string shownName(const tracks::TrackInfo& info, const Verdict& verdict) {
     return verdict.nameReadable ? quoted(info) : "track " + std::to_string(verdict.record + 1);
 }
 
-// Copies the sound tracks and their rows into a new set, one after another.
-TrackSet soundTracks(const TrackSet& set, const std::vector<Verdict>& verdicts, Outcome& outcome) {
+// Copies the sound tracks and their sound rows into a new set, one after another.
+TrackSet soundTracks(const TrackSet& set, const std::vector<Verdict>& verdicts,
+                     const RowCheck& check, Outcome& outcome) {
     TrackSet kept;
     kept.leftOut = set.leftOut;
     std::vector<std::string> withoutRows;
+    std::vector<std::string> allDamaged;
     for (const Verdict& verdict : verdicts) {
         const tracks::TrackInfo& old = set.infos[verdict.record];
         if (verdict.present == 0 && verdict.listed > 0) {
             withoutRows.push_back(shownName(old, verdict));
+            continue;
+        }
+        if (verdict.damaged == verdict.present && verdict.listed > 0) {
+            allDamaged.push_back(shownName(old, verdict));
             continue;
         }
         tracks::TrackInfo& info = kept.infos[static_cast<std::size_t>(kept.trackCount)];
@@ -91,7 +164,9 @@ TrackSet soundTracks(const TrackSet& set, const std::vector<Verdict>& verdicts, 
         const std::size_t end =
             std::min<std::size_t>(old.firstRow + verdict.present, set.rows.size());
         for (std::size_t r = old.firstRow; r < end; ++r) {
-            kept.rows.push_back(set.rows[r]);
+            if (!check.damaged[r]) {
+                kept.rows.push_back(set.rows[r]);
+            }
         }
         info.pointCount = static_cast<std::int32_t>(kept.rows.size() - info.firstRow);
         if (!verdict.nameReadable) {
@@ -99,9 +174,10 @@ TrackSet soundTracks(const TrackSet& set, const std::vector<Verdict>& verdicts, 
             outcome.kept.push_back(shownName(old, verdict) + " as \"" + info.nameUtf8() +
                                    "\", its name being unreadable");
         }
-        if (verdict.present < verdict.listed) {
+        const std::uint64_t points = verdict.present - verdict.damaged;
+        if (points < verdict.listed) {
             kept.measureCurrentTrack();
-            outcome.kept.push_back(std::to_string(verdict.present) + " of the " +
+            outcome.kept.push_back(std::to_string(points) + " of the " +
                                    std::to_string(verdict.listed) + " points of " + quoted(info));
         } else if (verdict.nameReadable) {
             ++outcome.whole;
@@ -113,11 +189,20 @@ TrackSet soundTracks(const TrackSet& set, const std::vector<Verdict>& verdicts, 
                                   " track(s) without a point in the file (" +
                                   someNames(withoutRows) + ")");
     }
+    if (!allDamaged.empty()) {
+        outcome.dropped.push_back(std::to_string(allDamaged.size()) +
+                                  " track(s) whose every point is damaged (" +
+                                  someNames(allDamaged) + ")");
+    }
+    if (check.count != 0) {
+        outcome.dropped.push_back(std::to_string(check.count) + " damaged row(s)");
+    }
     return kept;
 }
 
 // What is wrong with the file, as phrases.
-std::vector<std::string> faults(const std::vector<Verdict>& verdicts, const TrackFileBody& body) {
+std::vector<std::string> faults(const std::vector<Verdict>& verdicts, const TrackFileBody& body,
+                                const RowCheck& check) {
     std::vector<std::string> found;
     if (body.rowCutOff) {
         found.push_back("its last row is cut off");
@@ -134,6 +219,11 @@ std::vector<std::string> faults(const std::vector<Verdict>& verdicts, const Trac
         found.push_back("its tracks give " + std::to_string(listed) + " points of which it holds " +
                         std::to_string(present));
     }
+    if (check.count != 0) {
+        found.push_back(std::to_string(check.count) +
+                        " row(s) hold a time, position or altitude that is no value (" +
+                        check.first + ")");
+    }
     if (unreadable != 0) {
         found.push_back(std::to_string(unreadable) +
                         " track name(s) hold characters no name can hold");
@@ -144,13 +234,15 @@ std::vector<std::string> faults(const std::vector<Verdict>& verdicts, const Trac
 }  // namespace
 
 std::string keepSoundTracks(TrackSet& set, const TrackFileBody& body, const std::string& path) {
-    const std::vector<Verdict> verdicts = judge(set, body.rows);
+    RowCheck check;
+    const std::vector<Verdict> verdicts = judge(set, body.rows, check);
     if (!body.rowCutOff && std::all_of(verdicts.begin(), verdicts.end(), sound)) {
         return {};
     }
     Outcome outcome;
-    set = soundTracks(set, verdicts, outcome);
-    std::string message = path + " is damaged: " + joined(faults(verdicts, body), ", and ") + ".";
+    set = soundTracks(set, verdicts, check, outcome);
+    std::string message =
+        path + " is damaged: " + joined(faults(verdicts, body, check), ", and ") + ".";
     if (set.rows.empty()) {
         return message + " Nothing in it could be taken.";
     }

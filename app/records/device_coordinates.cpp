@@ -9,19 +9,20 @@
 
 namespace tramor::records {
 
-std::optional<std::int32_t> deviceCoordinate(std::string_view cell,
-                                             std::string_view decimalSeparator) {
-    const auto degrees = form::parseCellNumber(cell, decimalSeparator);
-    if (!degrees) {
-        return std::nullopt;
-    }
-    const double scaled = std::trunc(*degrees * 100000);
+namespace {
+
+// Degrees as the device stores them: × 100000, truncated toward zero; empty
+// when the value does not fit.
+std::optional<std::int32_t> stored(double degrees) {
+    const double scaled = std::trunc(degrees * 100000);
     if (scaled < std::numeric_limits<std::int32_t>::min() ||
         scaled > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(scaled);
 }
+
+}  // namespace
 
 std::string coordinateText(std::int32_t stored, std::string_view decimalSeparator) {
     return tracks::formatDegrees(stored * 0.00001, decimalSeparator);
@@ -36,6 +37,28 @@ std::string positionFault(std::int32_t latitude, std::int32_t longitude) {
     }
     return "lies off the globe (" + coordinateText(latitude, ".") + ", " +
            coordinateText(longitude, ".") + ")";
+}
+
+std::optional<DevicePosition> devicePosition(std::string_view latitude, std::string_view longitude,
+                                             std::string_view decimalSeparator,
+                                             std::string& fault) {
+    const std::string cells =
+        "\"" + std::string(latitude) + "\", \"" + std::string(longitude) + "\"";
+    const auto latitudeDegrees = form::parseCellNumber(latitude, decimalSeparator);
+    const auto longitudeDegrees = form::parseCellNumber(longitude, decimalSeparator);
+    if (!latitudeDegrees || !longitudeDegrees) {
+        fault = "has a position that is not a number: " + cells;
+        return std::nullopt;
+    }
+    const auto storedLatitude = stored(*latitudeDegrees);
+    const auto storedLongitude = stored(*longitudeDegrees);
+    if (!storedLatitude || !storedLongitude ||
+        !positionFault(*storedLatitude, *storedLongitude).empty()) {
+        fault = "has a position off the globe: " + cells +
+                " (latitudes lie within -90 to 90 degrees, longitudes within -180 to 180)";
+        return std::nullopt;
+    }
+    return DevicePosition{*storedLatitude, *storedLongitude};
 }
 
 }  // namespace tramor::records

@@ -7,13 +7,22 @@
 
 namespace tramor::records {
 
-// A cell's degrees as the device stores them: × 100000, truncated toward
-// zero; empty when the text is not a number or the value does not fit.
-std::optional<std::int32_t> deviceCoordinate(std::string_view cell,
-                                             std::string_view decimalSeparator);
-
 // The device's 1/100000 degrees as a cell text ("0.00000").
 std::string coordinateText(std::int32_t stored, std::string_view decimalSeparator);
+
+// A position as the device stores it, in 1/100000 degrees.
+struct DevicePosition {
+    std::int32_t latitude = 0;
+    std::int32_t longitude = 0;
+};
+
+// The position of a latitude and a longitude cell as the device stores it.
+// Empty when it cannot be stored, with `fault` saying why as a phrase that
+// follows the row's name: the cells are not numbers, or they lie off the
+// globe as positionFault judges them (so nothing is written that a check of
+// the file would refuse).
+std::optional<DevicePosition> devicePosition(std::string_view latitude, std::string_view longitude,
+                                             std::string_view decimalSeparator, std::string& fault);
 
 // "" when a stored position lies on the globe (latitude within ±90 degrees,
 // longitude within ±180); otherwise "lies off the globe (LAT, LNG)".

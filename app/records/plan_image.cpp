@@ -69,22 +69,19 @@ void writeTableAndGlyphs(std::span<std::uint8_t> buffer, std::size_t tableOffset
 
 struct PointCells {
     std::string name;
-    std::int32_t latitude;
-    std::int32_t longitude;
+    DevicePosition position;
 };
 
-// Reads a row's coordinates for the device; an error names the row and the cell.
+// Reads a row's coordinates for the device; an error names the row and the cells.
 std::optional<PointCells> pointCells(const form::StringGrid& grid, int row,
                                      std::string_view separator, std::string& error) {
-    const auto latitude = deviceCoordinate(grid.cell(1, row), separator);
-    const auto longitude = deviceCoordinate(grid.cell(2, row), separator);
-    if (!latitude || !longitude) {
-        error = "Point " + std::to_string(row) + " (\"" + grid.cell(0, row) +
-                "\") has a position that is not a number: \"" + grid.cell(1, row) + "\", \"" +
-                grid.cell(2, row) + "\".";
+    std::string fault;
+    const auto position = devicePosition(grid.cell(1, row), grid.cell(2, row), separator, fault);
+    if (!position) {
+        error = "Point " + std::to_string(row) + " (\"" + grid.cell(0, row) + "\") " + fault + ".";
         return std::nullopt;
     }
-    return PointCells{grid.cell(0, row), *latitude, *longitude};
+    return PointCells{grid.cell(0, row), *position};
 }
 
 std::u16string namesOfRows(const form::StringGrid& grid) {
@@ -380,8 +377,8 @@ EncodeResult encodePlanImageV1(std::span<std::uint8_t> buffer, PlanStore& plans,
         }
         const std::size_t at = kV1HeaderSize + kV1PointSize * static_cast<std::size_t>(j - 1);
         writeName(buffer, at, kV1NameSlots, table, cells->name);
-        form::writeLe(buffer, at + 64, cells->latitude);
-        form::writeLe(buffer, at + 68, cells->longitude);
+        form::writeLe(buffer, at + 64, cells->position.latitude);
+        form::writeLe(buffer, at + 68, cells->position.longitude);
     }
     const std::size_t tableOffset = kV1HeaderSize + kV1PointSize * static_cast<std::size_t>(count);
     const std::size_t glyphOffset = tableOffset + 2 * table.entries.size();
@@ -507,8 +504,8 @@ EncodeResult encodePlanImageV2(std::span<std::uint8_t> buffer, PlanStore& plans,
                 return result;
             }
             writeName(buffer, offset, kV2NameSlots, table, cells->name);
-            form::writeLe(buffer, offset + 32, cells->latitude);
-            form::writeLe(buffer, offset + 36, cells->longitude);
+            form::writeLe(buffer, offset + 32, cells->position.latitude);
+            form::writeLe(buffer, offset + 36, cells->position.longitude);
             offset += kV2PointSize;
             address += kV2PointSize;
         }

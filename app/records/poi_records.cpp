@@ -106,16 +106,15 @@ bool encodeRecord(std::span<std::uint8_t> record, const form::StringGrid& grid, 
                   int shownHours, std::string_view separator, std::string& error) {
     const auto shown = parsePoiTime(grid.cell(0, row));
     const auto device = shown ? shiftPoiTime(*shown, -shownHours) : std::nullopt;
-    const auto latitude = deviceCoordinate(grid.cell(1, row), separator);
-    const auto longitude = deviceCoordinate(grid.cell(2, row), separator);
     if (!device || device->year < 1900 || device->year > 1900 + 255) {
         error = "POI " + std::to_string(row) + " has a time that is not a date and time: \"" +
                 grid.cell(0, row) + "\".";
         return false;
     }
-    if (!latitude || !longitude) {
-        error = "POI " + std::to_string(row) + " has a position that is not a number: \"" +
-                grid.cell(1, row) + "\", \"" + grid.cell(2, row) + "\".";
+    std::string fault;
+    const auto position = devicePosition(grid.cell(1, row), grid.cell(2, row), separator, fault);
+    if (!position) {
+        error = "POI " + std::to_string(row) + " " + fault + ".";
         return false;
     }
     record[0] = static_cast<std::uint8_t>(device->year - 1900);
@@ -125,8 +124,8 @@ bool encodeRecord(std::span<std::uint8_t> record, const form::StringGrid& grid, 
     record[4] = static_cast<std::uint8_t>(device->minute);
     record[5] = static_cast<std::uint8_t>(device->second);
     record[6] = static_cast<std::uint8_t>(form::parseCellInteger(grid.cell(3, row)).value_or(0));
-    form::writeLe(record, 8, *latitude);
-    form::writeLe(record, 12, *longitude);
+    form::writeLe(record, 8, position->latitude);
+    form::writeLe(record, 12, position->longitude);
     return true;
 }
 

@@ -4,12 +4,13 @@
 // its sound tracks with a warning; sound files pass without a word.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 
 #include "fixtures/device_content.h"
 #include "support/device_folder.h"
+#include "support/random_bytes.h"
 #include "support/running_emulator.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
@@ -19,6 +20,7 @@ namespace {
 
 using testing_support::Command;
 using testing_support::DeviceFolder;
+using testing_support::randomBytes;
 using testing_support::RunningEmulator;
 using testing_support::shellQuoted;
 using testing_support::TempDir;
@@ -27,15 +29,6 @@ constexpr std::uint32_t kSeed = 6;
 
 std::string text(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::string randomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
 }
 
 std::string multiPlanFile() {
@@ -153,6 +146,61 @@ TEST_F(DamagedFilesCliTest, ATrackFileCutInTheMiddleGivesEveryWholeRowItHoldsWit
         << result.output;
     EXPECT_NE(result.output.find("Dropped: "), std::string::npos) << result.output;
     EXPECT_EQ(count(TempDir::read(dir.file("cut.gpx")), "<trkpt "), count(cut, "@#"));
+}
+
+TEST_F(DamagedFilesCliTest, ATrackRowThatHoldsNoPlaceIsDroppedWithAWarningInEveryFormat) {
+    std::string damaged = trackFile();
+    // The latitude of the sixth row.
+    std::size_t at = 66 * 64;
+    for (int row = 0; row < 5; ++row) {
+        at = damaged.find("@#", at) + 2;
+    }
+    at = damaged.find("\r\n", at) + 2;
+    damaged.replace(at, damaged.find("\r\n", at) - at, "999.00000");
+    const std::string path = dir.write("row.trk", damaged);
+    const std::size_t rows = count(damaged, "@#");
+    const std::vector<std::pair<std::string, std::string>> outputs = {
+        {"row.kml", "</coordinates>"}, {"row.gpx", "<trkpt "}, {"row.trk", "@#"}};
+    for (const auto& [name, point] : outputs) {
+        const Command result = convert(path, dir.file(name));
+        ASSERT_EQ(result.exitCode(), 0) << name << ": " << result.output;
+        EXPECT_EQ(
+            result.output.rfind("tramor: warning: " + path + " is damaged: 1 row(s) hold ", 0), 0u)
+            << result.output;
+        EXPECT_NE(result.output.find("the latitude \"999.00000\" is outside -90 to 90"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("Dropped: 1 damaged row(s)."), std::string::npos)
+            << result.output;
+        if (name != "row.kml") {
+            EXPECT_EQ(count(TempDir::read(dir.file(name)), point), rows - 1) << name;
+        }
+    }
+}
+
+// A raw image is taken as it stands; what cannot be stored again is refused
+// when it is written, naming the row and the cells.
+TEST_F(DamagedFilesCliTest, APositionOffTheGlobeInARawImageIsNotWrittenToANativeFile) {
+    const std::string latitude95("\x60\xF5\x90\x00", 4);  // 95 degrees, as the device stores it
+    std::string pois = poiFile();
+    pois.replace(8, 4, latitude95);  // POI 1
+    std::string plans = multiPlanFile();
+    plans.replace(4096 + 32, 4, latitude95);  // the first point of plan 1
+    const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases = {
+        {"poi-records", "pois.bin", pois, "pois.wpt"},
+        {"plan-image", "plans.bin", plans, "plans.rte"},
+    };
+    for (const auto& [kind, name, bytes, out] : cases) {
+        const Command result =
+            tramor("convert --from " + kind + " " + shellQuoted(dir.write(name, bytes)) + " " +
+                   shellQuoted(dir.file(out)));
+        EXPECT_EQ(result.exitCode(), 1) << kind << ": " << result.output;
+        EXPECT_EQ(result.output.rfind("tramor: ", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find(" has a position off the globe: \"95.00000\", \""),
+                  std::string::npos)
+            << result.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(out))) << kind;
+    }
 }
 
 class DamagedUploadTest : public DamagedFilesCliTest {

@@ -4,29 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
 #include "files/native_files.h"
 #include "fixtures/device_content.h"
 #include "form/bytes.h"
 #include "support/file_buttons.h"
+#include "support/random_bytes.h"
 #include "support/track_loading.h"
 
 namespace tramor::files {
 namespace {
 
+using testing_support::randomBytes;
 using testing_support::TempDir;
 
 constexpr std::size_t kRecord = 66;
-
-std::string randomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
-}
 
 // The offset just after the `rows`-th row mark of a version-3 file.
 std::size_t afterRow(const std::string& content, int rows) {
@@ -35,6 +27,15 @@ std::size_t afterRow(const std::string& content, int rows) {
         at = content.find("@#", at) + 2;
     }
     return at;
+}
+
+// Puts `text` into cell `cell` of row `row` (both from 0) of a version-3 file.
+void setCell(std::string& content, int row, int cell, const std::string& text) {
+    std::size_t at = afterRow(content, row);
+    for (int c = 0; c < cell; ++c) {
+        at = content.find("\r\n", at) + 2;
+    }
+    content.replace(at, content.find("\r\n", at) - at, text);
 }
 
 class DamagedNativeFilesTest : public testing_support::FileButtonsTest {
@@ -93,17 +94,17 @@ TEST_F(DamagedNativeFilesTest, ATrackFileCutInTheMiddleKeepsWhatItHoldsAndSaysWh
     EXPECT_EQ(fm.edPoints.text(), "10");
 }
 
-struct HeaderDamage {
+struct TrackDamage {
     const char* what;
     std::function<void(std::string&)> damage;
     const char* told;  // what follows the file's name
     int rows;
 };
 
-class DamagedTrackHeader : public DamagedNativeFilesTest,
-                           public ::testing::WithParamInterface<HeaderDamage> {};
+class DamagedTrackFile : public DamagedNativeFilesTest,
+                         public ::testing::WithParamInterface<TrackDamage> {};
 
-TEST_P(DamagedTrackHeader, KeepsTheSoundTracksAndTellsWhy) {
+TEST_P(DamagedTrackFile, KeepsTheSoundTracksAndTellsWhy) {
     std::string content = savedTracks();
     GetParam().damage(content);
     const std::string path = dir.write("damaged.trk", content);
@@ -113,30 +114,100 @@ TEST_P(DamagedTrackHeader, KeepsTheSoundTracksAndTellsWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DamagedTrackHeader,
+    Header, DamagedTrackFile,
     ::testing::Values(
-        HeaderDamage{"CountBeyondTheRows",
-                     [](std::string& content) {
-                         content[2 * kRecord + 52] = 55;  // the third track's point count
-                     },
-                     " is damaged: its tracks give 125 points of which it holds 120. Kept: 2 "
-                     "whole track(s); 50 of the 55 points of \"Track2\".",
-                     120},
-        HeaderDamage{"FirstRowBeyondTheRows",
-                     [](std::string& content) {
-                         content[kRecord + 61] = 0x7F;  // the second track's first row
-                     },
-                     " is damaged: its tracks give 120 points of which it holds 80. Kept: 2 "
-                     "whole track(s). Dropped: 1 track(s) without a point in the file "
-                     "(\"Track1\").",
-                     80},
-        HeaderDamage{
+        TrackDamage{"CountBeyondTheRows",
+                    [](std::string& content) {
+                        content[2 * kRecord + 52] = 55;  // the third track's point count
+                    },
+                    " is damaged: its tracks give 125 points of which it holds 120. Kept: 2 "
+                    "whole track(s); 50 of the 55 points of \"Track2\".",
+                    120},
+        TrackDamage{"FirstRowBeyondTheRows",
+                    [](std::string& content) {
+                        content[kRecord + 61] = 0x7F;  // the second track's first row
+                    },
+                    " is damaged: its tracks give 120 points of which it holds 80. Kept: 2 "
+                    "whole track(s). Dropped: 1 track(s) without a point in the file "
+                    "(\"Track1\").",
+                    80},
+        TrackDamage{
             "ErasedName",
             [](std::string& content) { std::fill_n(content.begin() + kRecord + 2, 8, '\xFF'); },
             " is damaged: 1 track name(s) hold characters no name can hold. Kept: 2 "
             "whole track(s); track 2 as \"Track1\", its name being unreadable.",
             120}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Rows 30 to 69 are those of "Track1".
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedTrackFile,
+    ::testing::Values(
+        TrackDamage{"LatitudeBeyondThePole",
+                    [](std::string& content) { setCell(content, 35, 1, "999.00000"); },
+                    " is damaged: 1 row(s) hold a time, position or altitude that is no value "
+                    "(row 36: the latitude \"999.00000\" is outside -90 to 90). Kept: 2 whole "
+                    "track(s); 39 of the 40 points of \"Track1\". Dropped: 1 damaged row(s).",
+                    119},
+        TrackDamage{"LongitudeNotANumber",
+                    [](std::string& content) {
+                        setCell(content, 30, 2, "xyz");
+                        setCell(content, 69, 2, "8.5.1");
+                    },
+                    " is damaged: 2 row(s) hold a time, position or altitude that is no value "
+                    "(row 31: the longitude \"xyz\" is not a number). Kept: 2 whole track(s); "
+                    "38 of the 40 points of \"Track1\". Dropped: 2 damaged row(s).",
+                    118},
+        TrackDamage{"AltitudeOfAnOverflow",
+                    [](std::string& content) { setCell(content, 40, 3, "1e300"); },
+                    " is damaged: 1 row(s) hold a time, position or altitude that is no value "
+                    "(row 41: the altitude \"1e300\" is outside -100000 to 100000). Kept: 2 "
+                    "whole track(s); 39 of the 40 points of \"Track1\". Dropped: 1 damaged "
+                    "row(s).",
+                    119},
+        TrackDamage{"MonthThirteen",
+                    [](std::string& content) { setCell(content, 50, 0, "2026/13/14  9:0:0"); },
+                    " is damaged: 1 row(s) hold a time, position or altitude that is no value "
+                    "(row 51: the time \"2026/13/14  9:0:0\" is not a date and time). Kept: 2 "
+                    "whole track(s); 39 of the 40 points of \"Track1\". Dropped: 1 damaged "
+                    "row(s).",
+                    119},
+        TrackDamage{"HourTwentyFive",
+                    [](std::string& content) { setCell(content, 50, 0, "2026/6/14  25:0:0"); },
+                    " is damaged: 1 row(s) hold a time, position or altitude that is no value "
+                    "(row 51: the time \"2026/6/14  25:0:0\" is not a date and time). Kept: 2 "
+                    "whole track(s); 39 of the 40 points of \"Track1\". Dropped: 1 damaged "
+                    "row(s).",
+                    119},
+        TrackDamage{"HourTwentyFourAfterABlank",
+                    [](std::string& content) { setCell(content, 50, 0, " 2026/6/14 24:0:0"); },
+                    " is damaged: 1 row(s) hold a time, position or altitude that is no value "
+                    "(row 51: the time \" 2026/6/14 24:0:0\" is not a date and time). Kept: 2 "
+                    "whole track(s); 39 of the 40 points of \"Track1\". Dropped: 1 damaged "
+                    "row(s).",
+                    119},
+        TrackDamage{"EveryPointOfATrack",
+                    [](std::string& content) {
+                        for (int row = 0; row < 30; ++row) {
+                            setCell(content, row, 1, "x");
+                        }
+                    },
+                    " is damaged: 30 row(s) hold a time, position or altitude that is no value "
+                    "(row 1: the latitude \"x\" is not a number). Kept: 2 whole track(s). "
+                    "Dropped: 1 track(s) whose every point is damaged (\"Track0\"); 30 damaged "
+                    "row(s).",
+                    90}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DamagedNativeFilesTest, ATrackFileSavedWhereNumbersTakeACommaOpensWithoutAWord) {
+    fm.process.decimalSeparator = ",";
+    const std::string content = savedTracks();
+    ASSERT_NE(content.find(",", tracks::kTrackInfoTableSize), std::string::npos);
+    fm.process.decimalSeparator = ".";
+    openTracks(dir.write("comma.trk", content));
+    EXPECT_EQ(texts(), std::vector<std::string>{});
+    EXPECT_EQ(fm.trackWorkspace.storeRowCount, 120);
+}
 
 TEST_F(DamagedNativeFilesTest, ATrackFileOfRandomBytesIsRefusedAndTheTracksHeldStay) {
     testing_support::loadGeneratedTracks(fm, {20});

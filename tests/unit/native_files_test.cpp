@@ -101,16 +101,31 @@ struct OldFormatCase {
 class OldTrackFormatTest : public NativeFilesTest,
                            public ::testing::WithParamInterface<OldFormatCase> {};
 
+// Line `i` of a body of rows of `cellsPerRow` lines: a cell of its column
+// that names the line.
+std::string oldFormatLine(int i, int cellsPerRow) {
+    switch (i % cellsPerRow) {
+        case 0:
+            return "2011/5/3  8:5:" + std::to_string(i);
+        case 1:
+        case 2:
+        case 3:
+            return std::to_string(i) + ".00000";  // latitude, longitude, altitude
+        default:
+            return "cell" + std::to_string(i);
+    }
+}
+
 TEST_P(OldTrackFormatTest, ReadsRowsOfSixOrFiveLines) {
     const auto& c = GetParam();
     std::string body;
     for (int i = 0; i < c.lines; ++i) {
-        body += "cell" + std::to_string(i) + "\r\n";
+        body += oldFormatLine(i, c.cellsPerRow) + "\r\n";
     }
     const auto read = parseTrackFile("old.trk", trackFile(c.version, body));
     ASSERT_TRUE(read.status.ok());
     ASSERT_EQ(static_cast<int>(read.tracks.rows.size()), c.rows);
-    EXPECT_EQ(read.tracks.rows[1][0], "cell" + std::to_string(c.cellsPerRow));
+    EXPECT_EQ(read.tracks.rows[1][0], oldFormatLine(c.cellsPerRow, c.cellsPerRow));
     EXPECT_EQ(read.tracks.rows[1][5], c.cellsPerRow == 6 ? "cell11" : "");
 }
 
@@ -132,12 +147,14 @@ TEST_F(NativeFilesTest, VersionFourHeadersSkipTheirTrailingBytes) {
         std::copy(bytes.begin(), bytes.end(), header.begin() + 90 * t);
         std::fill_n(header.begin() + 90 * t + 66, 24, '\x7F');
     }
-    const std::string body = "a\r\n1\r\n2\r\n3\r\n4\r\n5\r\n@#b\r\n1\r\n2\r\n3\r\n4\r\n5\r\n@#";
+    const std::string body =
+        "2011/5/3  8:5:0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n@#"
+        "2011/5/4  9:0:0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n@#";
     openTracks(dir.write("v4.trk", header + body));
     EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Second");
     EXPECT_EQ(fm.gridTrackName.cell(1, 2), "16711680");
     EXPECT_EQ(fm.trackWorkspace.trackInfos[1].version, 3);
-    EXPECT_EQ(fm.gridTrackName.cell(2, 2), "b");
+    EXPECT_EQ(fm.gridTrackName.cell(2, 2), "2011/5/4  9:0:0");
 }
 
 TEST_F(NativeFilesTest, AFailedOpenKeepsTheTracksHeld) {

@@ -3,30 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
 #include "fixtures/device_content.h"
 #include "form/bytes.h"
 #include "records/plan_image.h"
 #include "records/poi_records.h"
 #include "records/record_checksum.h"
+#include "support/random_bytes.h"
 #include "testing/form_harness.h"
 
 namespace tramor::records {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::randomBytes;
 
 constexpr std::size_t kPlanHeader = 52;
-
-Bytes randomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    Bytes bytes(size);
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(generator());
-    }
-    return bytes;
-}
 
 // Writes the checksum of the `length` bytes at `at` after them, as a header carries it.
 void resum(Bytes& image, std::size_t at, std::size_t length) {
@@ -84,6 +76,84 @@ TEST_F(ProgramImages, ImagesTheProgramWritesAreSound) {
     const auto none = fm.encodePlanImageV2();
     EXPECT_EQ(planImageFault(encoded(none.length)), "");
 }
+
+struct TypedPosition {
+    const char* what;
+    const char* latitude;
+    const char* longitude;
+    bool onTheGlobe;
+};
+
+class TypedPositions : public ProgramImages, public ::testing::WithParamInterface<TypedPosition> {
+  protected:
+    // One plan of one point "Edge" at the typed position, both as the shown
+    // plan and as plan 1 of the list, and one POI there.
+    void typeEverywhere() {
+        const TypedPosition& c = GetParam();
+        for (form::StringGrid* grid : {&fm.gridPlan, &fm.plans.store(0)}) {
+            grid->setCell(0, 1, "Edge");
+            grid->setCell(1, 1, c.latitude);
+            grid->setCell(2, 1, c.longitude);
+        }
+        fm.plans.planPointCount = 1;
+        fm.gridPlanName.setCell(0, 1, "Walk");
+        fm.plans.planInfos[0].setTitle("Walk");
+        fm.plans.planInfos[0].pointCount = 1;
+        fm.plans.planCount = 1;
+        fm.gridPoi.setCell(0, 1, "2020/06/01 12:00:00");
+        fm.gridPoi.setCell(1, 1, c.latitude);
+        fm.gridPoi.setCell(2, 1, c.longitude);
+        fm.gridPoi.setCell(3, 1, "3");
+        fm.pois.poiCount = 1;
+    }
+};
+
+// Nothing an encoder writes is refused by the checks of the files it goes to.
+TEST_P(TypedPositions, AreEncodedOnlyWhereTheChecksTakeThem) {
+    const TypedPosition& c = GetParam();
+    typeEverywhere();
+    const std::string offTheGlobe = "has a position off the globe: \"" + std::string(c.latitude) +
+                                    "\", \"" + c.longitude + "\"";
+    struct Encoder {
+        std::string row;  // how its errors name the row
+        std::function<EncodeResult()> encode;
+        std::function<std::string(std::uint32_t length)> check;  // of what it wrote
+    };
+    const auto held = [this](std::size_t at, std::uint32_t length) {
+        return std::span<const std::uint8_t>(fm.process.DeviceBuffer).subspan(at, length);
+    };
+    const std::vector<Encoder> encoders = {
+        {"Point 1 (\"Edge\") ", [this] { return fm.encodePlanImageV1(); },
+         [&](std::uint32_t length) { return planImageFault(held(0, length)); }},
+        {"Walk: Point 1 (\"Edge\") ", [this] { return fm.encodePlanImageV2(); },
+         [&](std::uint32_t length) { return planImageFault(held(0, length)); }},
+        {"POI 1 ", [this] { return fm.encodePoiRecords(); },
+         [&](std::uint32_t length) { return poiRecordsFault(held(0, length)); }},
+        // The directory's records start at 4096.
+        {"POI 1 ", [this] { return fm.encodePoiDirectory(); },
+         [&](std::uint32_t length) { return poiRecordsFault(held(4096, length)); }},
+    };
+    for (const Encoder& encoder : encoders) {
+        const EncodeResult result = encoder.encode();
+        if (c.onTheGlobe) {
+            ASSERT_TRUE(result.ok()) << encoder.row << result.error;
+            EXPECT_EQ(encoder.check(result.length), "") << encoder.row;
+        } else {
+            EXPECT_EQ(result.error.rfind(encoder.row + offTheGlobe + " (", 0), 0u) << result.error;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedPositions,
+    ::testing::Values(TypedPosition{"TheCorners", "90", "-180", true},
+                      TypedPosition{"JustBeyondTheCornersTruncatedOntoThem", "-90.000009",
+                                    "180.000009", true},
+                      TypedPosition{"LatitudeBeyondThePole", "95", "8.2", false},
+                      TypedPosition{"LatitudeOneStepBeyond", "-90.00001", "0", false},
+                      TypedPosition{"LongitudeBeyondTheDateLine", "47", "180.00001", false},
+                      TypedPosition{"TooLargeToStore", "50000", "8", false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(PlanImageCheck, ImagesTheDeviceWritesAreSound) {
     for (const int format : {1, 2}) {
@@ -183,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return image;
                                  },
                                  "it is not a plan image (its first word is 0x1234)"},
-                      DamageCase{"RandomBytes", [] { return randomBytes(0x20000, 7); }, ""},
+                      DamageCase{"RandomBytes", [] { return randomBytes<Bytes>(0x20000, 7); }, ""},
                       DamageCase{"SinglePlanCut",
                                  [] {
                                      Bytes image = singlePlanImage();
@@ -289,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "POI 2 lacks the altitude mark of the records before it"},
                       DamageCase{"RandomBytes",
                                  [] {
-                                     Bytes records = randomBytes(800, 9);
+                                     Bytes records = randomBytes<Bytes>(800, 9);
                                      records[0] = 100;  // not an erased first record
                                      return records;
                                  },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -209,6 +210,27 @@ TEST_F(UsbTransferTest, UploadsEraseEachBlockOnceAndComeBackEqual) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
     EXPECT_TRUE(
         std::equal(planImage.begin(), planImage.end(), bridge.flash.bytes().begin() + 0x320000));
+}
+
+TEST_F(UsbTransferTest, APositionOffTheGlobeTypedIntoACellNeverReachesTheDevice) {
+    connectFlashLink();
+    fm.btnLoadPlan.click();
+    fm.btnLoadPOI.click();
+    const std::vector<std::uint8_t> before(bridge.flash.bytes().begin(),
+                                           bridge.flash.bytes().end());
+    fm.gridPoi.setCell(1, 1, "95");
+    fm.plans.store(0).setCell(2, 1, "-181.5");
+    bridge.calls.clear();
+    fm.btnStorePoi.click();
+    fm.btnStorePlan.click();
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("POI 1 has a position off the globe: \"95\", \"", 0), 0u) << texts[0];
+    EXPECT_NE(texts[1].find(") has a position off the globe: \""), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("\"-181.5\""), std::string::npos) << texts[1];
+    EXPECT_EQ(callsStartingWith("erase"), std::vector<std::string>{});
+    EXPECT_EQ(callsStartingWith("write"), std::vector<std::string>{});
+    EXPECT_TRUE(std::ranges::equal(bridge.flash.bytes(), before));
 }
 
 struct FailedUploadCase {
