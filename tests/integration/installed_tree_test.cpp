@@ -16,6 +16,15 @@ namespace {
 using testing_support::RunningEmulator;
 using testing_support::TempDir;
 
+// An emulated device reached over USB only.
+sim::EmulatorOptions usbOnly(const std::string& deviceDir) {
+    sim::EmulatorOptions options;
+    options.deviceDir = deviceDir;
+    options.drive = false;
+    options.serial = false;
+    return options;
+}
+
 int run(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -38,10 +47,7 @@ TEST(InstalledTreeTest, TheInstalledProgramsFindTheirFoldersAndReachTheDevice) {
         EXPECT_TRUE(std::filesystem::exists(prefix / path)) << path;
     }
 
-    sim::EmulatorOptions options;
-    options.deviceDir = dir.file("devices");
-    options.drive = false;
-    options.serial = false;
+    const sim::EmulatorOptions options = usbOnly(dir.file("devices"));
     RunningEmulator emulator(options);
     const std::string gpx = dir.file("tracks.gpx");
     ASSERT_EQ(
@@ -59,10 +65,7 @@ TEST(InstalledTreeTest, AToolCopiedAloneSaysWhatIsMissing) {
     TempDir dir;
     const std::string tool = dir.file("tramor");
     std::filesystem::copy_file(TRAMOR_BUILD_DIR "/bin/tramor", tool);
-    sim::EmulatorOptions options;
-    options.deviceDir = dir.file("devices");
-    options.drive = false;
-    options.serial = false;
+    const sim::EmulatorOptions options = usbOnly(dir.file("devices"));
     RunningEmulator emulator(options);
     const std::string said = dir.file("said.txt");
     EXPECT_EQ(run("TRAMOR_DEVICE_DIR='" + options.deviceDir + "' '" + tool + "' download pois '" +
