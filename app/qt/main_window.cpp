@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
@@ -19,10 +20,6 @@ namespace tramor::qt {
 namespace {
 
 constexpr const char* kGeometrySetting = "WindowGeometry";
-
-}  // namespace
-
-namespace {
 
 // The local files of a drag that the pages open; empty when it carries none.
 QStringList pageFiles(const QMimeData* data) {
@@ -78,7 +75,7 @@ void MainWindow::openFiles(const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) {
         files.push_back(path.toStdString());
-        if (opensOnAPage(path.toStdString())) {
+        if (opensOnAPage(path.toStdString()) && QFileInfo::exists(path)) {
             recent_.add(path);
         }
     }
