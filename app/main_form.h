@@ -171,7 +171,8 @@ class TfmMain : private tracks::TrackViewHooks {
     PageButtons shownPageButtons();
     // Asks before work held is thrown away; true when the user agrees.
     bool mayThrowAway(const std::string& question);
-    // Says in the status line what was just written, and where.
+    // Says in the status line what was just written, and where; the next
+    // transfer or file opened clears it.
     void tell(const std::string& text);
     // Shows a status picture with the hint that says what it means.
     void showStatus(form::StatusIcon& icon, const std::string& iconName);

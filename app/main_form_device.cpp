@@ -360,6 +360,7 @@ void TfmMain::uploadPoisDrive() {
 void TfmMain::runDeviceTransfer(const std::function<void()>& flash,
                                 const std::function<void()>& drive,
                                 const std::function<void()>& serial) {
+    tell("");
     const std::uint8_t kind = process.linkState & kLinkKind;
     if (kind != kDriveLink && kind != kFlashLink) {
         // The serial exchange goes on in the receive timer, which hides the bar at its end.

@@ -72,6 +72,8 @@ bool TfmMain::saved(const std::string& path, const std::string& error, int failu
 
 void TfmMain::tell(const std::string& text) {
     lblStatus.setCaption(text);
+    // The whole text, for when the line is too short to show it.
+    lblStatus.setHint(text);
 }
 
 bool TfmMain::writeDocument(const std::string& path, std::string_view content, int failureLine) {
@@ -190,6 +192,7 @@ void TfmMain::btnOpenTrackFileClick() {
 }
 
 void TfmMain::openTracksFrom(const std::string& path) {
+    tell("");
     openTrackFile(path);
     RebuildChartSeries();
 }
@@ -246,6 +249,7 @@ void TfmMain::btnOpenPlanClick() {
 }
 
 void TfmMain::openPlansFrom(const std::string& path) {
+    tell("");
     // Plans read from a file are kept there, unless they join changes not kept.
     const bool keptBefore = !plans.changedSinceKept();
     openPlanFile(path);
@@ -342,6 +346,7 @@ void TfmMain::btnOpenPoiClick() {
 }
 
 void TfmMain::openPoisFrom(const std::string& path) {
+    tell("");
     if (!readIntoDeviceBuffer(path) || !soundFile(files::checkPoiFile(path, heldDeviceData()))) {
         return;
     }

@@ -6,7 +6,8 @@ namespace tramor {
 
 namespace {
 
-constexpr int kTrackBarLeft = 300;
+// Right of the Track page's time zone box, which the bar would cover.
+constexpr int kTrackBarLeft = 460;
 constexpr int kTrackBarTop = 41;
 constexpr int kPageBarLeft = 689;
 constexpr int kPageBarTop = 6;

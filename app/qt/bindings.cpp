@@ -145,6 +145,29 @@ QWidget* makeProgressBar(form::ProgressBar& bar, QWidget* parent) {
     return widget;
 }
 
+// A label too narrow for its text shows it cut in the middle, so that both
+// ends of a long path stay readable.
+class ElidingLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setProperty(kFullTextProperty, text);
+        showElided();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        showElided();
+    }
+
+  private:
+    void showElided() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
+
+    QString full_;
+};
+
 // Owner-drawn cells keep their fill colour when their row is selected.
 class FilledCellDelegate : public QStyledItemDelegate {
   public:
@@ -297,8 +320,8 @@ QWidget* createBoundWidget(form::Control& control, QWidget* parent) {
         follow(*group, groupBox, [groupBox, group] { groupBox->setTitle(qs(group->caption())); });
         widget = groupBox;
     } else if (auto* label = dynamic_cast<form::Label*>(&control)) {
-        auto* text = new QLabel(parent);
-        follow(*label, text, [text, label] { text->setText(qs(label->caption())); });
+        auto* text = new ElidingLabel(parent);
+        follow(*label, text, [text, label] { text->setFullText(qs(label->caption())); });
         widget = text;
     } else if (auto* edit = dynamic_cast<form::Edit*>(&control)) {
         widget = makeEdit(*edit, parent);

@@ -14,6 +14,9 @@
 
 namespace tramor::qt {
 
+// The property of a label that holds its whole text when it shows it cut.
+inline constexpr const char* kFullTextProperty = "tramorFullText";
+
 // The widget property that holds the text of a control's keyboard shortcut.
 inline constexpr const char* kShortcutProperty = "tramorShortcut";
 

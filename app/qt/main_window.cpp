@@ -83,7 +83,10 @@ void MainWindow::openFiles(const QStringList& paths) {
 }
 
 void MainWindow::addRecentFiles(QMenu& menu) {
-    QMenu* recent = menu.addMenu(tr("Recent files"));
+    // Above the last item, Exit.
+    const QList<QAction*> items = menu.actions();
+    QMenu* recent = new QMenu(tr("Recent files"), &menu);
+    menu.insertMenu(items.isEmpty() ? nullptr : items.last(), recent);
     const QStringList files = recent_.list();
     recent->setEnabled(!files.isEmpty());
     for (const QString& file : files) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -74,6 +75,24 @@ TEST_F(WindowFilesTest, ADroppedTrackFileOpensOnTheTrackPageAndIsRecent) {
 
     dir.write("notes.txt", "x");
     EXPECT_FALSE(drop({QString::fromStdString(dir.file("notes.txt"))}));
+}
+
+// A long path keeps both its ends in the status line, and the whole of it in
+// the tooltip; opening the next file clears what the line said.
+TEST_F(WindowFilesTest, TheStatusLineKeepsBothEndsOfALongPath) {
+    const std::string folder(120, 'f');
+    std::filesystem::create_directories(dir.file(folder));
+    const std::string gpx = savedTracks(folder + "/ride.gpx");
+    auto* status = qobject_cast<QLabel*>(window().widgetFor("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    const QString said = QString::fromStdString("Saved " + gpx);
+    EXPECT_EQ(status->toolTip(), said);
+    EXPECT_LT(status->text().size(), said.size());
+    EXPECT_TRUE(status->text().startsWith("Saved /"));
+    EXPECT_TRUE(status->text().endsWith("/ride.gpx"));
+
+    openOnTheirPages(fm, {gpx});
+    EXPECT_TRUE(status->text().isEmpty());
 }
 
 TEST_F(WindowFilesTest, FilesOfEachKindOpenOnTheirPage) {

@@ -12,6 +12,7 @@
 
 #include "form/doubles/memory_settings.h"
 #include "gui_support.h"
+#include "qt/bindings.h"
 #include "qt/main_window.h"
 #include "testing/form_harness.h"
 
@@ -33,7 +34,9 @@ int neededWidth(QWidget& widget) {
     }
     if (auto* label = qobject_cast<QLabel*>(&widget);
         label != nullptr && label->pixmap().isNull()) {
-        return metrics.horizontalAdvance(label->text());
+        // A label cuts a text that does not fit; its whole text is what must fit.
+        const QVariant full = label->property(kFullTextProperty);
+        return metrics.horizontalAdvance(full.isValid() ? full.toString() : label->text());
     }
     return 0;
 }

@@ -158,7 +158,7 @@ TEST_F(SerialLinkTest, APortThatCannotBeOpenedIsReportedLikeNoPort) {
 TEST_F(SerialLinkTest, TheAcknowledgedReplyStartsTheDownloadAfterNoiseAndFalseStarts) {
     fm.btnDownloadFrTramor.click();
     EXPECT_EQ(fm.pbarLoading.position(), 4);
-    EXPECT_EQ(fm.pbarLoading.left(), 300);
+    EXPECT_EQ(fm.pbarLoading.left(), 460);
     EXPECT_FALSE(fm.btnStorePoi.enabled());
     // Noise, then a "$" whose line holds another "$": that one is data, not a start.
     port.feed("\x01xz$PO$M200,9999*\r\n");
