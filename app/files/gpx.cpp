@@ -73,19 +73,10 @@ std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
         return std::nullopt;
     }
     const auto secondsValue = form::parseCellNumber(text.substr(0, zone), ".");
-    if (*year < 1 || *year > 9999 || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 ||
-        !secondsValue || *secondsValue < 0 || *secondsValue >= 61) {
+    if (!secondsValue || *year < 1 || *year > 9999) {
         return std::nullopt;
     }
-    const year_month_day date{std::chrono::year(*year),
-                              std::chrono::month(static_cast<unsigned>(*month)),
-                              std::chrono::day(static_cast<unsigned>(*day))};
-    if (!date.ok()) {
-        return std::nullopt;
-    }
-    // Seconds that round to 60 carry into the next minute.
-    return sys_days(date) + hours(*hour) + minutes(*minute) +
-           seconds(static_cast<long long>(std::llround(*secondsValue)));
+    return tracks::calendarTime(*year, *month, *day, *hour, *minute, *secondsValue);
 }
 
 // Why a held point with a time and a position cannot be written as GPX;

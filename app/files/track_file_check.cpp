@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "form/number_text.h"
 #include "form/utf.h"
 #include "tracks/cell_format.h"
 
@@ -40,23 +39,10 @@ struct Outcome {
     std::vector<std::string> dropped;
 };
 
-// A time cell such as "2011/5/3  8:5:0" with its fields in their ranges.
-bool isPointTime(std::string_view text) {
-    if (!tracks::parsePointTime(text)) {
-        return false;
-    }
-    // The clock follows the first blank after the date.
-    std::string_view clock = text.substr(text.find(' ', text.find_first_not_of(' ')));
-    const int hour = form::takeWholeNumber(clock, ':').value_or(-1);
-    const int minute = form::takeWholeNumber(clock, ':').value_or(-1);
-    const int second = form::takeWholeNumber(clock, '\0').value_or(-1);
-    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
-}
-
 // Why a row's time, latitude, longitude or altitude is no value; "" when
 // they are values.
 std::string rowFault(const tracks::TrackRow& row) {
-    if (!isPointTime(row[0])) {
+    if (!tracks::parsePointTime(row[0])) {
         return "the time \"" + row[0] + "\" is not a date and time";
     }
     std::string fault = outOfRange("latitude", row[1], kMaxLatitude, kEitherSeparator);

@@ -1,6 +1,7 @@
 #include "tracks/cell_format.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "form/number_text.h"
 
@@ -35,6 +36,24 @@ std::string formatPointTime(std::chrono::sys_seconds time) {
                            clock.minutes().count(), static_cast<long>(clock.seconds().count()));
 }
 
+std::optional<std::chrono::sys_seconds> calendarTime(int year, int month, int day, int hour,
+                                                     int minute, double second) {
+    using namespace std::chrono;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || !(second >= 0 && second < 61)) {
+        return std::nullopt;
+    }
+    const year_month_day date{std::chrono::year(year),
+                              std::chrono::month(static_cast<unsigned>(month)),
+                              std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    // Seconds that round to 60 carry into the next minute.
+    return sys_days(date) + hours(hour) + minutes(minute) +
+           seconds(static_cast<long long>(std::llround(second)));
+}
+
 std::optional<std::chrono::sys_seconds> parsePointTime(std::string_view text) {
     using namespace std::chrono;
     const auto year = form::takeWholeNumber(text, '/');
@@ -46,13 +65,7 @@ std::optional<std::chrono::sys_seconds> parsePointTime(std::string_view text) {
     if (!year || !month || !day || !hour || !minute || !second) {
         return std::nullopt;
     }
-    const year_month_day date{std::chrono::year(*year),
-                              std::chrono::month(static_cast<unsigned>(*month)),
-                              std::chrono::day(static_cast<unsigned>(*day))};
-    if (!date.ok()) {
-        return std::nullopt;
-    }
-    return sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second);
+    return calendarTime(*year, *month, *day, *hour, *minute, *second);
 }
 
 std::string shiftPointTime(std::string_view text, int hours) {

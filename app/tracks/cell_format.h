@@ -17,6 +17,12 @@ std::string formatPointTime(std::chrono::sys_seconds time);
 // The time cell of a point that has no time.
 inline constexpr std::string_view kNoPointTime = "2012/1/1 0:0:0";
 
+// The instant of a date and clock time whose fields are all in range (a real
+// calendar day, hours 0 to 23, minutes 0 to 59, seconds 0 to below 61, rounded
+// to whole ones); empty otherwise.
+std::optional<std::chrono::sys_seconds> calendarTime(int year, int month, int day, int hour,
+                                                     int minute, double second);
+
 // A time cell ("2011/5/3  8:5:0", one or more blanks between date and time)
 // as a time; empty when the cell is no date and time.
 std::optional<std::chrono::sys_seconds> parsePointTime(std::string_view text);
