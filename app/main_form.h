@@ -500,6 +500,7 @@ class TfmMain : private tracks::TrackViewHooks {
     // were neither uploaded nor saved.
     bool mayReplacePlans();
     void openPlanFile(const std::string& path);
+    void openPoiXml(const std::string& path);
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;
     tracks::Units units() const;

@@ -1,10 +1,12 @@
 // The file buttons of the Track, Plan and POI pages.
+#include <chrono>
 #include <filesystem>
 
 #include "files/file_io.h"
 #include "files/gpx.h"
 #include "files/kml.h"
 #include "files/native_files.h"
+#include "files/plans_and_pois.h"
 #include "files/xml_text.h"
 #include "main_form.h"
 
@@ -16,12 +18,14 @@ const form::FileDialogOptions kSaveTrackDialog{"KML Files|*.kml|Track Files|*.tr
                                                "kml", "", ""};
 const form::FileDialogOptions kOpenTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
                                                "", "", "*.kml;*.trk;*.gpx"};
-const form::FileDialogOptions kSavePlanDialog{"Route Plan|*.rte|KML Files|*.kml|", "rte", "", ""};
-const form::FileDialogOptions kOpenPlanDialog{"Route Plan|*.rte|KML Files|*.kml", "", "",
-                                              "*.rte;*.kml;"};
-const form::FileDialogOptions kSavePoiDialog{"Point of Interest|*.wpt|KML Files|*.kml", "wpt", "",
-                                             ""};
-const form::FileDialogOptions kOpenPoiDialog{"Point of Interest|*.wpt", "", "", ""};
+const form::FileDialogOptions kSavePlanDialog{
+    "Route Plan|*.rte|KML Files|*.kml|GPX Files|*.gpx", "rte", "", ""};
+const form::FileDialogOptions kOpenPlanDialog{"Route Plan|*.rte|KML Files|*.kml|GPX Files|*.gpx",
+                                              "", "", "*.rte;*.kml;*.gpx"};
+const form::FileDialogOptions kSavePoiDialog{
+    "Point of Interest|*.wpt|KML Files|*.kml|GPX Files|*.gpx", "wpt", "", ""};
+const form::FileDialogOptions kOpenPoiDialog{
+    "Point of Interest|*.wpt|KML Files|*.kml|GPX Files|*.gpx", "", "", "*.wpt;*.kml;*.gpx"};
 
 bool isKml(const std::string& path) {
     return files::sameExtension("kml", files::extensionOf(path)) == 0;
@@ -29,6 +33,10 @@ bool isKml(const std::string& path) {
 
 bool isGpx(const std::string& path) {
     return files::sameExtension("gpx", files::extensionOf(path)) == 0;
+}
+
+std::chrono::sys_seconds now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
 }  // namespace
@@ -102,10 +110,15 @@ void TfmMain::btnSaveTrackFileClick() {
         return;
     }
     if (isKml(*path)) {
-        writeXml(*path,
-                 files::trackKml(*path, trackWorkspace, gridTrackName, process.decimalSeparator,
-                                 pushpinHost()),
-                 107);
+        std::string conversionError;
+        const pugi::xml_document kml =
+            files::trackKml(*path, trackWorkspace, gridTrackName, process.decimalSeparator,
+                            process.timeZoneHours, pushpinHost(), conversionError);
+        if (!conversionError.empty()) {
+            dialogs.messageBox(conversionError, fmMain.caption(), form::MessageButtons::Ok);
+        } else {
+            writeXml(*path, kml, 107);
+        }
     } else if (isGpx(*path)) {
         std::string conversionError;
         const std::string error = files::writeFileAtomically(*path, [&](std::ostream& out) {
@@ -129,7 +142,7 @@ void TfmMain::openTrackFile(const std::string& path) {
         files::ReadStatus status = files::parseXmlFile(path, document);
         files::TrackSet set;
         if (status.ok() && isKml(path)) {
-            auto read = files::readTrackKml(path, document);
+            auto read = files::readTrackKml(path, document, process.timeZoneHours);
             status = read.status;
             set = std::move(read.tracks);
         } else if (status.ok()) {
@@ -207,11 +220,21 @@ void TfmMain::btnSavePlanClick() {
     if (!path) {
         return;
     }
-    const bool written =
-        isKml(*path)
-            ? writeXml(*path, files::planKml(*path, plans, process.decimalSeparator, pushpinHost()),
-                       110)
-            : writeEncoded(*path, encoded.error, encoded.length);
+    bool written = false;
+    if (isKml(*path) || isGpx(*path)) {
+        std::string error;
+        const auto held = files::heldPlans(plans, process.decimalSeparator, error);
+        if (!error.empty()) {
+            dialogs.messageBox(error, fmMain.caption(), form::MessageButtons::Ok);
+            return;
+        }
+        written = writeXml(*path,
+                           isKml(*path) ? files::planKml(*path, held, pushpinHost())
+                                        : files::planGpx(held),
+                           110);
+    } else {
+        written = writeEncoded(*path, encoded.error, encoded.length);
+    }
     if (written) {
         plans.markKept();
     }
@@ -259,18 +282,25 @@ void TfmMain::openPlansFrom(const std::string& path) {
 }
 
 void TfmMain::openPlanFile(const std::string& path) {
-    if (isKml(path)) {
+    if (isKml(path) || isGpx(path)) {
         pugi::xml_document document;
         files::ReadStatus status = files::parseXmlFile(path, document);
-        const auto read =
-            status.ok() ? files::readPlanKml(path, document, records::kMaxPlans - plans.planCount)
-                        : files::PlanKmlRead{status, {}};
-        if (!read.status.ok()) {
-            showReadFailure(read.status);
+        files::PlanSet read(records::kMaxPlans - plans.planCount);
+        if (status.ok() && isKml(path)) {
+            auto kml = files::readPlanKml(path, document, read.room);
+            status = kml.status;
+            read = std::move(kml.plans);
+        } else if (status.ok()) {
+            auto gpx = files::readPlanGpx(path, document, read.room);
+            status = gpx.status;
+            read = std::move(gpx.plans);
+        }
+        if (!status.ok()) {
+            showReadFailure(status);
             return;
         }
         addStagedPlans(read.plans);
-        noticeIfAny(files::planKmlLeftOutMessage(read, path));
+        noticeIfAny(files::planSetMessage(read, path));
         if (plans.planCount == 0) {
             showFileMessage(109, path + " holds no plan.");
             return;
@@ -325,15 +355,18 @@ void TfmMain::btnSavePoiClick() {
     if (!path) {
         return;
     }
-    if (isKml(*path)) {
+    if (isKml(*path) || isGpx(*path)) {
         std::string error;
-        const pugi::xml_document kml =
-            files::poiKml(*path, gridPoi, process.decimalSeparator, iconHosts.international, error);
+        const auto held =
+            files::heldPois(gridPoi, process.decimalSeparator, shownTimeZoneHours(), error);
         if (!error.empty()) {
             dialogs.messageBox(error, fmMain.caption(), form::MessageButtons::Ok);
             return;
         }
-        writeXml(*path, kml, 110);
+        writeXml(*path,
+                 isKml(*path) ? files::poiKml(*path, held, iconHosts.international)
+                              : files::poiGpx(held),
+                 110);
         return;
     }
     writeEncoded(*path, encoded.error, encoded.length);
@@ -347,6 +380,10 @@ void TfmMain::btnOpenPoiClick() {
 
 void TfmMain::openPoisFrom(const std::string& path) {
     tell("");
+    if (isKml(path) || isGpx(path)) {
+        openPoiXml(path);
+        return;
+    }
     if (!readIntoDeviceBuffer(path) || !soundFile(files::checkPoiFile(path, heldDeviceData()))) {
         return;
     }
@@ -355,6 +392,28 @@ void TfmMain::openPoisFrom(const std::string& path) {
         btnStorePoi.setEnabled(true);
         decodePoiRecords();
     }
+}
+
+void TfmMain::openPoiXml(const std::string& path) {
+    pugi::xml_document document;
+    files::ReadStatus status = files::parseXmlFile(path, document);
+    files::PoiSet read;
+    if (status.ok() && isKml(path)) {
+        auto kml = files::readPoiKml(path, document, shownTimeZoneHours(), now());
+        status = kml.status;
+        read = std::move(kml.pois);
+    } else if (status.ok()) {
+        auto gpx = files::readPoiGpx(path, document, shownTimeZoneHours(), now());
+        status = gpx.status;
+        read = std::move(gpx.pois);
+    }
+    if (!status.ok()) {
+        showReadFailure(status);
+        return;
+    }
+    pois.replaceRows(read.rows, read.withAltitude);
+    noticeIfAny(files::poiSetMessage(read, path));
+    poiEditor.DrawPois();
 }
 
 }  // namespace tramor

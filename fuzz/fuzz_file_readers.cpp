@@ -1,4 +1,5 @@
-// Any bytes as a track file, a KML file (tracks and plans) and a GPX file.
+// Any bytes as a track file, and as KML and GPX files of tracks, plans and POIs.
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -12,9 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tramor::files::parseTrackFile("fuzz.trk", content);
     pugi::xml_document document;
     if (tramor::files::parseXml("fuzz.xml", content, document).ok()) {
-        tramor::files::readTrackKml("fuzz.kml", document);
+        const std::chrono::sys_seconds readAt{};
+        tramor::files::readTrackKml("fuzz.kml", document, 8);
         tramor::files::readPlanKml("fuzz.kml", document, 50);
+        tramor::files::readPoiKml("fuzz.kml", document, 8, readAt);
         tramor::files::readTrackGpx("fuzz.gpx", document, 8);
+        tramor::files::readPlanGpx("fuzz.gpx", document, 50);
+        tramor::files::readPoiGpx("fuzz.gpx", document, 8, readAt);
     }
     return 0;
 }

@@ -38,9 +38,10 @@ constexpr const char* kUsage =
     "convert: converts tracks, route plans and POIs between the file formats of the\n"
     "Tramor companion, choosing the formats by the files' extensions:\n"
     "  tracks  .trk, .kml, .gpx    -> .trk, .kml, .gpx\n"
-    "  plans   .rte, .kml          -> .rte, .kml\n"
-    "  POIs    .wpt                -> .wpt, .kml\n"
-    "A .kml input holds tracks unless OUT is a .rte file.\n"
+    "  plans   .rte, .kml, .gpx    -> .rte, .kml, .gpx\n"
+    "  POIs    .wpt, .kml, .gpx    -> .wpt, .kml, .gpx\n"
+    "A .kml or .gpx input holds tracks unless OUT is a .rte file (its lines or\n"
+    "routes become plans) or a .wpt file (its points or waypoints become POIs).\n"
     "\n"
     "download: reads the tracks, plans or POIs of the attached device and saves\n"
     "them to OUT, any file that convert writes.\n"
@@ -179,7 +180,7 @@ std::optional<Kind> kindOf(const Options& options) {
         return std::nullopt;
     if (hasExtension(options.out, "rte") || hasExtension(options.in, "rte"))
         return Kind::Plans;
-    if (hasExtension(options.in, "wpt"))
+    if (hasExtension(options.out, "wpt") || hasExtension(options.in, "wpt"))
         return Kind::Pois;
     return Kind::Tracks;
 }
@@ -399,8 +400,8 @@ struct KindFiles {
 
 const KindFiles& filesOf(Kind kind) {
     static const KindFiles tracks{"tracks", {"trk", "kml", "gpx"}, {"trk", "kml", "gpx"}};
-    static const KindFiles plans{"plans", {"rte", "kml"}, {"rte", "kml"}};
-    static const KindFiles pois{"POIs", {"wpt"}, {"wpt", "kml"}};
+    static const KindFiles plans{"plans", {"rte", "kml", "gpx"}, {"rte", "kml", "gpx"}};
+    static const KindFiles pois{"POIs", {"wpt", "kml", "gpx"}, {"wpt", "kml", "gpx"}};
     switch (kind) {
         case Kind::Tracks:
             return tracks;

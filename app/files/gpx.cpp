@@ -1,12 +1,11 @@
 #include "files/gpx.h"
 
-#include <charconv>
-#include <chrono>
 #include <cmath>
 
+#include "files/held_tracks.h"
 #include "files/xml_text.h"
+#include "files/xml_time.h"
 #include "form/number_text.h"
-#include "tracks/cell_format.h"
 
 namespace tramor::files {
 
@@ -14,160 +13,242 @@ namespace {
 
 using namespace std::chrono;
 
-// A cell's number as an xsd:decimal: its own text with "." as the decimal
-// point when that is a plain decimal, otherwise the value with `decimals` places.
-std::string gpxDecimal(const std::string& cell, std::string_view separator, int decimals) {
-    std::string dotted = form::withDecimalPoint(cell, separator);
-    const bool plain = !dotted.empty() &&
-                       dotted.find_first_not_of("-.0123456789") == std::string::npos &&
-                       form::parseCellNumber(dotted, ".");
-    if (plain) {
-        return dotted;
-    }
-    return form::formatFixed(form::parseCellNumber(cell, separator).value_or(0), decimals, ".");
+constexpr const char* kGpxNamespace = "http://www.topografix.com/GPX/1/1";
+constexpr const char* kExtensionNamespace =
+    "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
+constexpr double kKmhPerMetrePerSecond = 3.6;
+
+std::string decimal(double value, int decimals) {
+    return form::formatFixed(value, decimals, ".");
 }
-
-void appendPadded(std::string& text, long long value, int width) {
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    static_cast<void>(error);
-    text.append(static_cast<std::size_t>(std::max<long>(width - (end - digits), 0)), '0');
-    text.append(digits, end);
-}
-
-// An xsd:dateTime in UTC, zero-padded as GPX 1.1 requires.
-std::string gpxTime(sys_seconds time) {
-    const sys_days day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{time - day};
-    std::string text;
-    text.reserve(20);
-    appendPadded(text, static_cast<int>(date.year()), 4);
-    text += '-';
-    appendPadded(text, static_cast<unsigned>(date.month()), 2);
-    text += '-';
-    appendPadded(text, static_cast<unsigned>(date.day()), 2);
-    text += 'T';
-    appendPadded(text, clock.hours().count(), 2);
-    text += ':';
-    appendPadded(text, clock.minutes().count(), 2);
-    text += ':';
-    appendPadded(text, clock.seconds().count(), 2);
-    text += 'Z';
-    return text;
-}
-
-// Reads "2011-05-03T08:05:59.6Z" (padded or not), the seconds rounded to whole
-// ones; empty when a part is not a number or out of its range (years 1 to 9999).
-std::optional<sys_seconds> gpxTimeValue(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
-        text.remove_prefix(1);
-    }
-    const auto year = form::takeWholeNumber(text, '-');
-    const auto month = form::takeWholeNumber(text, '-');
-    const auto day = form::takeWholeNumber(text, 'T');
-    const auto hour = form::takeWholeNumber(text, ':');
-    const auto minute = form::takeWholeNumber(text, ':');
-    const std::size_t zone = text.find('Z');
-    if (!year || !month || !day || !hour || !minute || zone == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto secondsValue = form::parseCellNumber(text.substr(0, zone), ".");
-    if (!secondsValue || *year < 1 || *year > 9999) {
-        return std::nullopt;
-    }
-    return tracks::calendarTime(*year, *month, *day, *hour, *minute, *secondsValue);
-}
-
-// Why a held point with a time and a position cannot be written as GPX;
-// empty when it can.
-std::string unwritable(const std::string& lat, const std::string& lng, const std::string& ele,
-                       sys_seconds utc, std::string_view separator) {
-    std::string wrong = outOfRange("latitude", lat, kMaxLatitude, separator);
-    if (wrong.empty()) {
-        wrong = outOfRange("longitude", lng, kMaxLongitude, separator);
-    }
-    if (wrong.empty()) {
-        wrong = outOfRange("elevation", ele, kMaxElevation, separator);
-    }
-    const int year = static_cast<int>(year_month_day{floor<days>(utc)}.year());
-    if (wrong.empty() && (year < 1 || year > 9999)) {
-        wrong = "the year " + std::to_string(year) + " is outside 1 to 9999";
-    }
-    return wrong;
-}
-
-struct TrackPoint {
-    double lat = 0;
-    double lng = 0;
-    std::optional<double> elevation;
-    std::optional<sys_seconds> time;
-};
-
-// Reads one "trkpt"; returns what is wrong with it, empty when it is sound.
-std::string readPoint(pugi::xml_node point, TrackPoint& read) {
-    const char* lat = point.attribute("lat").value();
-    const char* lng = point.attribute("lon").value();
-    std::string wrong = outOfRange("latitude", lat, kMaxLatitude);
-    if (wrong.empty()) {
-        wrong = outOfRange("longitude", lng, kMaxLongitude);
-    }
-    const pugi::xml_node ele = point.child("ele");
-    if (wrong.empty() && ele) {
-        wrong = outOfRange("elevation", ele.child_value(), kMaxElevation);
-    }
-    const pugi::xml_node time = point.child("time");
-    if (time) {
-        read.time = gpxTimeValue(time.child_value());
-        if (wrong.empty() && !read.time) {
-            wrong = "the time \"" + std::string(time.child_value()) + "\" is not a valid time";
-        }
-    }
-    if (!wrong.empty()) {
-        return wrong;
-    }
-    read.lat = *form::parseCellNumber(lat, ".");
-    read.lng = *form::parseCellNumber(lng, ".");
-    if (ele) {
-        read.elevation = form::parseCellNumber(ele.child_value(), ".");
-    }
-    return {};
-}
-
-// One "trkpt" element, filled anew for every point and printed by pugixml, so
-// a long track is written without holding its whole document.
-class PointElement {
-  public:
-    PointElement() {
-        point_ = document_.append_child("trkpt");
-        lat_ = point_.append_attribute("lat");
-        lon_ = point_.append_attribute("lon");
-        ele_ = point_.append_child("ele").append_child(pugi::node_pcdata);
-        time_ = point_.append_child("time");
-    }
-
-    void print(std::ostream& out, const std::string& lat, const std::string& lon,
-               const std::string& ele, sys_seconds time, std::string_view separator) {
-        lat_.set_value(gpxDecimal(lat, separator, 5).c_str());
-        lon_.set_value(gpxDecimal(lon, separator, 5).c_str());
-        ele_.set_value(gpxDecimal(ele, separator, 1).c_str());
-        time_.text().set(gpxTime(time).c_str());
-        point_.print(out, "  ", pugi::format_default, pugi::encoding_utf8, 3);
-    }
-
-  private:
-    pugi::xml_document document_;
-    pugi::xml_node point_;
-    pugi::xml_attribute lat_;
-    pugi::xml_attribute lon_;
-    pugi::xml_node ele_;
-    pugi::xml_node time_;
-};
 
 void printName(std::ostream& out, const std::string& name, unsigned depth) {
     pugi::xml_document document;
     document.append_child("name").text().set(xmlSafeText(name).c_str());
     document.first_child().print(out, "  ", pugi::format_default, pugi::encoding_utf8, depth);
+}
+
+// Prints the tracks as they are handed over: a long track is written without
+// holding its document.
+class GpxTrackWriter : public HeldTrackWriter {
+  public:
+    explicit GpxTrackWriter(std::ostream& out) : out_(out) {}
+
+    void beginTrack(const tracks::TrackInfo& info) override {
+        out_ << "  <trk>\n";
+        printName(out_, info.nameUtf8(), 2);
+        out_ << "    <trkseg>\n";
+    }
+
+    void point(const FilePoint& point) override {
+        out_ << "      <trkpt lat=\"" << decimal(point.latitude, 5) << "\" lon=\""
+             << decimal(point.longitude, 5) << "\">\n";
+        if (point.elevation) {
+            out_ << "        <ele>" << decimal(*point.elevation, 1) << "</ele>\n";
+        }
+        if (point.time) {
+            out_ << "        <time>" << xmlDateTimeText(*point.time) << "</time>\n";
+        }
+        const bool heartRate = point.heartRate && *point.heartRate >= 1 && *point.heartRate < 256;
+        const bool speed = point.speedKmh && *point.speedKmh >= 0;
+        if (!heartRate && !speed) {
+            out_ << "      </trkpt>\n";
+            return;
+        }
+        out_ << "        <extensions>\n"
+                "          <gpxtpx:TrackPointExtension>\n";
+        if (heartRate) {
+            out_ << "            <gpxtpx:hr>" << std::lround(*point.heartRate) << "</gpxtpx:hr>\n";
+        }
+        if (speed) {
+            out_ << "            <gpxtpx:speed>"
+                 << form::formatRounded(*point.speedKmh / kKmhPerMetrePerSecond, 3, ".")
+                 << "</gpxtpx:speed>\n";
+        }
+        out_ << "          </gpxtpx:TrackPointExtension>\n"
+                "        </extensions>\n"
+                "      </trkpt>\n";
+    }
+
+    void endTrack() override {
+        out_ << "    </trkseg>\n"
+                "  </trk>\n";
+    }
+
+  private:
+    std::ostream& out_;
+};
+
+pugi::xml_node startGpx(pugi::xml_document& doc) {
+    auto declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    auto gpx = doc.append_child("gpx");
+    gpx.append_attribute("xmlns") = kGpxNamespace;
+    gpx.append_attribute("version") = "1.1";
+    gpx.append_attribute("creator") = "Tramor";
+    gpx.append_child("metadata").append_child("name").text().set("Tramor");
+    return gpx;
+}
+
+pugi::xml_node addPosition(pugi::xml_node parent, const char* name, double lat, double lng) {
+    auto node = parent.append_child(name);
+    node.append_attribute("lat") = decimal(lat, 5).c_str();
+    node.append_attribute("lon") = decimal(lng, 5).c_str();
+    return node;
+}
+
+void addText(pugi::xml_node parent, const char* name, const std::string& text) {
+    parent.append_child(name).text().set(xmlSafeText(text).c_str());
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    return first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// An element's name without its namespace prefix.
+std::string_view localName(pugi::xml_node node) {
+    const std::string_view name = node.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Reads a number a point may carry; "" when it is sound (or absent),
+// otherwise why not.
+std::string optionalValue(pugi::xml_node node, const char* what, double limit,
+                          std::optional<double>& value) {
+    const std::string_view text = trimmed(node.child_value());
+    if (!node || text.empty()) {
+        return {};
+    }
+    if (std::string wrong = outOfRange(what, text, limit); !wrong.empty()) {
+        return wrong;
+    }
+    value = form::parseCellNumber(text, ".");
+    return {};
+}
+
+// Heart rate and speed from the extensions other programs write: Garmin's
+// TrackPointExtension v1 and v2 (hr, speed), Cluetrust's gpxdata (hr,
+// speed) and a plain "heartrate", whatever their prefixes.
+std::string readExtensions(pugi::xml_node extensions, FilePoint& point) {
+    for (pugi::xml_node node = extensions.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) {
+            continue;
+        }
+        const std::string_view name = localName(node);
+        std::string wrong;
+        if (name == "hr" || name == "heartrate") {
+            wrong = optionalValue(node, "heart rate", 1000, point.heartRate);
+        } else if (name == "speed") {
+            std::optional<double> metresPerSecond;
+            wrong = optionalValue(node, "speed", 1e6, metresPerSecond);
+            if (metresPerSecond) {
+                point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
+            }
+        } else {
+            wrong = readExtensions(node, point);
+        }
+        if (!wrong.empty()) {
+            return wrong;
+        }
+    }
+    return {};
+}
+
+// Reads the position, elevation and time of a "trkpt", "rtept" or "wpt";
+// returns what is wrong with it, empty when it is sound.
+std::string readPoint(pugi::xml_node node, FilePoint& point) {
+    const char* lat = node.attribute("lat").value();
+    const char* lng = node.attribute("lon").value();
+    std::string wrong = outOfRange("latitude", lat, kMaxLatitude);
+    if (wrong.empty()) {
+        wrong = outOfRange("longitude", lng, kMaxLongitude);
+    }
+    if (wrong.empty()) {
+        wrong = optionalValue(node.child("ele"), "elevation", kMaxElevation, point.elevation);
+    }
+    const std::string_view time = trimmed(node.child("time").child_value());
+    if (wrong.empty() && !time.empty()) {
+        point.time = xmlDateTime(time);
+        if (!point.time) {
+            wrong = "the time \"" + std::string(time) + "\" is not a valid time";
+        }
+    }
+    if (!wrong.empty()) {
+        return wrong;
+    }
+    point.latitude = *form::parseCellNumber(lat, ".");
+    point.longitude = *form::parseCellNumber(lng, ".");
+    return {};
+}
+
+std::string readTrackPoint(pugi::xml_node node, FilePoint& point) {
+    std::string wrong = readPoint(node, point);
+    if (wrong.empty()) {
+        std::optional<double> metresPerSecond;
+        wrong = optionalValue(node.child("speed"), "speed", 1e6, metresPerSecond);
+        if (metresPerSecond) {
+            point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
+        }
+    }
+    if (wrong.empty()) {
+        wrong = readExtensions(node.child("extensions"), point);
+    }
+    return wrong;
+}
+
+ReadStatus damaged(const std::string& path, pugi::xml_node node, const std::string& what,
+                   const std::string& wrong) {
+    return {ReadStatus::Kind::Damaged, placeOf(path, node) + ": " + what + ": " + wrong + "."};
+}
+
+std::string nameOf(pugi::xml_node node) { return std::string(trimmed(node.child_value("name"))); }
+
+template <typename Visit>
+void forEachTrackPoint(pugi::xml_node trk, Visit visit) {
+    for (pugi::xml_node segment : trk.children("trkseg")) {
+        for (pugi::xml_node point : segment.children("trkpt")) {
+            visit(point);
+        }
+    }
+}
+
+// Reads the points of a route or track as plan points; the status tells the first bad one.
+ReadStatus readPlanPoints(const std::string& path, pugi::xml_node line, const char* pointName,
+                          std::vector<PlanPoint>& points) {
+    ReadStatus status;
+    const auto take = [&](pugi::xml_node node) {
+        FilePoint point;
+        if (!status.ok()) {
+            return;
+        }
+        if (const std::string wrong = readPoint(node, point); !wrong.empty()) {
+            status = damaged(path, node, "point " + std::to_string(points.size() + 1), wrong);
+            return;
+        }
+        points.push_back({nameOf(node), point.latitude, point.longitude});
+    };
+    if (std::string_view(pointName) == "rtept") {
+        for (pugi::xml_node node : line.children("rtept")) {
+            take(node);
+        }
+    } else {
+        forEachTrackPoint(line, take);
+    }
+    return status;
+}
+
+pugi::xml_node gpxRoot(const std::string& path, const pugi::xml_document& doc, ReadStatus& status) {
+    const pugi::xml_node root = doc.child("gpx");
+    if (!root) {
+        status = {ReadStatus::Kind::Unusable, path + " is not a GPX file."};
+    }
+    return root;
 }
 
 }  // namespace
@@ -176,114 +257,148 @@ std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store
                           const form::StringGrid& gridTrackName, std::string_view separator,
                           int timeZoneHours) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" "
-           "creator=\"Tramor\">\n"
+           "<gpx xmlns=\""
+        << kGpxNamespace << "\" xmlns:gpxtpx=\"" << kExtensionNamespace
+        << "\" version=\"1.1\" creator=\"Tramor\">\n"
            "  <metadata>\n";
     printName(out, "Tramor", 2);
     out << "  </metadata>\n";
-    PointElement point;
-    const auto& cells = store.trackStore;
-    for (int row = 1;
-         row <= static_cast<int>(tracks::kMaxTracks) && !gridTrackName.cell(0, row).empty();
-         ++row) {
-        const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(row - 1)];
-        out << "  <trk>\n";
-        printName(out, info.nameUtf8(), 2);
-        out << "    <trkseg>\n";
-        for (int r = info.firstRow; r < info.firstRow + info.pointCount; ++r) {
-            if (cells.cell(0, r).empty()) {
-                break;
-            }
-            const auto lat = form::parseCellNumber(cells.cell(1, r), separator);
-            const auto lng = form::parseCellNumber(cells.cell(2, r), separator);
-            const auto local = tracks::parsePointTime(cells.cell(0, r));
-            if (!lat || !lng || !local) {
-                return "Track \"" + info.nameUtf8() + "\", point " +
-                       std::to_string(r - info.firstRow + 1) + ": \"" + cells.cell(0, r) +
-                       "\", \"" + cells.cell(1, r) + "\", \"" + cells.cell(2, r) +
-                       "\" is not a time and position.";
-            }
-            if (*lat == 0 || *lng == 0) {
-                continue;
-            }
-            const sys_seconds utc = *local - hours(timeZoneHours);
-            const std::string wrong =
-                unwritable(cells.cell(1, r), cells.cell(2, r), cells.cell(3, r), utc, separator);
-            if (!wrong.empty()) {
-                return "Track \"" + info.nameUtf8() + "\", point " +
-                       std::to_string(r - info.firstRow + 1) + ": " + wrong + ".";
-            }
-            point.print(out, cells.cell(1, r), cells.cell(2, r), cells.cell(3, r), utc, separator);
-        }
-        out << "    </trkseg>\n"
-               "  </trk>\n";
-    }
+    GpxTrackWriter writer(out);
+    const std::string error =
+        writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
     out << "</gpx>\n";
-    return {};
+    return error;
+}
+
+pugi::xml_document planGpx(const std::vector<HeldPlan>& plans) {
+    pugi::xml_document doc;
+    pugi::xml_node gpx = startGpx(doc);
+    for (const HeldPlan& plan : plans) {
+        auto route = gpx.append_child("rte");
+        addText(route, "name", plan.title);
+        for (const PlanPoint& point : plan.points) {
+            addText(addPosition(route, "rtept", point.latitude, point.longitude), "name",
+                    point.name);
+        }
+    }
+    return doc;
+}
+
+pugi::xml_document poiGpx(const std::vector<FilePoi>& pois) {
+    pugi::xml_document doc;
+    pugi::xml_node gpx = startGpx(doc);
+    for (const FilePoi& poi : pois) {
+        auto waypoint = addPosition(gpx, "wpt", poi.latitude, poi.longitude);
+        if (poi.elevation) {
+            addText(waypoint, "ele", decimal(*poi.elevation, 1));
+        }
+        if (poi.time) {
+            addText(waypoint, "time", xmlDateTimeText(*poi.time));
+        }
+        addText(waypoint, "name", poi.name);
+        const int type = poi.type.value_or(kPlainPoiType);
+        if (type >= 0 && type < records::kPoiTypes) {
+            addText(waypoint, "sym", std::string(records::kPoiSymbolTitles[type]));
+        }
+        addText(waypoint, "type", std::to_string(type));
+    }
+    return doc;
 }
 
 TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc,
                           int timeZoneHours) {
     TrackGpxRead read;
-    const pugi::xml_node root = doc.child("gpx");
+    const pugi::xml_node root = gpxRoot(path, doc, read.status);
     if (!root) {
-        read.status = {ReadStatus::Kind::Unusable, path + " is not a GPX file."};
         return read;
     }
     TrackSet& set = read.tracks;
     std::size_t points = 0;
     for (pugi::xml_node trk : root.children("trk")) {
-        for ([[maybe_unused]] pugi::xml_node point : trk.child("trkseg").children("trkpt")) {
-            ++points;
-        }
+        forEachTrackPoint(trk, [&points](pugi::xml_node) { ++points; });
     }
     set.rows.reserve(std::min<std::size_t>(points, tracks::kTrackStoreRows));
     for (pugi::xml_node trk : root.children("trk")) {
-        const auto trackPoints = trk.child("trkseg").children("trkpt");
         if (set.tableFull() || set.full()) {
-            if (trackPoints.begin() != trackPoints.end()) {
-                ++set.leftOut.tracks;
-            }
+            bool hasPoints = false;
+            forEachTrackPoint(trk, [&hasPoints](pugi::xml_node) { hasPoints = true; });
+            set.leftOut.tracks += hasPoints ? 1 : 0;
             continue;
         }
-        const pugi::xml_node name = trk.child("name");
-        tracks::TrackInfo& info = set.startTrack(name ? name.child_value() : "");
-        std::optional<sys_seconds> first;
-        for (pugi::xml_node point : trackPoints) {
-            if (set.full()) {
-                ++set.leftOut.points;
-                continue;
+        set.startTrack(nameOf(trk));
+        const std::size_t firstRow = set.rows.size();
+        forEachTrackPoint(trk, [&](pugi::xml_node node) {
+            if (!read.status.ok()) {
+                return;
             }
-            TrackPoint value;
-            if (const std::string wrong = readPoint(point, value); !wrong.empty()) {
-                read.status = {ReadStatus::Kind::Damaged,
-                               placeOf(path, point) + ": track " +
-                                   std::to_string(set.trackCount + 1) + ", point " +
-                                   std::to_string(set.rows.size() - info.firstRow + 1) + ": " +
-                                   wrong + "."};
-                return read;
+            FilePoint point;
+            if (const std::string wrong = readTrackPoint(node, point); !wrong.empty()) {
+                read.status =
+                    damaged(path, node,
+                            "track " + std::to_string(set.trackCount + 1) + ", point " +
+                                std::to_string(set.rows.size() - firstRow + 1),
+                            wrong);
+                return;
             }
-            const auto& time = value.time;
-            std::string timeText(tracks::kNoPointTime);
-            if (time) {
-                if (!first) {
-                    first = time;
-                } else {
-                    info.durationSeconds = static_cast<std::uint32_t>(
-                        std::max<long long>((*time - *first).count(), 0));
-                }
-                timeText = tracks::formatPointTime(*time + hours(timeZoneHours));
-                timeText.erase(timeText.find("  "), 1);
-            }
-            set.rows.push_back({timeText, form::formatFixed(value.lat, 5, "."),
-                                form::formatFixed(value.lng, 5, "."),
-                                value.elevation ? form::formatFixed(*value.elevation, 1, ".") : "0",
-                                "0", "0"});
+            set.addPoint(point, timeZoneHours);
+        });
+        if (!read.status.ok()) {
+            return read;
         }
         set.endTrack();
     }
     if (set.trackCount == 0) {
         read.status = {ReadStatus::Kind::Unusable, path + " holds no track with points."};
+    }
+    return read;
+}
+
+PlanGpxRead readPlanGpx(const std::string& path, const pugi::xml_document& doc, int room) {
+    PlanGpxRead read{{}, PlanSet(room)};
+    const pugi::xml_node root = gpxRoot(path, doc, read.status);
+    if (!root) {
+        return read;
+    }
+    const bool routes = static_cast<bool>(root.child("rte"));
+    const char* lineName = routes ? "rte" : "trk";
+    for (pugi::xml_node line : root.children(lineName)) {
+        std::vector<PlanPoint> points;
+        read.status = readPlanPoints(path, line, routes ? "rtept" : "trkpt", points);
+        if (!read.status.ok()) {
+            return read;
+        }
+        read.plans.add(nameOf(line), points);
+    }
+    if (read.plans.plans.empty() && read.plans.plansLeftOut == 0) {
+        read.status = {ReadStatus::Kind::Unusable, path + " holds no route or track with points."};
+    }
+    return read;
+}
+
+PoiGpxRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, int timeZoneHours,
+                      sys_seconds readAt) {
+    PoiGpxRead read;
+    const pugi::xml_node root = gpxRoot(path, doc, read.status);
+    if (!root) {
+        return read;
+    }
+    int number = 0;
+    for (pugi::xml_node node : root.children("wpt")) {
+        ++number;
+        FilePoint point;
+        if (const std::string wrong = readPoint(node, point); !wrong.empty()) {
+            read.status = damaged(path, node, "waypoint " + std::to_string(number), wrong);
+            return read;
+        }
+        FilePoi poi{point.time, point.latitude, point.longitude, point.elevation, {}, nameOf(node)};
+        poi.type = poiTypeNamed(trimmed(node.child_value("type")));
+        if (!poi.type) {
+            poi.type = poiTypeNamed(trimmed(node.child_value("sym")));
+        }
+        read.pois.add(poi, timeZoneHours, readAt);
+    }
+    if (number == 0) {
+        read.status = {ReadStatus::Kind::Unusable, path + " holds no waypoint."};
     }
     return read;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/plans_and_pois.h"
 #include "files/track_set.h"
 #include "form/string_grid.h"
 #include "tracks/track_workspace.h"
@@ -12,17 +15,38 @@
 namespace tramor::files {
 
 // Writes the GPX 1.1 text of every listed track, one "trk" with one "trkseg"
-// each. Returns why a cell cannot be converted, empty when all were written.
+// each: elevation and time where a point has them, heart rate and speed (in
+// metres per second) in a Garmin TrackPointExtension v2 where it has them.
+// Returns why a cell cannot be converted, empty when all were written.
 std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
                           const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
                           int timeZoneHours);
+// Plans as GPX routes, named points as route points.
+pugi::xml_document planGpx(const std::vector<HeldPlan>& plans);
+// POIs as GPX waypoints with their time, altitude and symbol.
+pugi::xml_document poiGpx(const std::vector<FilePoi>& pois);
 
 struct TrackGpxRead {
     ReadStatus status;
     TrackSet tracks;
 };
-// Reads the first segment of every "trk" into tracks, times shown in the time zone.
+// Reads every "trk", its segments joined, into tracks, times shown in the time zone.
 TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& document,
                           int timeZoneHours);
+
+struct PlanGpxRead {
+    ReadStatus status;
+    PlanSet plans;
+};
+// Reads the routes as plans; a file without routes gives its tracks as plans.
+PlanGpxRead readPlanGpx(const std::string& path, const pugi::xml_document& document, int room);
+
+struct PoiGpxRead {
+    ReadStatus status;
+    PoiSet pois;
+};
+// Reads the waypoints as POIs; one without a time gets `readAt`.
+PoiGpxRead readPoiGpx(const std::string& path, const pugi::xml_document& document,
+                      int timeZoneHours, std::chrono::sys_seconds readAt);
 
 }  // namespace tramor::files

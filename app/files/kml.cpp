@@ -1,25 +1,34 @@
 #include "files/kml.h"
 
 #include <algorithm>
-#include <functional>
+#include <filesystem>
 
+#include "files/held_tracks.h"
 #include "files/xml_text.h"
+#include "files/xml_time.h"
 #include "form/number_text.h"
-#include "form/utf.h"
-#include "records/plan_image.h"
-#include "tracks/cell_format.h"
+#include "records/poi_records.h"
 
 namespace tramor::files {
 
 namespace {
 
+using namespace std::chrono;
+
 constexpr const char* kKmlNamespace = "http://www.opengis.net/kml/2.2";
 constexpr const char* kPathStyle = "zorvaneKmlPath";
-constexpr int kTrackDepth = 5;
-constexpr int kPlanDepth = 3;
+constexpr const char* kTrackSchema = "tramorTrackData";
+constexpr std::string_view kSpace = " \t\r\n";
+constexpr double kKmhPerMetrePerSecond = 3.6;
+// Geometry collections nest; deeper than this is no file a program wrote.
+constexpr int kMaxGeometryDepth = 32;
 
 void addText(pugi::xml_node parent, const char* name, const std::string& text) {
     parent.append_child(name).text().set(xmlSafeText(text).c_str());
+}
+
+std::string decimal(double value, int decimals) {
+    return form::formatFixed(value, decimals, ".");
 }
 
 pugi::xml_node startDocument(pugi::xml_document& doc, const std::string& path) {
@@ -32,7 +41,7 @@ pugi::xml_node startDocument(pugi::xml_document& doc, const std::string& path) {
     kml.append_attribute("xmlns:kml") = kKmlNamespace;
     kml.append_attribute("xmlns:atom") = "http://www.w3.org/2005/Atom";
     auto document = kml.append_child("Document");
-    addText(document, "name", path);
+    addText(document, "name", std::filesystem::path(path).filename().string());
     return document;
 }
 
@@ -60,170 +69,511 @@ void addPathStyle(pugi::xml_node document, const std::string& pushpinHost) {
     }
 }
 
-void addLinePlacemark(pugi::xml_node document, const std::string& name,
-                      const std::string& coordinates) {
-    auto placemark = document.append_child("Placemark");
+void addTrackSchema(pugi::xml_node document) {
+    auto schema = document.append_child("Schema");
+    schema.append_attribute("id") = kTrackSchema;
+    for (const auto& [name, type, title] : {std::array<const char*, 3>{"heartrate", "int",
+                                                                        "Heart rate"},
+                                            std::array<const char*, 3>{"speed", "float",
+                                                                        "Speed (m/s)"}}) {
+        auto field = schema.append_child("gx:SimpleArrayField");
+        field.append_attribute("name") = name;
+        field.append_attribute("type") = type;
+        addText(field, "displayName", title);
+    }
+}
+
+// "lng,lat" or "lng,lat,alt" for a point of a line or a place.
+std::string tupleText(double lat, double lng, const std::optional<double>& alt) {
+    std::string text = decimal(lng, 5) + "," + decimal(lat, 5);
+    if (alt) {
+        text += "," + decimal(*alt, 1);
+    }
+    return text;
+}
+
+pugi::xml_node addPlacemark(pugi::xml_node parent, const std::string& name) {
+    auto placemark = parent.append_child("Placemark");
     addText(placemark, "name", name);
+    return placemark;
+}
+
+void addLinePlacemark(pugi::xml_node parent, const std::string& name,
+                      const std::string& coordinates) {
+    auto placemark = addPlacemark(parent, name);
     addText(placemark, "styleUrl", std::string("#") + kPathStyle);
     auto line = placemark.append_child("LineString");
     addText(line, "tessellate", "1");
     addText(line, "coordinates", coordinates);
 }
 
-bool nonZeroPosition(const std::string& lat, const std::string& lng, std::string_view separator) {
-    return form::parseCellNumber(lat, separator).value_or(0) != 0 &&
-           form::parseCellNumber(lng, separator).value_or(0) != 0;
-}
-
-// Visits the elements below `node` down to `depth` levels, handing every
-// "Placemark" to `read`; a placemark's own children are visited too.
-void walkPlacemarks(pugi::xml_node node, int level, int depth,
-                    const std::function<void(pugi::xml_node)>& read) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() != pugi::node_element) {
-            continue;
-        }
-        if (std::string_view(child.name()) == "Placemark") {
-            read(child);
-        }
-        if (level < depth) {
-            walkPlacemarks(child, level + 1, depth, read);
-        }
+void addValues(pugi::xml_node schemaData, const char* name, const std::vector<FilePoint>& points,
+               std::optional<double> FilePoint::*value, double factor, int decimals) {
+    const bool any =
+        std::any_of(points.begin(), points.end(), [&](const FilePoint& p) { return p.*value; });
+    if (!any) {
+        return;
+    }
+    auto array = schemaData.append_child("gx:SimpleArrayData");
+    array.append_attribute("name") = name;
+    for (const FilePoint& point : points) {
+        const auto& v = point.*value;
+        array.append_child("gx:value").text().set(
+            v ? form::formatRounded(*v * factor, decimals, ".").c_str() : "");
     }
 }
 
-struct Tuple {
-    double lng;
-    double lat;
-    double alt;
+// The hidden twin of a track's line: its times, heart rates and speeds.
+void addTimedTrack(pugi::xml_node folder, const std::string& name,
+                   const std::vector<FilePoint>& points) {
+    auto placemark = addPlacemark(folder, name);
+    addText(placemark, "visibility", "0");
+    addText(placemark, "styleUrl", std::string("#") + kPathStyle);
+    auto track = placemark.append_child("gx:Track");
+    for (const FilePoint& point : points) {
+        addText(track, "when", xmlDateTimeText(*point.time));
+    }
+    for (const FilePoint& point : points) {
+        std::string coord = decimal(point.longitude, 5) + " " + decimal(point.latitude, 5);
+        if (point.elevation) {
+            coord += " " + decimal(*point.elevation, 1);
+        }
+        addText(track, "gx:coord", coord);
+    }
+    auto data = track.append_child("ExtendedData").append_child("SchemaData");
+    data.append_attribute("schemaUrl") = (std::string("#") + kTrackSchema).c_str();
+    addValues(data, "heartrate", points, &FilePoint::heartRate, 1, 0);
+    addValues(data, "speed", points, &FilePoint::speedKmh, 1 / kKmhPerMetrePerSecond, 3);
+    if (!data.first_child()) {
+        track.remove_child("ExtendedData");
+    }
+}
+
+class KmlTrackWriter : public HeldTrackWriter {
+  public:
+    explicit KmlTrackWriter(pugi::xml_node document) : document_(document) {}
+
+    void beginTrack(const tracks::TrackInfo& info) override {
+        name_ = info.nameUtf8();
+        points_.clear();
+    }
+
+    void point(const FilePoint& point) override { points_.push_back(point); }
+
+    void endTrack() override {
+        auto folder = document_.append_child("Folder");
+        addText(folder, "name", name_);
+        std::string coordinates;
+        for (const FilePoint& point : points_) {
+            coordinates += tupleText(point.latitude, point.longitude, point.elevation) + " ";
+        }
+        addLinePlacemark(folder, name_, coordinates);
+        const bool timed = !points_.empty() &&
+                           std::all_of(points_.begin(), points_.end(),
+                                       [](const FilePoint& point) { return point.time; });
+        if (timed) {
+            addTimedTrack(folder, name_, points_);
+        }
+    }
+
+  private:
+    pugi::xml_node document_;
+    std::string name_;
+    std::vector<FilePoint> points_;
 };
 
-// Splits a coordinates text into tuples of two or three numbers separated by
-// white space; returns false with `error` naming the first bad part and
-// `errorAt` its offset in the text.
-bool parseTuples(std::string_view text, std::vector<Tuple>& tuples, std::string& error,
-                 std::size_t& errorAt) {
-    constexpr std::string_view kSpace = " \t\r\n";
+// ---- Reading ----
+
+std::string_view localName(pugi::xml_node node) {
+    const std::string_view name = node.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node childNamed(pugi::xml_node node, std::string_view name) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && localName(child) == name) {
+            return child;
+        }
+    }
+    return {};
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kSpace);
+    return first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+std::string textOf(pugi::xml_node node) { return std::string(trimmed(node.child_value())); }
+
+// Every Placemark below `root` in document order, at any depth, found
+// without recursion so that no nesting can exhaust the stack.
+std::vector<pugi::xml_node> placemarksBelow(pugi::xml_node root) {
+    std::vector<pugi::xml_node> found;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && localName(node) == "Placemark") {
+            found.push_back(node);
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && node != root && !node.next_sibling()) {
+            node = node.parent();
+        }
+        node = node && node != root ? node.next_sibling() : pugi::xml_node();
+    }
+    return found;
+}
+
+bool isLineGeometry(std::string_view name) {
+    return name == "LineString" || name == "MultiGeometry" || name == "Track" ||
+           name == "MultiTrack";
+}
+
+pugi::xml_node lineGeometry(pugi::xml_node placemark) {
+    for (pugi::xml_node child = placemark.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && isLineGeometry(localName(child))) {
+            return child;
+        }
+    }
+    return {};
+}
+
+bool carriesTimes(pugi::xml_node placemark) {
+    const std::string_view shape = localName(lineGeometry(placemark));
+    return shape == "Track" || shape == "MultiTrack";
+}
+
+// A number of a point within -limit to limit; "" when it is one.
+std::string numberInRange(const char* what, std::string_view text, double limit, double& value) {
+    if (std::string wrong = outOfRange(what, text, limit); !wrong.empty()) {
+        return wrong;
+    }
+    value = *form::parseCellNumber(text, ".");
+    return {};
+}
+
+// Reads "lng,lat[,alt]" (or "lng lat [alt]" with `separator` ' ').
+std::string readTuple(std::string_view token, char separator, FilePoint& point) {
     constexpr const char* kNames[3] = {"longitude", "latitude", "altitude"};
     constexpr double kLimits[3] = {kMaxLongitude, kMaxLatitude, kMaxElevation};
+    double numbers[3] = {0, 0, 0};
+    std::size_t count = 0;
+    for (std::size_t from = 0; from <= token.size() && count < 3;) {
+        std::size_t end = token.find(separator, from);
+        end = end == std::string_view::npos ? token.size() : end;
+        const std::string_view part = token.substr(from, end - from);
+        from = end + 1;
+        if (part.empty() && separator == ' ') {
+            continue;
+        }
+        if (std::string wrong = numberInRange(kNames[count], part, kLimits[count], numbers[count]);
+            !wrong.empty()) {
+            return wrong + " in \"" + std::string(token) + "\"";
+        }
+        ++count;
+    }
+    if (count < 2) {
+        return "\"" + std::string(token) + "\" is not a longitude,latitude pair";
+    }
+    point.longitude = numbers[0];
+    point.latitude = numbers[1];
+    if (count == 3) {
+        point.elevation = numbers[2];
+    }
+    return {};
+}
+
+// Reads a "coordinates" text; on failure the message names the line of the bad tuple.
+std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
+                            std::vector<FilePoint>& points) {
+    const std::string_view text = coordinates.child_value();
     for (std::size_t start = text.find_first_not_of(kSpace); start != std::string_view::npos;
          start = text.find_first_not_of(kSpace, start)) {
         const std::size_t end = std::min(text.find_first_of(kSpace, start), text.size());
-        const std::string_view token = text.substr(start, end - start);
-        errorAt = start;
+        FilePoint point;
+        if (std::string wrong = readTuple(text.substr(start, end - start), ',', point);
+            !wrong.empty()) {
+            const auto linesBelow = std::count(text.begin(), text.begin() + start, '\n');
+            return placeOf(path, coordinates, static_cast<std::size_t>(linesBelow)) + ": " + wrong;
+        }
+        points.push_back(point);
         start = end;
-        if (token.find(',') == std::string_view::npos) {
-            error = "\"" + std::string(token) + "\" is not a longitude,latitude pair";
-            return false;
-        }
-        double numbers[3] = {0, 0, 0};
-        std::size_t count = 0;
-        std::size_t from = 0;
-        while (count < 3) {
-            const std::size_t comma = token.find(',', from);
-            const std::string_view part = token.substr(
-                from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
-            if (const std::string wrong = outOfRange(kNames[count], part, kLimits[count]);
-                !wrong.empty()) {
-                error = wrong + " in \"" + std::string(token) + "\"";
-                return false;
-            }
-            numbers[count++] = *form::parseCellNumber(part, ".");
-            if (comma == std::string_view::npos) {
-                break;
-            }
-            from = comma + 1;
-        }
-        tuples.push_back({numbers[0], numbers[1], numbers[2]});
     }
-    return true;
+    return {};
 }
 
-// Reads the tuples of a placemark's line; on failure `error` names the file,
-// line and value.
-bool placemarkTuples(const std::string& path, pugi::xml_node placemark, std::vector<Tuple>& tuples,
-                     std::string& error) {
-    const pugi::xml_node coordinates = placemark.child("LineString").child("coordinates");
-    const std::string_view text = coordinates.child_value();
-    std::size_t errorAt = 0;
-    if (parseTuples(text, tuples, error, errorAt)) {
-        return true;
+// The values of a gx:SimpleArrayData, in order; empty values stay empty.
+std::string readArray(const std::string& path, pugi::xml_node array, double factor,
+                      std::vector<std::optional<double>>& values) {
+    for (pugi::xml_node value = array.first_child(); value; value = value.next_sibling()) {
+        if (value.type() != pugi::node_element || localName(value) != "value") {
+            continue;
+        }
+        const std::string text = textOf(value);
+        if (text.empty()) {
+            values.emplace_back();
+            continue;
+        }
+        const auto number = form::parseCellNumber(text, ".");
+        if (!number) {
+            return placeOf(path, value) + ": the " + array.attribute("name").value() + " \"" +
+                   text + "\" is not a number";
+        }
+        values.emplace_back(*number * factor);
     }
-    const auto linesBelow = std::count(text.begin(), text.begin() + errorAt, '\n');
-    error = placeOf(path, coordinates, static_cast<std::size_t>(linesBelow)) + ": " + error;
+    return {};
+}
+
+// A gx:Track: its times, positions and the heart rates and speeds of its
+// ExtendedData (as GPSBabel and this program write them).
+std::string readGxTrack(const std::string& path, pugi::xml_node track,
+                        std::vector<FilePoint>& points) {
+    std::vector<std::optional<sys_seconds>> times;
+    const std::size_t first = points.size();
+    for (pugi::xml_node child = track.first_child(); child; child = child.next_sibling()) {
+        const std::string_view name = localName(child);
+        if (name == "when") {
+            const std::string text = textOf(child);
+            times.push_back(xmlDateTime(text));
+            if (!times.back()) {
+                return placeOf(path, child) + ": the time \"" + text + "\" is not a valid time";
+            }
+        } else if (name == "coord") {
+            FilePoint point;
+            if (std::string wrong = readTuple(textOf(child), ' ', point); !wrong.empty()) {
+                return placeOf(path, child) + ": " + wrong;
+            }
+            points.push_back(point);
+        }
+    }
+    const std::size_t count = points.size() - first;
+    if (!times.empty() && times.size() != count) {
+        return placeOf(path, track) + ": the track has " + std::to_string(times.size()) +
+               " times for " + std::to_string(count) + " positions";
+    }
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        points[first + i].time = times[i];
+    }
+    const pugi::xml_node data = childNamed(childNamed(track, "ExtendedData"), "SchemaData");
+    for (pugi::xml_node array = data.first_child(); array; array = array.next_sibling()) {
+        const std::string_view name = array.attribute("name").value();
+        const bool heartRate = name == "heartrate" || name == "hr" || name == "heart_rate";
+        if (localName(array) != "SimpleArrayData" || (!heartRate && name != "speed")) {
+            continue;
+        }
+        std::vector<std::optional<double>> values;
+        if (std::string wrong = readArray(path, array, heartRate ? 1 : kKmhPerMetrePerSecond,
+                                          values);
+            !wrong.empty()) {
+            return wrong;
+        }
+        for (std::size_t i = 0; i < values.size() && i < count; ++i) {
+            (heartRate ? points[first + i].heartRate : points[first + i].speedKmh) = values[i];
+        }
+    }
+    return {};
+}
+
+// The points of a line geometry, its parts joined in order.
+std::string readLine(const std::string& path, pugi::xml_node geometry,
+                     std::vector<FilePoint>& points, int depth = 0) {
+    const std::string_view shape = localName(geometry);
+    if (shape == "LineString") {
+        return readCoordinates(path, childNamed(geometry, "coordinates"), points);
+    }
+    if (shape == "Track") {
+        return readGxTrack(path, geometry, points);
+    }
+    if (shape != "MultiGeometry" && shape != "MultiTrack") {
+        return {};
+    }
+    if (depth >= kMaxGeometryDepth) {
+        return placeOf(path, geometry) + ": geometries are nested too deeply";
+    }
+    for (pugi::xml_node part = geometry.first_child(); part; part = part.next_sibling()) {
+        if (part.type() == pugi::node_element && isLineGeometry(localName(part))) {
+            if (std::string wrong = readLine(path, part, points, depth + 1); !wrong.empty()) {
+                return wrong;
+            }
+        }
+    }
+    return {};
+}
+
+// The name of a placemark; GPSBabel names the line of each track "Path" in
+// a folder of the track's name, which is then the name.
+std::string placemarkName(pugi::xml_node placemark) {
+    std::string name = textOf(childNamed(placemark, "name"));
+    const pugi::xml_node parent = placemark.parent();
+    if ((name.empty() || name == "Path") && localName(parent) == "Folder") {
+        const std::string folderName = textOf(childNamed(parent, "name"));
+        if (!folderName.empty()) {
+            return folderName;
+        }
+    }
+    return name;
+}
+
+// A line whose gx:Track twin of the same name stands beside it, as this
+// program writes tracks: the twin is read in its place.
+bool hasTimedTwin(pugi::xml_node placemark) {
+    if (carriesTimes(placemark)) {
+        return false;
+    }
+    const std::string name = placemarkName(placemark);
+    for (pugi::xml_node sibling : placemark.parent().children()) {
+        if (sibling != placemark && localName(sibling) == "Placemark" && carriesTimes(sibling) &&
+            placemarkName(sibling) == name) {
+            return true;
+        }
+    }
     return false;
 }
 
-// One plan's line: rows 1 to `count` of its grid, up to the first unnamed row,
-// leaving out points at a zero position.
-void addPlanPlacemark(pugi::xml_node document, const std::string& title,
-                      const form::StringGrid& grid, int count, std::string_view separator) {
-    std::string coordinates;
-    for (int r = 1; r <= count && !grid.cell(0, r).empty(); ++r) {
-        if (!nonZeroPosition(grid.cell(1, r), grid.cell(2, r), separator)) {
-            continue;
+bool isPointPlacemark(pugi::xml_node node) {
+    return node.type() == pugi::node_element && localName(node) == "Placemark" &&
+           childNamed(node, "Point") && !lineGeometry(node);
+}
+
+bool isLinePlacemark(pugi::xml_node node) {
+    return node.type() == pugi::node_element && localName(node) == "Placemark" &&
+           lineGeometry(node);
+}
+
+// The Point placemarks of the folders beside a line: the named and timed
+// points GPSBabel writes with each track and route.
+std::vector<pugi::xml_node> pointsBeside(pugi::xml_node line) {
+    std::vector<pugi::xml_node> points;
+    for (pugi::xml_node folder : line.parent().children()) {
+        if (folder.type() == pugi::node_element && localName(folder) == "Folder") {
+            for (pugi::xml_node child : folder.children()) {
+                if (isPointPlacemark(child)) {
+                    points.push_back(child);
+                }
+            }
         }
-        coordinates += form::withDecimalPoint(grid.cell(2, r), separator) + "," +
-                       form::withDecimalPoint(grid.cell(1, r), separator) + ",0.0 ";
     }
-    addLinePlacemark(document, title, coordinates);
+    return points;
+}
+
+// Whether a Point placemark is one of the points of a line beside its folder.
+bool belongsToLine(pugi::xml_node point) {
+    const pugi::xml_node folder = point.parent();
+    if (localName(folder) != "Folder") {
+        return false;
+    }
+    for (pugi::xml_node sibling : folder.parent().children()) {
+        if (isLinePlacemark(sibling)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<sys_seconds> timeStamp(pugi::xml_node placemark) {
+    const pugi::xml_node when = childNamed(childNamed(placemark, "TimeStamp"), "when");
+    return when ? xmlDateTime(when.child_value()) : std::nullopt;
+}
+
+// Gives an untimed line the times of its points beside it, when they are as
+// many as its positions and all timed.
+void takeTimesBeside(pugi::xml_node line, std::vector<FilePoint>& points) {
+    if (std::any_of(points.begin(), points.end(), [](const FilePoint& p) { return p.time; })) {
+        return;
+    }
+    const auto beside = pointsBeside(line);
+    if (beside.size() != points.size()) {
+        return;
+    }
+    std::vector<sys_seconds> times;
+    for (pugi::xml_node point : beside) {
+        const auto time = timeStamp(point);
+        if (!time) {
+            return;
+        }
+        times.push_back(*time);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].time = times[i];
+    }
+}
+
+pugi::xml_node kmlRoot(const std::string& path, const pugi::xml_document& doc,
+                       ReadStatus& status) {
+    const pugi::xml_node root = doc.child("kml");
+    if (!root) {
+        status = {ReadStatus::Kind::Unusable, path + " is not a KML file."};
+    }
+    return root;
+}
+
+// The lines of the file that are read: every line placemark but those
+// whose timed twin is read in their place.
+std::vector<pugi::xml_node> linesOf(pugi::xml_node root) {
+    std::vector<pugi::xml_node> lines;
+    for (pugi::xml_node placemark : placemarksBelow(root)) {
+        if (lineGeometry(placemark) && !hasTimedTwin(placemark)) {
+            lines.push_back(placemark);
+        }
+    }
+    return lines;
+}
+
+std::optional<int> styledPoiType(pugi::xml_node placemark) {
+    const std::string style = textOf(childNamed(placemark, "styleUrl"));
+    const std::size_t at = style.rfind("#png");
+    return at == std::string::npos ? std::nullopt : poiTypeNamed(style.substr(at + 4));
 }
 
 }  // namespace
 
 pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
                             const form::StringGrid& gridTrackName, std::string_view separator,
-                            const std::string& pushpinHost) {
+                            int timeZoneHours, const std::string& pushpinHost,
+                            std::string& error) {
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     addPathStyle(document, pushpinHost);
-    for (int row = 1;
-         row <= static_cast<int>(tracks::kMaxTracks) && !gridTrackName.cell(0, row).empty();
-         ++row) {
-        const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(row - 1)];
+    addTrackSchema(document);
+    KmlTrackWriter writer(document);
+    error = writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
+    if (!error.empty()) {
+        doc.reset();
+    }
+    return doc;
+}
+
+pugi::xml_document planKml(const std::string& path, const std::vector<HeldPlan>& plans,
+                           const std::string& pushpinHost) {
+    pugi::xml_document doc;
+    pugi::xml_node document = startDocument(doc, path);
+    addPathStyle(document, pushpinHost);
+    for (const HeldPlan& plan : plans) {
+        auto folder = document.append_child("Folder");
+        addText(folder, "name", plan.title);
         std::string coordinates;
-        for (int r = info.firstRow; r < info.firstRow + info.pointCount; ++r) {
-            const auto& cells = store.trackStore;
-            if (cells.cell(0, r).empty()) {
-                break;
-            }
-            if (!nonZeroPosition(cells.cell(1, r), cells.cell(2, r), separator)) {
-                continue;
-            }
-            coordinates += form::withDecimalPoint(cells.cell(2, r), separator) + "," +
-                           form::withDecimalPoint(cells.cell(1, r), separator) + "," +
-                           form::withDecimalPoint(cells.cell(3, r), separator) + " ";
+        for (const PlanPoint& point : plan.points) {
+            coordinates += tupleText(point.latitude, point.longitude, std::nullopt) + " ";
         }
-        addLinePlacemark(document, info.nameUtf8(), coordinates);
+        addLinePlacemark(folder, plan.title, coordinates);
+        auto points = folder.append_child("Folder");
+        addText(points, "name", "Points");
+        for (const PlanPoint& point : plan.points) {
+            auto placemark = addPlacemark(points, point.name);
+            addText(placemark.append_child("Point"), "coordinates",
+                    tupleText(point.latitude, point.longitude, std::nullopt));
+        }
     }
     return doc;
 }
 
-pugi::xml_document planKml(const std::string& path, records::PlanStore& plans,
-                           std::string_view separator, const std::string& pushpinHost) {
-    pugi::xml_document doc;
-    pugi::xml_node document = startDocument(doc, path);
-    addPathStyle(document, pushpinHost);
-    // A device that keeps one plan shows it without the list (which is then
-    // hidden and not the plan held): the shown plan is the file's, named as a
-    // list would name it.
-    if (!plans.views().gridPlanName.enabled()) {
-        if (plans.planPointCount > 0) {
-            addPlanPlacemark(document, "Plan0", plans.views().gridPlan, plans.planPointCount,
-                             separator);
-        }
-        return doc;
-    }
-    for (int plan = 0; plan < records::kMaxPlans && !plans.listTitle(plan).empty(); ++plan) {
-        addPlanPlacemark(document, plans.listTitle(plan), plans.store(plan),
-                         plans.planInfos[static_cast<std::size_t>(plan)].points(), separator);
-    }
-    return doc;
-}
-
-pugi::xml_document poiKml(const std::string& path, const form::StringGrid& gridPoi,
-                          std::string_view separator, const std::string& iconHost,
-                          std::string& error) {
+pugi::xml_document poiKml(const std::string& path, const std::vector<FilePoi>& pois,
+                          const std::string& iconHost) {
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     for (std::size_t type = 0; type < PoiIconNames.size(); ++type) {
@@ -232,143 +582,119 @@ pugi::xml_document poiKml(const std::string& path, const form::StringGrid& gridP
         addText(style.append_child("IconStyle").append_child("Icon"), "href",
                 iconHost + "/mapfiles/kml/shapes/" + std::string(PoiIconNames[type]) + ".png");
     }
-    for (int row = 1; row < gridPoi.rowCount() && !gridPoi.cell(0, row).empty(); ++row) {
-        const auto type = form::parseCellInteger(gridPoi.cell(3, row));
-        if (!type) {
-            error = "POI " + std::to_string(row) + " has a type that is not a number: \"" +
-                    gridPoi.cell(3, row) + "\".";
-            return {};
+    for (const FilePoi& poi : pois) {
+        auto placemark = addPlacemark(document, poi.name);
+        if (poi.time) {
+            addText(placemark.append_child("TimeStamp"), "when", xmlDateTimeText(*poi.time));
         }
-        auto placemark = document.append_child("Placemark");
-        addText(placemark, "name", gridPoi.cell(0, row));
-        addText(placemark, "styleUrl", "#png" + std::to_string(*type));
+        addText(placemark, "styleUrl", "#png" + std::to_string(poi.type.value_or(kPlainPoiType)));
         addText(placemark.append_child("Point"), "coordinates",
-                form::withDecimalPoint(gridPoi.cell(2, row), separator) + "," +
-                    form::withDecimalPoint(gridPoi.cell(1, row), separator) + ",0.0 ");
+                tupleText(poi.latitude, poi.longitude, poi.elevation));
     }
     return doc;
 }
 
-TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc) {
+TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc,
+                          int timeZoneHours) {
     TrackKmlRead read;
-    const pugi::xml_node root = doc.child("kml");
+    const pugi::xml_node root = kmlRoot(path, doc, read.status);
     if (!root) {
-        read.status = {ReadStatus::Kind::Unusable, path + " is not a KML file."};
         return read;
     }
     TrackSet& set = read.tracks;
-    std::string error;
-    walkPlacemarks(root, 1, kTrackDepth, [&](pugi::xml_node placemark) {
-        if (!error.empty()) {
-            return;
+    for (pugi::xml_node placemark : linesOf(root)) {
+        std::vector<FilePoint> points;
+        const std::string name = placemarkName(placemark);
+        if (std::string wrong = readLine(path, lineGeometry(placemark), points); !wrong.empty()) {
+            read.status = {ReadStatus::Kind::Damaged, wrong + " (track \"" + name + "\")."};
+            return read;
+        }
+        if (points.empty()) {
+            continue;
         }
         if (set.tableFull() || set.full()) {
-            if (!placemark.child("LineString").empty()) {
-                ++set.leftOut.tracks;
-            }
-            return;
+            ++set.leftOut.tracks;
+            continue;
         }
-        const pugi::xml_node name = placemark.child("name");
-        tracks::TrackInfo& info = set.startTrack(name ? name.child_value() : "");
-        std::vector<Tuple> tuples;
-        if (!placemarkTuples(path, placemark, tuples, error)) {
-            error += " (track \"" + info.nameUtf8() + "\")";
-            info = tracks::TrackInfo{};
-            return;
-        }
-        for (const Tuple& tuple : tuples) {
-            if (set.full()) {
-                ++set.leftOut.points;
-                continue;
-            }
-            set.rows.push_back({std::string(tracks::kNoPointTime),
-                                form::formatFixed(tuple.lat, 5, "."),
-                                form::formatFixed(tuple.lng, 5, "."),
-                                form::formatFixed(tuple.alt, 1, "."), "0", "0"});
+        takeTimesBeside(placemark, points);
+        set.startTrack(name);
+        for (const FilePoint& point : points) {
+            set.addPoint(point, timeZoneHours);
         }
         set.endTrack();
-    });
-    if (!error.empty()) {
-        read.status = {ReadStatus::Kind::Damaged, error + "."};
-    } else if (set.trackCount == 0) {
+    }
+    if (set.trackCount == 0) {
         read.status = {ReadStatus::Kind::Unusable, path + " holds no track."};
     }
     return read;
 }
 
 PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int room) {
-    PlanKmlRead read;
-    const pugi::xml_node root = doc.child("kml");
+    PlanKmlRead read{{}, PlanSet(room)};
+    const pugi::xml_node root = kmlRoot(path, doc, read.status);
     if (!root) {
-        read.status = {ReadStatus::Kind::Unusable, path + " is not a KML file."};
         return read;
     }
-    std::string error;
-    walkPlacemarks(root, 1, kPlanDepth, [&](pugi::xml_node placemark) {
-        if (!error.empty()) {
-            return;
+    for (pugi::xml_node placemark : linesOf(root)) {
+        std::vector<FilePoint> points;
+        const std::string name = placemarkName(placemark);
+        if (std::string wrong = readLine(path, lineGeometry(placemark), points); !wrong.empty()) {
+            read.status = {ReadStatus::Kind::Damaged, wrong + " (plan \"" + name + "\")."};
+            return read;
         }
-        if (static_cast<int>(read.plans.size()) >= room) {
-            if (!placemark.child("LineString").empty()) {
-                ++read.plansLeftOut;
-            }
-            return;
+        const auto beside = pointsBeside(placemark);
+        std::vector<PlanPoint> planPoints;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const std::string pointName =
+                beside.size() == points.size() ? textOf(childNamed(beside[i], "name")) : "";
+            planPoints.push_back({pointName, points[i].latitude, points[i].longitude});
         }
-        const pugi::xml_node name = placemark.child("name");
-        StagedPlan plan;
-        plan.title = name ? form::utf16ToUtf8(form::truncatedUtf16(name.child_value(),
-                                                                   records::kMultiPlanNameLength))
-                          : "";
-        if (name && plan.title != name.child_value()) {
-            ++read.titlesShortened;
-        }
-        std::vector<Tuple> tuples;
-        if (!placemarkTuples(path, placemark, tuples, error)) {
-            error += " (plan \"" + plan.title + "\")";
-            return;
-        }
-        const std::size_t n = tuples.size();
-        if (n == 0) {
-            return;
-        }
-        const std::size_t step = n >= 51 ? (n + 49) / 50 : 1;
-        if (step > 1) {
-            ++read.plansThinned;
-        }
-        const std::size_t kept = n / step;
-        for (std::size_t i = 0; i < kept; ++i) {
-            const Tuple& tuple = tuples[i * step];
-            plan.rows.push_back({std::to_string(i * step), form::formatFixed(tuple.lat, 5, "."),
-                                 form::formatFixed(tuple.lng, 5, ".")});
-        }
-        read.plans.push_back(std::move(plan));
-    });
-    if (!error.empty()) {
-        read.status = {ReadStatus::Kind::Damaged, error + "."};
+        read.plans.add(name, planPoints);
     }
     return read;
 }
 
-std::string planKmlLeftOutMessage(const PlanKmlRead& read, const std::string& path) {
-    std::vector<std::string> parts;
-    if (read.plansLeftOut != 0) {
-        parts.push_back(records::plansLeftOutMessage(read.plansLeftOut, path));
+PoiKmlRead readPoiKml(const std::string& path, const pugi::xml_document& doc, int timeZoneHours,
+                      sys_seconds readAt) {
+    PoiKmlRead read;
+    const pugi::xml_node root = kmlRoot(path, doc, read.status);
+    if (!root) {
+        return read;
     }
-    if (read.plansThinned != 0) {
-        parts.push_back(std::to_string(read.plansThinned) + " plan(s) had more than " +
-                        std::to_string(records::kMaxPlanPoints) +
-                        " points and now keep every few of them, " +
-                        std::to_string(records::kMaxPlanPoints) + " at most.");
+    int number = 0;
+    for (pugi::xml_node placemark : placemarksBelow(root)) {
+        if (!isPointPlacemark(placemark) || belongsToLine(placemark)) {
+            continue;
+        }
+        ++number;
+        const pugi::xml_node coordinates = childNamed(childNamed(placemark, "Point"), "coordinates");
+        std::vector<FilePoint> points;
+        std::string wrong = readCoordinates(path, coordinates, points);
+        if (wrong.empty() && points.empty()) {
+            wrong = placeOf(path, coordinates) + ": the point has no coordinates";
+        }
+        if (!wrong.empty()) {
+            read.status = {ReadStatus::Kind::Damaged,
+                           wrong + " (point " + std::to_string(number) + ")."};
+            return read;
+        }
+        FilePoi poi{timeStamp(placemark), points[0].latitude, points[0].longitude,
+                    points[0].elevation, styledPoiType(placemark),
+                    textOf(childNamed(placemark, "name"))};
+        if (!poi.time) {
+            // The files of older versions name each POI by its time as shown.
+            const auto shown = records::parsePoiTime(poi.name);
+            const auto instant = shown ? records::poiInstant(*shown) : std::nullopt;
+            if (instant) {
+                poi.time = *instant - hours(timeZoneHours);
+            }
+        }
+        read.pois.add(poi, timeZoneHours, readAt);
     }
-    if (read.titlesShortened != 0) {
-        parts.push_back(std::to_string(read.titlesShortened) + " plan title(s) were cut to " +
-                        std::to_string(records::kMultiPlanNameLength) + " characters.");
+    if (number == 0) {
+        read.status = {ReadStatus::Kind::Unusable, path + " holds no point."};
     }
-    std::string message;
-    for (const std::string& part : parts) {
-        message += (message.empty() ? "" : "\n") + part;
-    }
-    return message;
+    return read;
 }
 
 }  // namespace tramor::files

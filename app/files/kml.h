@@ -1,13 +1,15 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/plans_and_pois.h"
 #include "files/track_set.h"
 #include "form/string_grid.h"
-#include "records/plan_store.h"
 #include "tracks/track_workspace.h"
 
 namespace tramor::files {
@@ -23,42 +25,46 @@ inline constexpr std::array<std::string_view, 18> PoiIconNames = {
     "rail",        "gas_stations", "ranger_station", "police",      "coffee", "bus",
     "cross-hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
 
-// The writers return the KML document; `pushpinHost` serves the track and plan
-// pushpin, `iconHost` the POI icons.
+// The writers return the KML document, named by the file's name;
+// `pushpinHost` serves the track and plan pushpin, `iconHost` the POI icons.
+//
+// Each track is a folder of two placemarks of its name: the line every
+// viewer draws and, when every point has a time, a hidden gx:Track that
+// carries the times, heart rates and speeds. Empty with `error` set when a
+// point cannot be written.
 pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
                             const form::StringGrid& gridTrackName,
-                            std::string_view decimalSeparator, const std::string& pushpinHost);
-pugi::xml_document planKml(const std::string& path, records::PlanStore& plans,
-                           std::string_view decimalSeparator, const std::string& pushpinHost);
-// Empty with `error` set when a POI's type is not a whole number.
-pugi::xml_document poiKml(const std::string& path, const form::StringGrid& gridPoi,
-                          std::string_view decimalSeparator, const std::string& iconHost,
-                          std::string& error);
+                            std::string_view decimalSeparator, int timeZoneHours,
+                            const std::string& pushpinHost, std::string& error);
+// Each plan is a folder of its line and a folder "Points" of its named points.
+pugi::xml_document planKml(const std::string& path, const std::vector<HeldPlan>& plans,
+                           const std::string& pushpinHost);
+// Point placemarks with their time and altitude.
+pugi::xml_document poiKml(const std::string& path, const std::vector<FilePoi>& pois,
+                          const std::string& iconHost);
 
+// Reads the lines of a KML file at any depth: LineString, MultiGeometry,
+// gx:Track and gx:MultiTrack placemarks, each one track of its parts joined.
 struct TrackKmlRead {
     ReadStatus status;
     TrackSet tracks;
 };
-TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document);
-
-// A plan read from KML: its title and up to 50 rows of (index, latitude, longitude).
-struct StagedPlan {
-    std::string title;
-    std::vector<std::array<std::string, 3>> rows;
-};
+TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document,
+                          int timeZoneHours);
 
 struct PlanKmlRead {
     ReadStatus status;
-    std::vector<StagedPlan> plans;
-    // What the plans held cannot keep: lines beyond `room`, lines of more
-    // points than a plan holds (thinned to fit) and titles cut to fit.
-    int plansLeftOut = 0;
-    int plansThinned = 0;
-    int titlesShortened = 0;
+    PlanSet plans;
 };
-// Reads at most `room` plans.
+// Reads the lines as plans, at most `room` of them.
 PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& document, int room);
-// Tells the user what of the plans in `path` was left out, thinned or cut; empty when nothing.
-std::string planKmlLeftOutMessage(const PlanKmlRead& read, const std::string& path);
+
+struct PoiKmlRead {
+    ReadStatus status;
+    PoiSet pois;
+};
+// Reads the Point placemarks that are not the points of a line as POIs.
+PoiKmlRead readPoiKml(const std::string& path, const pugi::xml_document& document,
+                      int timeZoneHours, std::chrono::sys_seconds readAt);
 
 }  // namespace tramor::files

@@ -49,7 +49,8 @@ std::string rowFault(const tracks::TrackRow& row) {
     if (fault.empty()) {
         fault = outOfRange("longitude", row[2], kMaxLongitude, kEitherSeparator);
     }
-    if (fault.empty()) {
+    // Points read from files that give no altitude keep an empty cell.
+    if (fault.empty() && !row[3].empty()) {
         fault = outOfRange("altitude", row[3], kMaxElevation, kEitherSeparator);
     }
     return fault;

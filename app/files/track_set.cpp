@@ -1,6 +1,11 @@
 #include "files/track_set.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "form/number_text.h"
+#include "tracks/cell_format.h"
 #include "tracks/geodesy.h"
 
 namespace tramor::files {
@@ -16,7 +21,38 @@ tracks::TrackInfo& TrackSet::startTrack(const std::string& name) {
     if (!name.empty() && info.nameUtf8() != name) {
         ++leftOut.namesShortened;
     }
+    trackStart_.reset();
     return info;
+}
+
+namespace {
+
+// A value rounded to `decimals` places in its shortest text; "" when there is none.
+std::string optionalCell(const std::optional<double>& value, int decimals) {
+    return value ? form::formatRounded(*value, decimals, ".") : std::string();
+}
+
+}  // namespace
+
+void TrackSet::addPoint(const FilePoint& point, int timeZoneHours) {
+    if (full()) {
+        ++leftOut.points;
+        return;
+    }
+    std::string timeText(tracks::kNoPointTime);
+    if (point.time) {
+        if (!trackStart_) {
+            trackStart_ = point.time;
+        }
+        infos[static_cast<std::size_t>(trackCount)].durationSeconds = static_cast<std::uint32_t>(
+            std::clamp<long long>((*point.time - *trackStart_).count(), 0, UINT32_MAX));
+        timeText = tracks::formatPointTime(*point.time + std::chrono::hours(timeZoneHours));
+        timeText.erase(timeText.find("  "), 1);
+    }
+    rows.push_back({timeText, form::formatFixed(point.latitude, 5, "."),
+                    form::formatFixed(point.longitude, 5, "."),
+                    point.elevation ? form::formatFixed(*point.elevation, 1, ".") : "",
+                    optionalCell(point.speedKmh, 2), optionalCell(point.heartRate, 0)});
 }
 
 void TrackSet::endTrack() {

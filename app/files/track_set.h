@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,19 @@
 #include "tracks/track_workspace.h"
 
 namespace tramor::files {
+
+// One point as GPX and KML carry it; what the point does not have stays empty.
+struct FilePoint {
+    std::optional<std::chrono::sys_seconds> time;  // UTC
+    double latitude = 0;
+    double longitude = 0;
+    std::optional<double> elevation;  // metres
+    std::optional<double> speedKmh;
+    std::optional<double> heartRate;  // beats per minute
+
+    // Only 0,0 stands for "no position": the equator and the prime meridian are places.
+    bool hasPosition() const { return latitude != 0 || longitude != 0; }
+};
 
 // Tracks read from a file, held apart until the whole file has been read so
 // that a file that fails leaves the tracks the user holds untouched.
@@ -22,10 +37,17 @@ struct TrackSet {
     bool tableFull() const { return trackCount >= static_cast<int>(tracks::kMaxTracks); }
     // Starts record `trackCount` for a track read from KML or GPX.
     tracks::TrackInfo& startTrack(const std::string& name);
+    // Adds a row to the started track, its time shown `timeZoneHours` ahead
+    // of UTC; a missing elevation, speed or heart rate leaves its cell empty.
+    // Counted in leftOut when the store is full.
+    void addPoint(const FilePoint& point, int timeZoneHours);
     // Keeps the started track when it got rows; forgets it otherwise.
     void endTrack();
     // Sums the great-circle steps of the current track from its stored cells.
     void measureCurrentTrack();
+
+  private:
+    std::optional<std::chrono::sys_seconds> trackStart_;
 };
 
 // The largest values a point of a file may hold, in degrees and metres;

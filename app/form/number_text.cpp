@@ -217,6 +217,11 @@ std::optional<std::int64_t> parseCellInteger(std::string_view text) {
     return value;
 }
 
+std::string formatRounded(double value, int decimals, std::string_view separator) {
+    const double scale = std::pow(10.0, decimals);
+    return formatGeneral(std::round(value * scale) / scale, separator);
+}
+
 std::optional<int> takeWholeNumber(std::string_view& text, char stop) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);

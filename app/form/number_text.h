@@ -16,6 +16,9 @@ std::string formatFixed(double value, int decimals, std::string_view separator);
 // Shortest general text with up to 15 significant digits ("36", "109.36").
 std::string formatGeneral(double value, std::string_view separator);
 
+// The shortest text of the value rounded to `decimals` places ("3.333", "12").
+std::string formatRounded(double value, int decimals, std::string_view separator);
+
 // Reads a cell's number; "." and the locale separator both count as the
 // decimal point. Blanks around the number are allowed; anything else fails.
 std::optional<double> parseCellNumber(std::string_view text, std::string_view separator);

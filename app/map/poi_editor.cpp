@@ -25,7 +25,7 @@ std::optional<form::StringGrid::ShownCell> shownPoiSymbol(std::string_view typeC
         return std::nullopt;
     }
     const std::size_t index = symbolIndex(typeCell);
-    return form::StringGrid::ShownCell{std::string(poiSymbolTitles[index]),
+    return form::StringGrid::ShownCell{std::string(records::kPoiSymbolTitles[index]),
                                        std::string(poiSymbolNames[index])};
 }
 

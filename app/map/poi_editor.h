@@ -16,12 +16,6 @@ inline constexpr std::array<std::string_view, 18> poiSymbolNames = {
     "rail",        "gas_stations", "ranger_station", "police",      "coffee", "bus",
     "cross_hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
 
-// What each symbol shows, for the POI grid.
-inline constexpr std::array<std::string_view, 18> poiSymbolTitles = {
-    "Bank",    "Shop",     "Dot",      "Phone",       "Cinema",     "Airport",
-    "Railway", "Fuel",     "Ranger",   "Police",      "Coffee",     "Bus",
-    "Target",  "Mechanic", "Hospital", "Post office", "Restaurant", "Business"};
-
 // The column of gridPoi that holds each POI's type.
 inline constexpr int kPoiTypeColumn = 3;
 

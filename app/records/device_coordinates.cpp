@@ -11,10 +11,11 @@ namespace tramor::records {
 
 namespace {
 
-// Degrees as the device stores them: × 100000, truncated toward zero; empty
+// Degrees as the device stores them: × 100000, rounded to the nearest unit
+// (8.03 is 803000, not the 802999 its binary fraction truncates to); empty
 // when the value does not fit.
 std::optional<std::int32_t> stored(double degrees) {
-    const double scaled = std::trunc(degrees * 100000);
+    const double scaled = std::round(degrees * 100000);
     if (scaled < std::numeric_limits<std::int32_t>::min() ||
         scaled > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;

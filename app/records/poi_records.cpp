@@ -82,25 +82,6 @@ std::optional<int> wholeNumber(std::string_view text) {
     return value;
 }
 
-// Splits "2014/02/28 22:30:00" at "/", "/", " ", ":", ":".
-std::optional<PoiTime> parsePoiTime(std::string_view text) {
-    int fields[6];
-    const char separators[] = {'/', '/', ' ', ':', ':'};
-    for (int i = 0; i < 6; ++i) {
-        std::size_t end = i < 5 ? text.find(separators[i]) : text.size();
-        if (end == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const auto number = wholeNumber(text.substr(0, end));
-        if (!number) {
-            return std::nullopt;
-        }
-        fields[i] = *number;
-        text.remove_prefix(i < 5 ? end + 1 : end);
-    }
-    return PoiTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-}
-
 // Fills the first 16 bytes of a record from a grid row.
 bool encodeRecord(std::span<std::uint8_t> record, const form::StringGrid& grid, int row,
                   int shownHours, std::string_view separator, std::string& error) {
@@ -151,7 +132,7 @@ void PoiStore::ClearPoiGrid() {
     }
 }
 
-std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours) {
+std::optional<std::chrono::sys_seconds> poiInstant(const PoiTime& time) {
     using namespace std::chrono;
     const year_month_day date{year(time.year), month(static_cast<unsigned>(time.month)),
                               day(static_cast<unsigned>(time.day))};
@@ -159,15 +140,42 @@ std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours) {
         time.second < 0 || time.second > 59) {
         return std::nullopt;
     }
-    const sys_seconds moved = sys_days(date) + std::chrono::hours(time.hour + hours) +
-                              minutes(time.minute) + seconds(time.second);
-    const sys_days movedDay = floor<days>(moved);
-    const year_month_day movedDate{movedDay};
-    const hh_mm_ss clock{moved - movedDay};
-    return PoiTime{
-        static_cast<int>(movedDate.year()),          static_cast<int>(unsigned(movedDate.month())),
-        static_cast<int>(unsigned(movedDate.day())), static_cast<int>(clock.hours().count()),
-        static_cast<int>(clock.minutes().count()),   static_cast<int>(clock.seconds().count())};
+    return sys_days(date) + hours(time.hour) + minutes(time.minute) + seconds(time.second);
+}
+
+PoiTime poiTimeAt(std::chrono::sys_seconds time) {
+    using namespace std::chrono;
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    return PoiTime{static_cast<int>(date.year()),          static_cast<int>(unsigned(date.month())),
+                   static_cast<int>(unsigned(date.day())), static_cast<int>(clock.hours().count()),
+                   static_cast<int>(clock.minutes().count()),
+                   static_cast<int>(clock.seconds().count())};
+}
+
+void PoiStore::replaceRows(const std::vector<PoiRow>& rows, bool withAltitude) {
+    ClearPoiGrid();
+    views_.setGridHeaders();
+    poiCount = static_cast<int>(std::min<std::size_t>(rows.size(), kMaxPois));
+    poisLeftOut = 0;
+    poiHasAltitude = withAltitude;
+    for (int row = 1; row <= poiCount; ++row) {
+        const PoiRow& cells = rows[static_cast<std::size_t>(row - 1)];
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            views_.gridPoi.setCell(static_cast<int>(c), row, cells[c]);
+        }
+    }
+    views_.btnSavePoi.setEnabled(poiCount > 0);
+    views_.btnStorePoi.setEnabled(poiCount > 0);
+}
+
+std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours) {
+    const auto instant = poiInstant(time);
+    if (!instant) {
+        return std::nullopt;
+    }
+    return poiTimeAt(*instant + std::chrono::hours(hours));
 }
 
 std::string poiTimeText(const PoiTime& t) {
@@ -176,6 +184,25 @@ std::string poiTimeText(const PoiTime& t) {
                                 t.month, t.day, t.hour, t.minute, t.second);
     return std::string(buffer, static_cast<std::size_t>(std::max(n, 0)));
 }
+
+std::optional<PoiTime> parsePoiTime(std::string_view text) {
+    int fields[6];
+    const char separators[] = {'/', '/', ' ', ':', ':'};
+    for (int i = 0; i < 6; ++i) {
+        std::size_t end = i < 5 ? text.find(separators[i]) : text.size();
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const auto number = wholeNumber(text.substr(0, end));
+        if (!number) {
+            return std::nullopt;
+        }
+        fields[i] = *number;
+        text.remove_prefix(i < 5 ? end + 1 : end);
+    }
+    return PoiTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+}
+
 
 bool shiftShownPoiTimes(PoiStore& pois, int hours) {
     if (hours == 0 || pois.poiCount == 0) {
@@ -323,7 +350,7 @@ EncodeResult encodePoiRecords(std::span<std::uint8_t> buffer, const PoiStore& po
         if (pois.poiHasAltitude) {
             const double altitude =
                 form::parseCellNumber(grid.cell(4, row), separator).value_or(0) * 10;
-            form::writeLe(record, 16, static_cast<std::int32_t>(std::trunc(altitude)));
+            form::writeLe(record, 16, static_cast<std::int32_t>(std::lround(altitude)));
             form::writeLe<std::uint32_t>(record, 20, 0);
             record[7] = kAltitudeMark;
         }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "form/controls.h"
 #include "form/string_grid.h"
@@ -17,6 +20,16 @@ inline constexpr std::uint32_t kPoiRegionAddress = 0x320000;
 inline constexpr std::uint32_t kPoiRegionSize = 0x10000;
 inline constexpr int kMaxPois = 50;
 inline constexpr int kMaxSerialPois = 30;
+inline constexpr int kPoiTypes = 18;
+
+// What each POI type shows, for the POI grid and the files that name it.
+inline constexpr std::array<std::string_view, kPoiTypes> kPoiSymbolTitles = {
+    "Bank",    "Shop",     "Dot",      "Phone",       "Cinema",     "Airport",
+    "Railway", "Fuel",     "Ranger",   "Police",      "Coffee",     "Bus",
+    "Target",  "Mechanic", "Hospital", "Post office", "Restaurant", "Business"};
+
+// The cells of one gridPoi row: time, latitude, longitude, type, altitude.
+using PoiRow = std::array<std::string, 5>;
 
 // The POI page's components that hold the POIs.
 struct PoiViews {
@@ -32,6 +45,9 @@ class PoiStore {
 
     const PoiViews& views() const { return views_; }
     void ClearPoiGrid();
+    // Replaces the POIs with rows read from a file (at most kMaxPois);
+    // `withAltitude` keeps their altitudes in the records saved.
+    void replaceRows(const std::vector<PoiRow>& rows, bool withAltitude);
 
     int poiCount = 0;
     // POIs the last decode found beyond the number the page holds.
@@ -59,6 +75,11 @@ std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours);
 
 // "2014/02/28 22:30:00".
 std::string poiTimeText(const PoiTime& time);
+// Reads "2014/02/28 22:30:00"; empty when the text has not that form.
+std::optional<PoiTime> parsePoiTime(std::string_view text);
+// The instant of the fields taken as UTC; empty when they are no calendar time.
+std::optional<std::chrono::sys_seconds> poiInstant(const PoiTime& time);
+PoiTime poiTimeAt(std::chrono::sys_seconds time);
 
 // Shows the times of the held POIs `hours` later (earlier when negative);
 // true when there were POIs to show anew.

@@ -39,7 +39,7 @@ class KmlGpxTest : public testing_support::FileButtonsTest {
     }
 };
 
-TEST_F(KmlGpxTest, TrackKmlHasTheFrameTheStyleAndOnePlacemarkPerTrack) {
+TEST_F(KmlGpxTest, TrackKmlHasTheFrameTheStyleAndAFolderPerTrack) {
     fm.process.decimalSeparator = ",";
     holdTrack({{"2011/5/3  8:5:0", "22,54321", "113,94512", "12,5"},
                {"2011/5/3  8:5:5", "0,00000", "113,9", "12,5"},
@@ -52,7 +52,8 @@ TEST_F(KmlGpxTest, TrackKmlHasTheFrameTheStyleAndOnePlacemarkPerTrack) {
     EXPECT_STREQ(kml.first_attribute().name(), "xmlns");
     EXPECT_STREQ(kml.attribute("xmlns:atom").value(), "http://www.w3.org/2005/Atom");
     const auto document = kml.child("Document");
-    EXPECT_EQ(document.child_value("name"), path);
+    // The file's name: the user's folders stay private.
+    EXPECT_STREQ(document.child_value("name"), "walk.kml");
     EXPECT_STREQ(document.child("Style").attribute("id").value(), "zorvaneKmlPath");
     EXPECT_STREQ(document.child("Style").child("LineStyle").child_value("color"), "ff5e76ff");
     EXPECT_EQ(
@@ -60,11 +61,23 @@ TEST_F(KmlGpxTest, TrackKmlHasTheFrameTheStyleAndOnePlacemarkPerTrack) {
         "https://maps.google.com/mapfiles/kml/pushpin/ylw-pushpin.png");
     EXPECT_STREQ(document.child("StyleMap").child("Pair").child_value("styleUrl"),
                  "#zorvaneKmlPath");
-    const auto placemark = document.child("Placemark");
+    const auto folder = document.child("Folder");
+    EXPECT_STREQ(folder.child_value("name"), "Walk");
+    const auto placemark = folder.child("Placemark");
     EXPECT_STREQ(placemark.child_value("name"), "Walk");
     EXPECT_STREQ(placemark.child("LineString").child_value("tessellate"), "1");
+    // A point on the equator is a place like any other.
     EXPECT_STREQ(placemark.child("LineString").child_value("coordinates"),
-                 "113.94512,22.54321,12.5 114,22.6,13 ");
+                 "113.94512,22.54321,12.5 113.90000,0.00000,12.5 114.00000,22.60000,13.0 ");
+    // Its hidden twin carries the times (UTC) and the speeds (m/s).
+    const auto twin = placemark.next_sibling("Placemark");
+    EXPECT_STREQ(twin.child_value("visibility"), "0");
+    const auto track = twin.child("gx:Track");
+    EXPECT_STREQ(track.child_value("when"), "2011-05-03T08:05:00Z");
+    EXPECT_STREQ(track.child_value("gx:coord"), "113.94512 22.54321 12.5");
+    const auto speeds = track.child("ExtendedData").child("SchemaData").child("gx:SimpleArrayData");
+    EXPECT_STREQ(speeds.attribute("name").value(), "speed");
+    EXPECT_STREQ(speeds.child_value("gx:value"), "1.389");
 }
 
 TEST_F(KmlGpxTest, TheMainlandPushpinHostGoesWithTheChineseLanguage) {
@@ -76,11 +89,13 @@ TEST_F(KmlGpxTest, TheMainlandPushpinHostGoesWithTheChineseLanguage) {
               std::string::npos);
 }
 
-TEST_F(KmlGpxTest, TrackKmlReadsBackWithTheFixedValues) {
+TEST_F(KmlGpxTest, TrackKmlReadsBackTimesSpeedsAndHeartRates) {
     testing_support::loadGeneratedTracks(fm, {25, 35});
     fm.gridTrackName.setCell(0, 1, "x");
     fm.trackWorkspace.trackInfos[0].setName("A name of twenty-five!!");
-    const auto store = fm.trackWorkspace.trackStore.cell(1, 3);
+    const auto& cells = fm.trackWorkspace.trackStore;
+    const tracks::TrackRow before = {cells.cell(0, 3), cells.cell(1, 3), cells.cell(2, 3),
+                                     cells.cell(3, 3), cells.cell(4, 3), cells.cell(5, 3)};
     saveTracksAs(dir.file("two.kml"));
     fm.ClearAll1Click();
     openTracks(dir.file("two.kml"));
@@ -89,9 +104,12 @@ TEST_F(KmlGpxTest, TrackKmlReadsBackWithTheFixedValues) {
     EXPECT_EQ(fm.trackWorkspace.storeRowCount, 60);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "A name of twenty-fiv");
     EXPECT_EQ(fm.gridTrackName.cell(1, 2), "255");
-    EXPECT_EQ(fm.trackWorkspace.trackStore.cell(0, 3), "2012/1/1 0:0:0");
-    EXPECT_EQ(fm.trackWorkspace.trackStore.cell(1, 3), store);
-    EXPECT_EQ(fm.trackWorkspace.trackStore.cell(4, 3), "0");
+    EXPECT_EQ(cells.cell(0, 3), form::replaceAll(before[0], "  ", " "));
+    for (int c = 1; c < tracks::kTrackColumns; ++c) {
+        EXPECT_NEAR(*form::parseCellNumber(cells.cell(c, 3), "."),
+                    *form::parseCellNumber(before[static_cast<std::size_t>(c)], "."), 0.01)
+            << "column " << c;
+    }
     EXPECT_EQ(fm.trackWorkspace.trackInfos[1].kind, 2);
     EXPECT_GT(fm.trackWorkspace.trackInfos[0].distanceKm, 0.1);
 }
@@ -101,7 +119,7 @@ TEST_F(KmlGpxTest, KmlTrackDistanceIsMeasuredAlongTheTrack) {
     EXPECT_NEAR(fm.trackWorkspace.trackInfos[0].distanceKm, 1.113, 0.002);
 }
 
-TEST_F(KmlGpxTest, UnnamedPlacemarksAndDepthLimits) {
+TEST_F(KmlGpxTest, PlacemarksAreReadAtAnyDepthAndInCollections) {
     std::string body;
     for (int i = 0; i < 3; ++i) {
         body += linePlacemark("T" + std::to_string(i), "1,1,1 2,2,2 ");
@@ -115,7 +133,9 @@ TEST_F(KmlGpxTest, UnnamedPlacemarksAndDepthLimits) {
     openTracks(dir.write("many.kml", kmlWith(body)));
     EXPECT_EQ(fm.gridTrackName.cell(0, 4), "Track3");
     EXPECT_EQ(fm.gridTrackName.cell(0, 5), "Deep5");
-    EXPECT_EQ(fm.gridTrackName.cell(0, 6), "");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 6), "Deep6");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 7), "Nested");
+    EXPECT_EQ(fm.trackWorkspace.trackCount, 7);
 }
 
 struct ThinningCase {
@@ -182,7 +202,7 @@ TEST_F(KmlGpxTest, APlanFileThatDoesNotFitSaysWhatWasThinnedCutAndLeftOut) {
               "The program holds at most 50 plans, so " + path +
                   " did not fit whole. Left out: 2 plan(s).\n"
                   "1 plan(s) had more than 50 points and now keep every few of them, 50 at most.\n"
-                  "1 plan title(s) were cut to 15 characters.");
+                  "1 plan or point name(s) were cut to 15 characters.");
 }
 
 TEST_F(KmlGpxTest, ThePlanKmlOfASinglePlanDeviceHoldsTheShownPlanNotAHiddenList) {
@@ -203,11 +223,14 @@ TEST_F(KmlGpxTest, ThePlanKmlOfASinglePlanDeviceHoldsTheShownPlanNotAHiddenList)
     ASSERT_TRUE(doc.load_file(path.c_str()));
     const auto document = doc.child("kml").child("Document");
     ASSERT_EQ(
-        std::distance(document.children("Placemark").begin(), document.children("Placemark").end()),
-        1);
-    EXPECT_EQ(
-        std::string(document.child("Placemark").child("LineString").child_value("coordinates")),
-        "7.50000,46.50000,0.0 7.60000,46.60000,0.0 ");
+        std::distance(document.children("Folder").begin(), document.children("Folder").end()), 1);
+    const auto plan = document.child("Folder");
+    EXPECT_STREQ(plan.child_value("name"), "Plan0");
+    EXPECT_EQ(std::string(plan.child("Placemark").child("LineString").child_value("coordinates")),
+              "7.50000,46.50000 7.60000,46.60000 ");
+    const auto points = plan.child("Folder");
+    EXPECT_STREQ(points.child("Placemark").child_value("name"), "Start");
+    EXPECT_STREQ(points.last_child().child_value("name"), "End");
 }
 
 TEST_F(KmlGpxTest, BrokenFilesAreReportedWithTheirLine) {
@@ -223,6 +246,7 @@ TEST_F(KmlGpxTest, BrokenFilesAreReportedWithTheirLine) {
 }
 
 TEST_F(KmlGpxTest, PoiKmlHasEighteenStylesAndOnePointPerPoi) {
+    fm.comboTimeZone.choose(12 + 8);
     fm.gridPoi.setCell(0, 1, "2011/05/03 08:05:00");
     fm.gridPoi.setCell(1, 1, "0.00000");
     fm.gridPoi.setCell(2, 1, "0.00000");
@@ -245,8 +269,11 @@ TEST_F(KmlGpxTest, PoiKmlHasEighteenStylesAndOnePointPerPoi) {
                               .child_value("href")),
               "https://maps.google.com/mapfiles/kml/shapes/cross-hairs.png");
     const auto placemark = document.child("Placemark");
+    EXPECT_STREQ(placemark.child_value("name"), "2011/05/03 08:05:00");
     EXPECT_STREQ(placemark.child_value("styleUrl"), "#png12");
-    EXPECT_STREQ(placemark.child("Point").child_value("coordinates"), "0.00000,0.00000,0.0 ");
+    EXPECT_STREQ(placemark.child("TimeStamp").child_value("when"), "2011-05-03T00:05:00Z");
+    // No altitude is written where the POI has none.
+    EXPECT_STREQ(placemark.child("Point").child_value("coordinates"), "0.00000,0.00000");
 }
 
 TEST_F(KmlGpxTest, APoiTypeThatIsNotANumberStopsThePoiExport) {
@@ -333,11 +360,16 @@ TEST_F(KmlGpxTest, GpxHoldsOneTrackPerListRowWithUtcTimes) {
     EXPECT_STREQ(first.attribute("lat").value(), "47.12345");
     EXPECT_STREQ(first.child_value("ele"), "410.5");
     EXPECT_STREQ(first.child_value("time"), "2011-05-02T23:05:00Z");
+    EXPECT_STREQ(first.child("extensions").child("gpxtpx:TrackPointExtension").child_value(
+                     "gpxtpx:speed"),
+                 "1.389");
+    // The held heart rate is empty: nothing is written for it.
+    EXPECT_FALSE(first.child("extensions").child("gpxtpx:TrackPointExtension").child("gpxtpx:hr"));
     int points = 0;
     for ([[maybe_unused]] auto point : segment.children("trkpt")) {
         ++points;
     }
-    EXPECT_EQ(points, 2);
+    EXPECT_EQ(points, 3);
 }
 
 TEST_F(KmlGpxTest, AZoneChangeShowsTheSameInstantsAndTheGpxKeepsThem) {
@@ -393,7 +425,7 @@ TEST_F(KmlGpxTest, WhatDoesNotFitIsCountedAndTold) {
     EXPECT_NE(dialogs.messages[1].text.find("Left out: 5 point(s)."), std::string::npos);
 }
 
-TEST_F(KmlGpxTest, GpxImportReadsTheFirstSegmentOfEachTrack) {
+TEST_F(KmlGpxTest, GpxImportJoinsTheSegmentsOfEachTrack) {
     fm.process.timeZoneHours = 8;
     const std::string gpx =
         R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">
@@ -417,11 +449,15 @@ TEST_F(KmlGpxTest, GpxImportReadsTheFirstSegmentOfEachTrack) {
     EXPECT_EQ(ws.trackStore.cell(0, 0), "2011/5/3 7:5:0");
     EXPECT_EQ(ws.trackStore.cell(1, 0), "47.12346");
     EXPECT_EQ(ws.trackStore.cell(3, 0), "410.3");
-    EXPECT_EQ(ws.trackStore.cell(3, 1), "0");
+    // Nothing is made up for what a point does not have.
+    EXPECT_EQ(ws.trackStore.cell(3, 1), "");
+    EXPECT_EQ(ws.trackStore.cell(4, 1), "");
+    EXPECT_EQ(ws.trackStore.cell(5, 1), "");
     EXPECT_EQ(ws.trackStore.cell(0, 1), "2011/5/3 7:6:0");
     EXPECT_EQ(ws.trackInfos[0].durationSeconds, 60u);
-    EXPECT_EQ(ws.trackInfos[0].pointCount, 2);
-    EXPECT_EQ(ws.trackStore.cell(0, 2), "2012/1/1 0:0:0");
+    EXPECT_EQ(ws.trackInfos[0].pointCount, 3);
+    EXPECT_EQ(ws.trackStore.cell(1, 2), "1.00000");
+    EXPECT_EQ(ws.trackStore.cell(0, 3), "2012/1/1 0:0:0");
     EXPECT_EQ(ws.trackInfos[1].durationSeconds, 0u);
 }
 

@@ -147,8 +147,8 @@ TEST_P(TypedPositions, AreEncodedOnlyWhereTheChecksTakeThem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TypedPositions,
     ::testing::Values(TypedPosition{"TheCorners", "90", "-180", true},
-                      TypedPosition{"JustBeyondTheCornersTruncatedOntoThem", "-90.000009",
-                                    "180.000009", true},
+                      TypedPosition{"JustBeyondTheCornersRoundedOntoThem", "-90.000004",
+                                    "180.000004", true},
                       TypedPosition{"LatitudeBeyondThePole", "95", "8.2", false},
                       TypedPosition{"LatitudeOneStepBeyond", "-90.00001", "0", false},
                       TypedPosition{"LongitudeBeyondTheDateLine", "47", "180.00001", false},

@@ -63,7 +63,7 @@ TEST(CharTable, StopsAddingNewCharactersAt1023) {
 }
 
 TEST_F(PlanRecordsTest, SinglePlanImageLayout) {
-    setShownPlan({{"AB", "47.5", "8.25"}, {"BA", "-33.123456", "151.2"}, {"A", "0", "0"}});
+    setShownPlan({{"AB", "47.5", "8.03"}, {"BA", "-33.123456", "151.2"}, {"A", "0", "0"}});
     const auto result = fm.encodePlanImageV1();
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.length, 308u);
@@ -79,8 +79,9 @@ TEST_F(PlanRecordsTest, SinglePlanImageLayout) {
     EXPECT_EQ(u16(24), 0);
     EXPECT_EQ(u16(92), 2);
     EXPECT_EQ(u16(94), 1);
-    EXPECT_EQ(i32(92 + 64), -3312345);  // truncated, not rounded
-    EXPECT_EQ(i32(20 + 68), 825000);
+    // Rounded to the device's 1e-5 degrees: 8.03 is not 8.02999.
+    EXPECT_EQ(i32(92 + 64), -3312346);
+    EXPECT_EQ(i32(20 + 68), 803000);
     // The table, then the glyphs: the first all zero.
     EXPECT_EQ(u16(236), 0);
     EXPECT_EQ(u16(238), u'A');
