@@ -18,8 +18,8 @@ const form::FileDialogOptions kSaveTrackDialog{"KML Files|*.kml|Track Files|*.tr
                                                "kml", "", ""};
 const form::FileDialogOptions kOpenTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
                                                "", "", "*.kml;*.trk;*.gpx"};
-const form::FileDialogOptions kSavePlanDialog{
-    "Route Plan|*.rte|KML Files|*.kml|GPX Files|*.gpx", "rte", "", ""};
+const form::FileDialogOptions kSavePlanDialog{"Route Plan|*.rte|KML Files|*.kml|GPX Files|*.gpx",
+                                              "rte", "", ""};
 const form::FileDialogOptions kOpenPlanDialog{"Route Plan|*.rte|KML Files|*.kml|GPX Files|*.gpx",
                                               "", "", "*.rte;*.kml;*.gpx"};
 const form::FileDialogOptions kSavePoiDialog{
@@ -228,10 +228,9 @@ void TfmMain::btnSavePlanClick() {
             dialogs.messageBox(error, fmMain.caption(), form::MessageButtons::Ok);
             return;
         }
-        written = writeXml(*path,
-                           isKml(*path) ? files::planKml(*path, held, pushpinHost())
-                                        : files::planGpx(held),
-                           110);
+        written = writeXml(
+            *path, isKml(*path) ? files::planKml(*path, held, pushpinHost()) : files::planGpx(held),
+            110);
     } else {
         written = writeEncoded(*path, encoded.error, encoded.length);
     }

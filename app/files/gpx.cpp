@@ -207,7 +207,9 @@ ReadStatus damaged(const std::string& path, pugi::xml_node node, const std::stri
     return {ReadStatus::Kind::Damaged, placeOf(path, node) + ": " + what + ": " + wrong + "."};
 }
 
-std::string nameOf(pugi::xml_node node) { return std::string(trimmed(node.child_value("name"))); }
+std::string nameOf(pugi::xml_node node) {
+    return std::string(trimmed(node.child_value("name")));
+}
 
 template <typename Visit>
 void forEachTrackPoint(pugi::xml_node trk, Visit visit) {
@@ -333,11 +335,10 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
             }
             FilePoint point;
             if (const std::string wrong = readTrackPoint(node, point); !wrong.empty()) {
-                read.status =
-                    damaged(path, node,
-                            "track " + std::to_string(set.trackCount + 1) + ", point " +
-                                std::to_string(set.rows.size() - firstRow + 1),
-                            wrong);
+                read.status = damaged(path, node,
+                                      "track " + std::to_string(set.trackCount + 1) + ", point " +
+                                          std::to_string(set.rows.size() - firstRow + 1),
+                                      wrong);
                 return;
             }
             set.addPoint(point, timeZoneHours);

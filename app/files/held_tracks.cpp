@@ -50,8 +50,7 @@ std::string heldPoint(const form::StringGrid& cells, int r, std::string_view sep
         point.time = *local - hours(timeZoneHours);
         if (!xmlWritableYear(*point.time)) {
             const auto year = year_month_day{floor<days>(*point.time)}.year();
-            return "the year " + std::to_string(static_cast<int>(year)) +
-                   " is outside 1 to 9999";
+            return "the year " + std::to_string(static_cast<int>(year)) + " is outside 1 to 9999";
         }
     }
     point.elevation = optionalNumber(cells.cell(3, r), separator, false);

@@ -72,10 +72,9 @@ void addPathStyle(pugi::xml_node document, const std::string& pushpinHost) {
 void addTrackSchema(pugi::xml_node document) {
     auto schema = document.append_child("Schema");
     schema.append_attribute("id") = kTrackSchema;
-    for (const auto& [name, type, title] : {std::array<const char*, 3>{"heartrate", "int",
-                                                                        "Heart rate"},
-                                            std::array<const char*, 3>{"speed", "float",
-                                                                        "Speed (m/s)"}}) {
+    for (const auto& [name, type, title] :
+         {std::array<const char*, 3>{"heartrate", "int", "Heart rate"},
+          std::array<const char*, 3>{"speed", "float", "Speed (m/s)"}}) {
         auto field = schema.append_child("gx:SimpleArrayField");
         field.append_attribute("name") = name;
         field.append_attribute("type") = type;
@@ -118,8 +117,9 @@ void addValues(pugi::xml_node schemaData, const char* name, const std::vector<Fi
     array.append_attribute("name") = name;
     for (const FilePoint& point : points) {
         const auto& v = point.*value;
-        array.append_child("gx:value").text().set(
-            v ? form::formatRounded(*v * factor, decimals, ".").c_str() : "");
+        array.append_child("gx:value")
+            .text()
+            .set(v ? form::formatRounded(*v * factor, decimals, ".").c_str() : "");
     }
 }
 
@@ -168,9 +168,9 @@ class KmlTrackWriter : public HeldTrackWriter {
             coordinates += tupleText(point.latitude, point.longitude, point.elevation) + " ";
         }
         addLinePlacemark(folder, name_, coordinates);
-        const bool timed = !points_.empty() &&
-                           std::all_of(points_.begin(), points_.end(),
-                                       [](const FilePoint& point) { return point.time; });
+        const bool timed =
+            !points_.empty() && std::all_of(points_.begin(), points_.end(),
+                                            [](const FilePoint& point) { return point.time; });
         if (timed) {
             addTimedTrack(folder, name_, points_);
         }
@@ -206,7 +206,9 @@ std::string_view trimmed(std::string_view text) {
                : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-std::string textOf(pugi::xml_node node) { return std::string(trimmed(node.child_value())); }
+std::string textOf(pugi::xml_node node) {
+    return std::string(trimmed(node.child_value()));
+}
 
 // Every Placemark below `root` in document order, at any depth, found
 // without recursion so that no nesting can exhaust the stack.
@@ -367,8 +369,8 @@ std::string readGxTrack(const std::string& path, pugi::xml_node track,
             continue;
         }
         std::vector<std::optional<double>> values;
-        if (std::string wrong = readArray(path, array, heartRate ? 1 : kKmhPerMetrePerSecond,
-                                          values);
+        if (std::string wrong =
+                readArray(path, array, heartRate ? 1 : kKmhPerMetrePerSecond, values);
             !wrong.empty()) {
             return wrong;
         }
@@ -419,20 +421,25 @@ std::string placemarkName(pugi::xml_node placemark) {
     return name;
 }
 
-// A line whose gx:Track twin of the same name stands beside it, as this
-// program writes tracks: the twin is read in its place.
+// A line with a gx:Track twin of the same name beside it (as this program
+// writes tracks) or beside its folder (as GPSBabel writes them with its
+// track option): the twin is read in its place.
 bool hasTimedTwin(pugi::xml_node placemark) {
     if (carriesTimes(placemark)) {
         return false;
     }
     const std::string name = placemarkName(placemark);
-    for (pugi::xml_node sibling : placemark.parent().children()) {
-        if (sibling != placemark && localName(sibling) == "Placemark" && carriesTimes(sibling) &&
-            placemarkName(sibling) == name) {
-            return true;
+    const auto twinIn = [&](pugi::xml_node parent) {
+        for (pugi::xml_node sibling : parent.children()) {
+            if (sibling != placemark && localName(sibling) == "Placemark" &&
+                carriesTimes(sibling) && placemarkName(sibling) == name) {
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    };
+    const pugi::xml_node parent = placemark.parent();
+    return twinIn(parent) || (localName(parent) == "Folder" && twinIn(parent.parent()));
 }
 
 bool isPointPlacemark(pugi::xml_node node) {
@@ -503,8 +510,7 @@ void takeTimesBeside(pugi::xml_node line, std::vector<FilePoint>& points) {
     }
 }
 
-pugi::xml_node kmlRoot(const std::string& path, const pugi::xml_document& doc,
-                       ReadStatus& status) {
+pugi::xml_node kmlRoot(const std::string& path, const pugi::xml_document& doc, ReadStatus& status) {
     const pugi::xml_node root = doc.child("kml");
     if (!root) {
         status = {ReadStatus::Kind::Unusable, path + " is not a KML file."};
@@ -534,8 +540,7 @@ std::optional<int> styledPoiType(pugi::xml_node placemark) {
 
 pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
                             const form::StringGrid& gridTrackName, std::string_view separator,
-                            int timeZoneHours, const std::string& pushpinHost,
-                            std::string& error) {
+                            int timeZoneHours, const std::string& pushpinHost, std::string& error) {
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     addPathStyle(document, pushpinHost);
@@ -667,7 +672,8 @@ PoiKmlRead readPoiKml(const std::string& path, const pugi::xml_document& doc, in
             continue;
         }
         ++number;
-        const pugi::xml_node coordinates = childNamed(childNamed(placemark, "Point"), "coordinates");
+        const pugi::xml_node coordinates =
+            childNamed(childNamed(placemark, "Point"), "coordinates");
         std::vector<FilePoint> points;
         std::string wrong = readCoordinates(path, coordinates, points);
         if (wrong.empty() && points.empty()) {
@@ -678,9 +684,9 @@ PoiKmlRead readPoiKml(const std::string& path, const pugi::xml_document& doc, in
                            wrong + " (point " + std::to_string(number) + ")."};
             return read;
         }
-        FilePoi poi{timeStamp(placemark), points[0].latitude, points[0].longitude,
-                    points[0].elevation, styledPoiType(placemark),
-                    textOf(childNamed(placemark, "name"))};
+        FilePoi poi{timeStamp(placemark),     points[0].latitude,
+                    points[0].longitude,      points[0].elevation,
+                    styledPoiType(placemark), textOf(childNamed(placemark, "name"))};
         if (!poi.time) {
             // The files of older versions name each POI by its time as shown.
             const auto shown = records::parsePoiTime(poi.name);

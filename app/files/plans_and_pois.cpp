@@ -13,8 +13,7 @@ namespace {
 
 // The name cut to what a multi-plan record keeps; counts a cut in `cuts`.
 std::string keptName(const std::string& name, int& cuts) {
-    std::string kept =
-        form::utf16ToUtf8(form::truncatedUtf16(name, records::kMultiPlanNameLength));
+    std::string kept = form::utf16ToUtf8(form::truncatedUtf16(name, records::kMultiPlanNameLength));
     if (kept != name) {
         ++cuts;
     }
@@ -101,13 +100,12 @@ std::vector<HeldPlan> heldPlans(records::PlanStore& plans, std::string_view sepa
     // hidden and not the plan held).
     if (!plans.views().gridPlanName.enabled()) {
         if (plans.planPointCount > 0) {
-            held.push_back(heldPlan("Plan0", plans.views().gridPlan, plans.planPointCount,
-                                    separator, error));
+            held.push_back(
+                heldPlan("Plan0", plans.views().gridPlan, plans.planPointCount, separator, error));
         }
     } else {
-        for (int plan = 0; plan < records::kMaxPlans && !plans.listTitle(plan).empty() &&
-                           error.empty();
-             ++plan) {
+        for (int plan = 0;
+             plan < records::kMaxPlans && !plans.listTitle(plan).empty() && error.empty(); ++plan) {
             held.push_back(heldPlan(plans.listTitle(plan), plans.store(plan),
                                     plans.planInfos[static_cast<std::size_t>(plan)].points(),
                                     separator, error));
@@ -131,19 +129,18 @@ void PoiSet::add(const FilePoi& poi, int timeZoneHours, std::chrono::sys_seconds
     if (poi.elevation) {
         withAltitude = true;
     }
-    rows.push_back({records::poiTimeText(records::poiTimeAt(shown)),
-                    form::formatFixed(poi.latitude, 5, "."),
-                    form::formatFixed(poi.longitude, 5, "."),
-                    std::to_string(poi.type.value_or(kPlainPoiType)),
-                    poi.elevation ? form::formatFixed(*poi.elevation, 1, ".") : ""});
+    rows.push_back(
+        {records::poiTimeText(records::poiTimeAt(shown)), form::formatFixed(poi.latitude, 5, "."),
+         form::formatFixed(poi.longitude, 5, "."), std::to_string(poi.type.value_or(kPlainPoiType)),
+         poi.elevation ? form::formatFixed(*poi.elevation, 1, ".") : ""});
 }
 
 std::string poiSetMessage(const PoiSet& set, const std::string& path) {
     std::vector<std::string> parts;
     if (set.leftOut != 0) {
         parts.push_back(std::to_string(set.leftOut) + " POI(s) of " + path +
-                        " were left out: the POI list holds " +
-                        std::to_string(records::kMaxPois) + ".");
+                        " were left out: the POI list holds " + std::to_string(records::kMaxPois) +
+                        ".");
     }
     if (set.untimed != 0) {
         parts.push_back(std::to_string(set.untimed) +
@@ -163,8 +160,8 @@ std::vector<FilePoi> heldPois(const form::StringGrid& grid, std::string_view sep
         const auto lng = form::parseCellNumber(grid.cell(2, row), separator);
         const auto type = form::parseCellInteger(grid.cell(3, row));
         if (!instant) {
-            error = where + " has a time that is not a date and time: \"" + grid.cell(0, row) +
-                    "\".";
+            error =
+                where + " has a time that is not a date and time: \"" + grid.cell(0, row) + "\".";
         } else if (!lat || !lng) {
             error = where + " has a position that is not a number: \"" + grid.cell(1, row) +
                     "\", \"" + grid.cell(2, row) + "\".";

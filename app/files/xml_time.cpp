@@ -72,8 +72,8 @@ std::optional<sys_seconds> xmlDateTime(std::string_view text) {
     const auto second = form::parseCellNumber(text.substr(0, zoneStart), ".");
     const auto offset = zoneOffset(text.substr(zoneStart));
     if (!year || !month || !day || !hour || !minute || !second || !offset || *year < 1 ||
-        *year > 9999 || text.substr(0, zoneStart).find_first_not_of("0123456789.") !=
-                            std::string_view::npos) {
+        *year > 9999 ||
+        text.substr(0, zoneStart).find_first_not_of("0123456789.") != std::string_view::npos) {
         return std::nullopt;
     }
     const auto local = tracks::calendarTime(*year, *month, *day, *hour, *minute, *second);

@@ -148,8 +148,10 @@ PoiTime poiTimeAt(std::chrono::sys_seconds time) {
     const sys_days day = floor<days>(time);
     const year_month_day date{day};
     const hh_mm_ss clock{time - day};
-    return PoiTime{static_cast<int>(date.year()),          static_cast<int>(unsigned(date.month())),
-                   static_cast<int>(unsigned(date.day())), static_cast<int>(clock.hours().count()),
+    return PoiTime{static_cast<int>(date.year()),
+                   static_cast<int>(unsigned(date.month())),
+                   static_cast<int>(unsigned(date.day())),
+                   static_cast<int>(clock.hours().count()),
                    static_cast<int>(clock.minutes().count()),
                    static_cast<int>(clock.seconds().count())};
 }
@@ -202,7 +204,6 @@ std::optional<PoiTime> parsePoiTime(std::string_view text) {
     }
     return PoiTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
 }
-
 
 bool shiftShownPoiTimes(PoiStore& pois, int hours) {
     if (hours == 0 || pois.poiCount == 0) {

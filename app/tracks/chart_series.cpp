@@ -142,8 +142,8 @@ void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
     std::vector<std::string>& entries = valuesOf(step.series, values);
     // Rows run while the grid has times; an empty value (a point read from a
     // file without it) is a gap.
-    for (int i = 0; i < kMaxChartPoints && i + 1 < gridTrack.rowCount() &&
-                    !gridTrack.cell(0, i + 1).empty();
+    for (int i = 0;
+         i < kMaxChartPoints && i + 1 < gridTrack.rowCount() && !gridTrack.cell(0, i + 1).empty();
          ++i) {
         form::ChartPoint point;
         point.x = i;

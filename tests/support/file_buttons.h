@@ -20,6 +20,9 @@ class FileButtonsTest : public ::testing::Test, protected testing::FormHarness {
         press(fm.btnOpenTrackFile, dialogs.openNames, path);
     }
     void openPlans(const std::string& path) { press(fm.btnOpenPlan, dialogs.openNames, path); }
+    void savePlansAs(const std::string& path) { press(fm.btnSavePlan, dialogs.saveNames, path); }
+    void openPois(const std::string& path) { press(fm.btnOpenPoi, dialogs.openNames, path); }
+    void savePoisAs(const std::string& path) { press(fm.btnSavePoi, dialogs.saveNames, path); }
 
     TempDir dir;
 

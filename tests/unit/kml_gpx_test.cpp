@@ -222,8 +222,8 @@ TEST_F(KmlGpxTest, ThePlanKmlOfASinglePlanDeviceHoldsTheShownPlanNotAHiddenList)
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(path.c_str()));
     const auto document = doc.child("kml").child("Document");
-    ASSERT_EQ(
-        std::distance(document.children("Folder").begin(), document.children("Folder").end()), 1);
+    ASSERT_EQ(std::distance(document.children("Folder").begin(), document.children("Folder").end()),
+              1);
     const auto plan = document.child("Folder");
     EXPECT_STREQ(plan.child_value("name"), "Plan0");
     EXPECT_EQ(std::string(plan.child("Placemark").child("LineString").child_value("coordinates")),
@@ -360,9 +360,9 @@ TEST_F(KmlGpxTest, GpxHoldsOneTrackPerListRowWithUtcTimes) {
     EXPECT_STREQ(first.attribute("lat").value(), "47.12345");
     EXPECT_STREQ(first.child_value("ele"), "410.5");
     EXPECT_STREQ(first.child_value("time"), "2011-05-02T23:05:00Z");
-    EXPECT_STREQ(first.child("extensions").child("gpxtpx:TrackPointExtension").child_value(
-                     "gpxtpx:speed"),
-                 "1.389");
+    EXPECT_STREQ(
+        first.child("extensions").child("gpxtpx:TrackPointExtension").child_value("gpxtpx:speed"),
+        "1.389");
     // The held heart rate is empty: nothing is written for it.
     EXPECT_FALSE(first.child("extensions").child("gpxtpx:TrackPointExtension").child("gpxtpx:hr"));
     int points = 0;
