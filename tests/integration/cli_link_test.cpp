@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "fixtures/device_content.h"
+#include "form/utf.h"
 #include "support/device_folder.h"
 #include "support/ptys.h"
 #include "support/running_emulator.h"
@@ -129,19 +130,27 @@ TEST_F(CliLinkTest, ASingleDevicePlanIsExportedOnEveryLink) {
         ASSERT_EQ(download.status, 0) << link << ": " << download.output;
         pugi::xml_document document;
         ASSERT_TRUE(document.load_file(kml.c_str()));
-        const auto placemarks = document.child("kml").child("Document").children("Placemark");
-        ASSERT_EQ(std::distance(placemarks.begin(), placemarks.end()), 1) << link;
-        std::istringstream coordinates(
-            placemarks.begin()->child("LineString").child("coordinates").child_value());
+        const auto folders = document.child("kml").child("Document").children("Folder");
+        ASSERT_EQ(std::distance(folders.begin(), folders.end()), 1) << link;
+        std::istringstream coordinates(folders.begin()
+                                           ->child("Placemark")
+                                           .child("LineString")
+                                           .child("coordinates")
+                                           .child_value());
+        auto named = folders.begin()->child("Folder").children("Placemark").begin();
         std::size_t count = 0;
         double longitude = 0;
         double latitude = 0;
         char comma = 0;
-        std::string altitude;
-        while (coordinates >> longitude >> comma >> latitude >> comma >> altitude) {
+        while (coordinates >> longitude >> comma >> latitude) {
             ASSERT_LT(count, plan.points.size()) << link;
             EXPECT_NEAR(latitude, plan.points[count].latitude, 1e-5) << link;
             EXPECT_NEAR(longitude, plan.points[count].longitude, 1e-5) << link;
+            // Each point keeps its name beside the line.
+            EXPECT_EQ(tramor::form::utf8ToUtf16(named->child_value("name")),
+                      plan.points[count].name)
+                << link;
+            ++named;
             ++count;
         }
         EXPECT_EQ(count, plan.points.size()) << link;

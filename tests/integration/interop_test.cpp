@@ -74,7 +74,7 @@ TEST_F(InteropTest, OurGpxAndKmlValidateAgainstTheirSchemas) {
     Command gpx = run("xmllint --noout --schema " + shellQuoted(schemas + "/gpx11.xsd") + " " +
                       shellQuoted(dir.file("tracks.gpx")));
     EXPECT_EQ(gpx.status, 0) << gpx.output;
-    Command kml = run("xmllint --noout --schema " + shellQuoted(schemas + "/ogckml22.xsd") + " " +
+    Command kml = run("xmllint --noout --schema " + shellQuoted(schemas + "/kml22gx.xsd") + " " +
                       shellQuoted(dir.file("tracks.kml")));
     EXPECT_EQ(kml.status, 0) << kml.output;
 
@@ -103,7 +103,7 @@ TEST_F(InteropTest, PoiKmlValidates) {
     ASSERT_EQ(
         tramor("convert " + shellQuoted(wpt) + " " + shellQuoted(dir.file("pois.kml"))).status, 0);
     Command kml = run("xmllint --noout --schema " +
-                      shellQuoted(std::string(TRAMOR_SCHEMA_DIR) + "/ogckml22.xsd") + " " +
+                      shellQuoted(std::string(TRAMOR_SCHEMA_DIR) + "/kml22gx.xsd") + " " +
                       shellQuoted(dir.file("pois.kml")));
     EXPECT_EQ(kml.status, 0) << kml.output;
 }
@@ -114,7 +114,27 @@ TEST_F(InteropTest, GpsbabelReadsOurTracksPointForPoint) {
     const auto fromGpx = gpsbabelPoints("gpx", dir.file("tracks.gpx"));
     const auto fromKml = gpsbabelPoints("kml", dir.file("tracks.kml"));
     EXPECT_EQ(fromGpx.size(), 300u + 350u + 400u);
-    EXPECT_EQ(fromKml.size(), fromGpx.size());
+    // GPSBabel reads each track twice from our KML: the line every viewer
+    // draws, and its timed twin, which matches the GPX point for point.
+    ASSERT_EQ(fromKml.size(), 2 * fromGpx.size());
+    // Latitude, longitude, altitude, date and time: the columns between
+    // differ with what else the file carries.
+    const auto sameAfterNumber = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ',');) {
+            fields.push_back(field);
+        }
+        return fields.size() < 6 ? line
+                                 : fields[1] + "," + fields[2] + "," + fields[3] + "," +
+                                       fields[fields.size() - 2] + "," + fields.back();
+    };
+    for (std::size_t i = 0, kmlAt = 0; i < fromGpx.size(); ++i, ++kmlAt) {
+        if (i == 0 || i == 300 || i == 650) {
+            kmlAt += i == 0 ? 300 : i == 300 ? 350 : 400;
+        }
+        EXPECT_EQ(sameAfterNumber(fromKml[kmlAt]), sameAfterNumber(fromGpx[i])) << i;
+    }
     // "No,Latitude,Longitude,Altitude,Date,Time": the first point of the first track.
     ASSERT_FALSE(fromGpx.empty());
     EXPECT_EQ(fromGpx[0].rfind("1,47.376900,8.541700,", 0), 0u) << fromGpx[0];
@@ -170,20 +190,22 @@ TEST_F(InteropTest, BadInputGivesOneLineAndAFailureStatus) {
 
 TEST_F(InteropTest, KindsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
     convertImage(dir.file("ride.gpx"));
+    convertImage(dir.file("ride.trk"));
     const std::string gpx = shellQuoted(dir.file("ride.gpx"));
+    const std::string trk = shellQuoted(dir.file("ride.trk"));
     const struct {
         std::string arguments;
         std::string out;
         std::string says;
     } cases[] = {
-        {"convert " + gpx + " ", "x.wpt", "cannot write tracks to "},
-        {"convert " + gpx + " ", "x.rte", "is not a file of plans"},
+        {"convert " + trk + " ", "x.wpt", "is not a file of POIs"},
+        {"convert " + trk + " ", "x.rte", "is not a file of plans"},
         {"convert " + gpx + " ", "x.txt", "cannot write tracks to "},
-        {"convert " + shellQuoted(imagePath) + " --from poi-records ", "x.gpx",
+        {"convert " + shellQuoted(imagePath) + " --from poi-records ", "x.trk",
          "cannot write POIs to "},
         {"convert " + shellQuoted(dir.write("p.wpt", "")) + " ", "x.trk", "cannot write POIs to "},
-        {"download plans ", "x.gpx", "cannot write plans to "},
-        {"upload pois " + gpx + " --link usb", "", "is not a file of POIs"},
+        {"download plans ", "x.trk", "cannot write plans to "},
+        {"upload pois " + trk + " --link usb", "", "is not a file of POIs"},
     };
     for (const auto& c : cases) {
         const std::string out = c.out.empty() ? "" : dir.file(c.out);
@@ -323,7 +345,7 @@ TEST_F(InteropTest, CharactersXmlCannotHoldAreLeftOutOfWhatWeWrite) {
                   "</LineString></Placemark></Document></kml>");
     const std::string schemas = TRAMOR_SCHEMA_DIR;
     for (const auto& [out, schema] :
-         {std::pair{"names.gpx", "gpx11.xsd"}, std::pair{"names-out.kml", "ogckml22.xsd"}}) {
+         {std::pair{"names.gpx", "gpx11.xsd"}, std::pair{"names-out.kml", "kml22gx.xsd"}}) {
         const Command converted =
             tramor("convert " + shellQuoted(kml) + " " + shellQuoted(dir.file(out)));
         ASSERT_EQ(converted.exitCode(), 0) << converted.output;
