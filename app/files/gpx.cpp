@@ -102,26 +102,11 @@ void addText(pugi::xml_node parent, const char* name, const std::string& text) {
     parent.append_child(name).text().set(xmlSafeText(text).c_str());
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    return first == std::string_view::npos
-               ? std::string_view()
-               : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-// An element's name without its namespace prefix.
-std::string_view localName(pugi::xml_node node) {
-    const std::string_view name = node.name();
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 // Reads a number a point may carry; "" when it is sound (or absent),
 // otherwise why not.
 std::string optionalValue(pugi::xml_node node, const char* what, double limit,
                           std::optional<double>& value) {
-    const std::string_view text = trimmed(node.child_value());
+    const std::string_view text = trimmedText(node.child_value());
     if (!node || text.empty()) {
         return {};
     }
@@ -172,7 +157,7 @@ std::string readPoint(pugi::xml_node node, FilePoint& point) {
     if (wrong.empty()) {
         wrong = optionalValue(node.child("ele"), "elevation", kMaxElevation, point.elevation);
     }
-    const std::string_view time = trimmed(node.child("time").child_value());
+    const std::string_view time = trimmedText(node.child("time").child_value());
     if (wrong.empty() && !time.empty()) {
         point.time = xmlDateTime(time);
         if (!point.time) {
@@ -208,7 +193,7 @@ ReadStatus damaged(const std::string& path, pugi::xml_node node, const std::stri
 }
 
 std::string nameOf(pugi::xml_node node) {
-    return std::string(trimmed(node.child_value("name")));
+    return std::string(trimmedText(node.child_value("name")));
 }
 
 template <typename Visit>
@@ -246,11 +231,7 @@ ReadStatus readPlanPoints(const std::string& path, pugi::xml_node line, const ch
 }
 
 pugi::xml_node gpxRoot(const std::string& path, const pugi::xml_document& doc, ReadStatus& status) {
-    const pugi::xml_node root = doc.child("gpx");
-    if (!root) {
-        status = {ReadStatus::Kind::Unusable, path + " is not a GPX file."};
-    }
-    return root;
+    return rootNamed(path, doc, "gpx", "GPX", status);
 }
 
 }  // namespace
@@ -354,8 +335,8 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
     return read;
 }
 
-PlanGpxRead readPlanGpx(const std::string& path, const pugi::xml_document& doc, int room) {
-    PlanGpxRead read{{}, PlanSet(room)};
+PlanRead readPlanGpx(const std::string& path, const pugi::xml_document& doc, int room) {
+    PlanRead read{{}, PlanSet(room)};
     const pugi::xml_node root = gpxRoot(path, doc, read.status);
     if (!root) {
         return read;
@@ -376,9 +357,9 @@ PlanGpxRead readPlanGpx(const std::string& path, const pugi::xml_document& doc, 
     return read;
 }
 
-PoiGpxRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, int timeZoneHours,
-                      sys_seconds readAt) {
-    PoiGpxRead read;
+PoiRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, int timeZoneHours,
+                   sys_seconds readAt) {
+    PoiRead read;
     const pugi::xml_node root = gpxRoot(path, doc, read.status);
     if (!root) {
         return read;
@@ -392,9 +373,9 @@ PoiGpxRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, in
             return read;
         }
         FilePoi poi{point.time, point.latitude, point.longitude, point.elevation, {}, nameOf(node)};
-        poi.type = poiTypeNamed(trimmed(node.child_value("type")));
+        poi.type = poiTypeNamed(trimmedText(node.child_value("type")));
         if (!poi.type) {
-            poi.type = poiTypeNamed(trimmed(node.child_value("sym")));
+            poi.type = poiTypeNamed(trimmedText(node.child_value("sym")));
         }
         read.pois.add(poi, timeZoneHours, readAt);
     }

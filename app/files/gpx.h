@@ -34,19 +34,11 @@ struct TrackGpxRead {
 TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& document,
                           int timeZoneHours);
 
-struct PlanGpxRead {
-    ReadStatus status;
-    PlanSet plans;
-};
 // Reads the routes as plans; a file without routes gives its tracks as plans.
-PlanGpxRead readPlanGpx(const std::string& path, const pugi::xml_document& document, int room);
+PlanRead readPlanGpx(const std::string& path, const pugi::xml_document& document, int room);
 
-struct PoiGpxRead {
-    ReadStatus status;
-    PoiSet pois;
-};
 // Reads the waypoints as POIs; one without a time gets `readAt`.
-PoiGpxRead readPoiGpx(const std::string& path, const pugi::xml_document& document,
-                      int timeZoneHours, std::chrono::sys_seconds readAt);
+PoiRead readPoiGpx(const std::string& path, const pugi::xml_document& document, int timeZoneHours,
+                   std::chrono::sys_seconds readAt);
 
 }  // namespace tramor::files

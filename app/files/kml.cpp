@@ -184,12 +184,6 @@ class KmlTrackWriter : public HeldTrackWriter {
 
 // ---- Reading ----
 
-std::string_view localName(pugi::xml_node node) {
-    const std::string_view name = node.name();
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 pugi::xml_node childNamed(pugi::xml_node node, std::string_view name) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && localName(child) == name) {
@@ -199,15 +193,8 @@ pugi::xml_node childNamed(pugi::xml_node node, std::string_view name) {
     return {};
 }
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kSpace);
-    return first == std::string_view::npos
-               ? std::string_view()
-               : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 std::string textOf(pugi::xml_node node) {
-    return std::string(trimmed(node.child_value()));
+    return std::string(trimmedText(node.child_value()));
 }
 
 // Every Placemark below `root` in document order, at any depth, found
@@ -511,11 +498,7 @@ void takeTimesBeside(pugi::xml_node line, std::vector<FilePoint>& points) {
 }
 
 pugi::xml_node kmlRoot(const std::string& path, const pugi::xml_document& doc, ReadStatus& status) {
-    const pugi::xml_node root = doc.child("kml");
-    if (!root) {
-        status = {ReadStatus::Kind::Unusable, path + " is not a KML file."};
-    }
-    return root;
+    return rootNamed(path, doc, "kml", "KML", status);
 }
 
 // The lines of the file that are read: every line placemark but those
@@ -634,8 +617,8 @@ TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc
     return read;
 }
 
-PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int room) {
-    PlanKmlRead read{{}, PlanSet(room)};
+PlanRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int room) {
+    PlanRead read{{}, PlanSet(room)};
     const pugi::xml_node root = kmlRoot(path, doc, read.status);
     if (!root) {
         return read;
@@ -659,9 +642,9 @@ PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& doc, 
     return read;
 }
 
-PoiKmlRead readPoiKml(const std::string& path, const pugi::xml_document& doc, int timeZoneHours,
-                      sys_seconds readAt) {
-    PoiKmlRead read;
+PoiRead readPoiKml(const std::string& path, const pugi::xml_document& doc, int timeZoneHours,
+                   sys_seconds readAt) {
+    PoiRead read;
     const pugi::xml_node root = kmlRoot(path, doc, read.status);
     if (!root) {
         return read;

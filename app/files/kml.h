@@ -52,19 +52,11 @@ struct TrackKmlRead {
 TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document,
                           int timeZoneHours);
 
-struct PlanKmlRead {
-    ReadStatus status;
-    PlanSet plans;
-};
 // Reads the lines as plans, at most `room` of them.
-PlanKmlRead readPlanKml(const std::string& path, const pugi::xml_document& document, int room);
+PlanRead readPlanKml(const std::string& path, const pugi::xml_document& document, int room);
 
-struct PoiKmlRead {
-    ReadStatus status;
-    PoiSet pois;
-};
 // Reads the Point placemarks that are not the points of a line as POIs.
-PoiKmlRead readPoiKml(const std::string& path, const pugi::xml_document& document,
-                      int timeZoneHours, std::chrono::sys_seconds readAt);
+PoiRead readPoiKml(const std::string& path, const pugi::xml_document& document, int timeZoneHours,
+                   std::chrono::sys_seconds readAt);
 
 }  // namespace tramor::files

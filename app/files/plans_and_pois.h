@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/track_set.h"
 #include "form/string_grid.h"
 #include "records/plan_store.h"
 #include "records/poi_records.h"
@@ -45,6 +46,11 @@ struct PlanSet {
     int namesShortened = 0;
 };
 
+struct PlanRead {
+    ReadStatus status;
+    PlanSet plans;
+};
+
 // Tells the user what of the plans in `path` was left out, thinned or cut; empty when nothing.
 std::string planSetMessage(const PlanSet& set, const std::string& path);
 
@@ -81,6 +87,11 @@ struct PoiSet {
     bool withAltitude = false;
     int leftOut = 0;
     int untimed = 0;
+};
+
+struct PoiRead {
+    ReadStatus status;
+    PoiSet pois;
 };
 
 // Tells the user what of the POIs in `path` was left out or given a time; empty when nothing.

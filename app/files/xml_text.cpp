@@ -108,6 +108,29 @@ std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t li
     return line == 0 ? path : path + ", line " + std::to_string(line + linesBelow);
 }
 
+std::string_view localName(pugi::xml_node node) {
+    const std::string_view name = node.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string_view trimmedText(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    return first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+pugi::xml_node rootNamed(const std::string& path, const pugi::xml_document& document,
+                         const char* name, const char* kind, ReadStatus& status) {
+    const pugi::xml_node root = document.child(name);
+    if (!root) {
+        status = {ReadStatus::Kind::Unusable, path + " is not a " + kind + " file."};
+    }
+    return root;
+}
+
 std::string xmlSafeText(std::string_view text) {
     if (plainAscii(text)) {
         return std::string(text);

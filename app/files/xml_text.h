@@ -30,6 +30,17 @@ ReadStatus parseXmlFile(const std::string& path, pugi::xml_document& document);
 // cannot be told.
 std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t linesBelow = 0);
 
+// The element's name without its namespace prefix ("hr" for "gpxtpx:hr").
+std::string_view localName(pugi::xml_node node);
+
+// The text without the white space around it.
+std::string_view trimmedText(std::string_view text);
+
+// The document's root element `name`; empty with `status` set to Unusable
+// ("<path> is not a <kind> file.") when the document has none.
+pugi::xml_node rootNamed(const std::string& path, const pugi::xml_document& document,
+                         const char* name, const char* kind, ReadStatus& status);
+
 // The text with what XML 1.0 cannot hold taken out, so that other programs
 // can read what is written: control characters other than tab, line feed and
 // carriage return and the non-characters U+FFFE and U+FFFF are dropped;
