@@ -102,94 +102,104 @@ void addText(pugi::xml_node parent, const char* name, const std::string& text) {
     parent.append_child(name).text().set(xmlSafeText(text).c_str());
 }
 
-// Reads a number a point may carry; "" when it is sound (or absent),
-// otherwise why not.
-std::string optionalValue(pugi::xml_node node, const char* what, double limit,
-                          std::optional<double>& value) {
+// What is wrong with a point and the element that holds the wrong value;
+// no `wrong` when the point is sound.
+struct PointFault {
+    std::string wrong;
+    pugi::xml_node at;
+
+    explicit operator bool() const { return !wrong.empty(); }
+};
+
+// Reads a number a point may carry, when it carries it.
+PointFault optionalValue(pugi::xml_node node, const char* what, double limit,
+                         std::optional<double>& value) {
     const std::string_view text = trimmedText(node.child_value());
     if (!node || text.empty()) {
         return {};
     }
     if (std::string wrong = outOfRange(what, text, limit); !wrong.empty()) {
-        return wrong;
+        return {wrong, node};
     }
     value = form::parseCellNumber(text, ".");
     return {};
 }
 
+PointFault optionalSpeed(pugi::xml_node node, FilePoint& point) {
+    std::optional<double> metresPerSecond;
+    PointFault fault = optionalValue(node, "speed", 1e6, metresPerSecond);
+    if (metresPerSecond) {
+        point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
+    }
+    return fault;
+}
+
 // Heart rate and speed from the extensions other programs write: Garmin's
 // TrackPointExtension v1 and v2 (hr, speed), Cluetrust's gpxdata (hr,
 // speed) and a plain "heartrate", whatever their prefixes.
-std::string readExtensions(pugi::xml_node extensions, FilePoint& point) {
+PointFault readExtensions(pugi::xml_node extensions, FilePoint& point) {
     for (pugi::xml_node node = extensions.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) {
             continue;
         }
         const std::string_view name = localName(node);
-        std::string wrong;
+        PointFault fault;
         if (name == "hr" || name == "heartrate") {
-            wrong = optionalValue(node, "heart rate", 1000, point.heartRate);
+            fault = optionalValue(node, "heart rate", 1000, point.heartRate);
         } else if (name == "speed") {
-            std::optional<double> metresPerSecond;
-            wrong = optionalValue(node, "speed", 1e6, metresPerSecond);
-            if (metresPerSecond) {
-                point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
-            }
+            fault = optionalSpeed(node, point);
         } else {
-            wrong = readExtensions(node, point);
+            fault = readExtensions(node, point);
         }
-        if (!wrong.empty()) {
-            return wrong;
+        if (fault) {
+            return fault;
         }
     }
     return {};
 }
 
-// Reads the position, elevation and time of a "trkpt", "rtept" or "wpt";
-// returns what is wrong with it, empty when it is sound.
-std::string readPoint(pugi::xml_node node, FilePoint& point) {
+// Reads the position, elevation and time of a "trkpt", "rtept" or "wpt".
+PointFault readPoint(pugi::xml_node node, FilePoint& point) {
     const char* lat = node.attribute("lat").value();
     const char* lng = node.attribute("lon").value();
     std::string wrong = outOfRange("latitude", lat, kMaxLatitude);
     if (wrong.empty()) {
         wrong = outOfRange("longitude", lng, kMaxLongitude);
     }
-    if (wrong.empty()) {
-        wrong = optionalValue(node.child("ele"), "elevation", kMaxElevation, point.elevation);
-    }
-    const std::string_view time = trimmedText(node.child("time").child_value());
-    if (wrong.empty() && !time.empty()) {
-        point.time = xmlDateTime(time);
-        if (!point.time) {
-            wrong = "the time \"" + std::string(time) + "\" is not a valid time";
-        }
-    }
     if (!wrong.empty()) {
-        return wrong;
+        return {wrong, node};
+    }
+    if (PointFault fault =
+            optionalValue(node.child("ele"), "elevation", kMaxElevation, point.elevation)) {
+        return fault;
+    }
+    const pugi::xml_node time = node.child("time");
+    const std::string_view timeText = trimmedText(time.child_value());
+    if (!timeText.empty()) {
+        point.time = xmlDateTime(timeText);
+        if (!point.time) {
+            return {"the time \"" + std::string(timeText) + "\" is not a valid time", time};
+        }
     }
     point.latitude = *form::parseCellNumber(lat, ".");
     point.longitude = *form::parseCellNumber(lng, ".");
     return {};
 }
 
-std::string readTrackPoint(pugi::xml_node node, FilePoint& point) {
-    std::string wrong = readPoint(node, point);
-    if (wrong.empty()) {
-        std::optional<double> metresPerSecond;
-        wrong = optionalValue(node.child("speed"), "speed", 1e6, metresPerSecond);
-        if (metresPerSecond) {
-            point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
-        }
+PointFault readTrackPoint(pugi::xml_node node, FilePoint& point) {
+    PointFault fault = readPoint(node, point);
+    if (!fault) {
+        fault = optionalSpeed(node.child("speed"), point);
     }
-    if (wrong.empty()) {
-        wrong = readExtensions(node.child("extensions"), point);
+    if (!fault) {
+        fault = readExtensions(node.child("extensions"), point);
     }
-    return wrong;
+    return fault;
 }
 
-ReadStatus damaged(const std::string& path, pugi::xml_node node, const std::string& what,
-                   const std::string& wrong) {
-    return {ReadStatus::Kind::Damaged, placeOf(path, node) + ": " + what + ": " + wrong + "."};
+ReadStatus damaged(const std::string& path, const PointFault& fault, const std::string& what) {
+    return {ReadStatus::Kind::Damaged,
+            placeOf(path, fault.at) + ": " + what + ": " + fault.wrong + "."};
 }
 
 std::string nameOf(pugi::xml_node node) {
@@ -214,8 +224,8 @@ ReadStatus readPlanPoints(const std::string& path, pugi::xml_node line, const ch
         if (!status.ok()) {
             return;
         }
-        if (const std::string wrong = readPoint(node, point); !wrong.empty()) {
-            status = damaged(path, node, "point " + std::to_string(points.size() + 1), wrong);
+        if (const PointFault fault = readPoint(node, point)) {
+            status = damaged(path, fault, "point " + std::to_string(points.size() + 1));
             return;
         }
         points.push_back({nameOf(node), point.latitude, point.longitude});
@@ -309,17 +319,17 @@ TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc
             continue;
         }
         set.startTrack(nameOf(trk));
-        const std::size_t firstRow = set.rows.size();
+        std::size_t number = 0;
         forEachTrackPoint(trk, [&](pugi::xml_node node) {
+            ++number;
             if (!read.status.ok()) {
                 return;
             }
             FilePoint point;
-            if (const std::string wrong = readTrackPoint(node, point); !wrong.empty()) {
-                read.status = damaged(path, node,
+            if (const PointFault fault = readTrackPoint(node, point)) {
+                read.status = damaged(path, fault,
                                       "track " + std::to_string(set.trackCount + 1) + ", point " +
-                                          std::to_string(set.rows.size() - firstRow + 1),
-                                      wrong);
+                                          std::to_string(number));
                 return;
             }
             set.addPoint(point, timeZoneHours);
@@ -368,8 +378,8 @@ PoiRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, int t
     for (pugi::xml_node node : root.children("wpt")) {
         ++number;
         FilePoint point;
-        if (const std::string wrong = readPoint(node, point); !wrong.empty()) {
-            read.status = damaged(path, node, "waypoint " + std::to_string(number), wrong);
+        if (const PointFault fault = readPoint(node, point)) {
+            read.status = damaged(path, fault, "waypoint " + std::to_string(number));
             return read;
         }
         FilePoi poi{point.time, point.latitude, point.longitude, point.elevation, {}, nameOf(node)};

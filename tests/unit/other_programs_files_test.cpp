@@ -115,13 +115,16 @@ TEST_F(OtherProgramsFilesTest, OneBadValueNamesTheFileTheLineAndTheValueAndKeeps
     };
     for (const auto& c : cases) {
         dialogs.messages.clear();
+        // The bad value sits a line below its point: the message names its own line.
+        std::string point = c.point;
+        point.insert(point.find("><") + 1, "\n");
         const std::string path = dir.write(
             "bad.gpx", gpxWith(std::string("<trk><trkseg>\n<trkpt lat=\"1\" lon=\"1\"/>\n") +
-                               c.point + "\n</trkseg></trk>"));
+                               point + "\n</trkseg></trk>"));
         openTracks(path);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.says;
         EXPECT_EQ(dialogs.messages[0].text,
-                  path + ", line 7: track 1, point 2: " + std::string(c.says) + ".");
+                  path + ", line 8: track 1, point 2: " + std::string(c.says) + ".");
         EXPECT_EQ(fm.trackWorkspace.storeRowCount, 10);
     }
 }
