@@ -1,6 +1,6 @@
 """Prints what gpxpy reads from a GPX file, one line per track, route and waypoint
 (fields separated by "|"; "" for a value the file does not have). With --points,
-one line per track point as well. Run with /usr/bin/python3 (Debian's gpxpy)."""
+one line per track point and route point as well. Run with /usr/bin/python3 (Debian's gpxpy)."""
 import sys
 
 import gpxpy
@@ -53,6 +53,9 @@ def main():
     for route in gpx.routes:
         first = route.points[0].name if route.points else ""
         print("|".join(["rte", text(route.name), str(len(route.points)), text(first)]))
+        if with_points:
+            for p in route.points:
+                print("|".join(["rpt", text(p.name), f"{p.latitude:.5f}", f"{p.longitude:.5f}"]))
     for w in gpx.waypoints:
         print("|".join(["wpt", text(w.name), f"{w.latitude:.5f}", f"{w.longitude:.5f}",
                         text(w.elevation), utc(w.time), text(w.symbol)]))
