@@ -115,7 +115,7 @@ TEST_P(ForeignFileTest, TracksComeOutWithTheirPointsTimesElevationsHeartRatesAnd
 TEST_P(ForeignFileTest, TracksComeOutInTheTrackFile) {
     const Expected& expected = GetParam();
     if (expected.tracks == 0) {
-        return;  // the file has no tracks; the GPX case checks the refusal
+        GTEST_SKIP() << "no tracks in the file; the GPX case checks the refusal";
     }
     const std::string out = dir.file("tracks.trk");
     const Command result = convert(source(), out);
@@ -132,7 +132,7 @@ TEST_P(ForeignFileTest, TracksComeOutInTheTrackFile) {
 TEST_P(ForeignFileTest, RoutesComeOutAsPlans) {
     const Expected& expected = GetParam();
     if (!expected.routes || *expected.routes == 0) {
-        return;
+        GTEST_SKIP() << "no routes in the file, or not counted";
     }
     const std::string plans = dir.file("plans.rte");
     const Command read = convert(source(), plans);
@@ -151,7 +151,7 @@ TEST_P(ForeignFileTest, RoutesComeOutAsPlans) {
 TEST_P(ForeignFileTest, WaypointsComeOutAsPois) {
     const Expected& expected = GetParam();
     if (!expected.waypoints || *expected.waypoints == 0) {
-        return;
+        GTEST_SKIP() << "no waypoints in the file, or not counted";
     }
     const std::string pois = dir.file("pois.wpt");
     const Command read = convert(source(), pois);
