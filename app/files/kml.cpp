@@ -1,6 +1,7 @@
 #include "files/kml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "files/held_tracks.h"
@@ -408,9 +409,41 @@ std::string placemarkName(pugi::xml_node placemark) {
     return name;
 }
 
-// A line with a gx:Track twin of the same name beside it (as this program
-// writes tracks) or beside its folder (as GPSBabel writes them with its
-// track option): the twin is read in its place.
+// The first position of a line geometry, read without reading the rest.
+std::optional<FilePoint> firstPosition(pugi::xml_node geometry, int depth = 0) {
+    const std::string_view shape = localName(geometry);
+    FilePoint point;
+    if (shape == "LineString") {
+        const std::string_view text =
+            trimmedText(childNamed(geometry, "coordinates").child_value());
+        const std::string_view first = text.substr(0, text.find_first_of(kSpace));
+        return readTuple(first, ',', point).empty() ? std::optional(point) : std::nullopt;
+    }
+    if (shape == "Track") {
+        return readTuple(textOf(childNamed(geometry, "coord")), ' ', point).empty()
+                   ? std::optional(point)
+                   : std::nullopt;
+    }
+    for (pugi::xml_node part = geometry.first_child(); part && depth < kMaxGeometryDepth;
+         part = part.next_sibling()) {
+        if (part.type() == pugi::node_element && isLineGeometry(localName(part))) {
+            return firstPosition(part, depth + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+bool sameStart(pugi::xml_node line, pugi::xml_node twin) {
+    const auto a = firstPosition(lineGeometry(line));
+    const auto b = firstPosition(lineGeometry(twin));
+    return a && b && std::abs(a->latitude - b->latitude) < 1e-9 &&
+           std::abs(a->longitude - b->longitude) < 1e-9;
+}
+
+// A line with a gx:Track twin beside it (as this program writes tracks) or
+// beside its folder (as GPSBabel writes them with its track option, the
+// twin unnamed and the line named "Path"): the twin, of the same name or
+// starting at the same place, is read in its place.
 bool hasTimedTwin(pugi::xml_node placemark) {
     if (carriesTimes(placemark)) {
         return false;
@@ -419,7 +452,8 @@ bool hasTimedTwin(pugi::xml_node placemark) {
     const auto twinIn = [&](pugi::xml_node parent) {
         for (pugi::xml_node sibling : parent.children()) {
             if (sibling != placemark && localName(sibling) == "Placemark" &&
-                carriesTimes(sibling) && placemarkName(sibling) == name) {
+                carriesTimes(sibling) &&
+                (placemarkName(sibling) == name || sameStart(placemark, sibling))) {
                 return true;
             }
         }

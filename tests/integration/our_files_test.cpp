@@ -122,9 +122,16 @@ std::vector<std::map<std::string, std::string>> gpsbabelPoints(const std::string
     std::istringstream in(result.output);
     std::string line;
     std::getline(in, line);
+    // GPSBabel ends its lines with CR LF.
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
     const auto header = splitFields(line, ',');
     std::vector<std::map<std::string, std::string>> points;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         const auto fields = splitFields(line, ',');
         auto& point = points.emplace_back();
         for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i) {
@@ -138,7 +145,13 @@ TEST_F(OurFilesTest, GpsbabelReadsOurGpxAndKmlPointForPoint) {
     const std::string gpx = converted(trk, "tracks.gpx");
     const std::string kml = converted(trk, "tracks.kml");
     for (const auto& [format, path] : {std::pair{"gpx", gpx}, std::pair{"kml", kml}}) {
-        const auto points = gpsbabelPoints(format, path);
+        auto points = gpsbabelPoints(format, path);
+        if (std::string_view(format) == "kml") {
+            // GPSBabel reads each track of our KML twice: the line every viewer
+            // draws (no times) and its timed twin, which must match point for point.
+            ASSERT_EQ(points.size(), 2 * device.rows.size());
+            std::erase_if(points, [](auto& point) { return point["Time"].empty(); });
+        }
         ASSERT_EQ(points.size(), device.rows.size()) << format;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const auto& row = device.rows[i];
@@ -152,7 +165,8 @@ TEST_F(OurFilesTest, GpsbabelReadsOurGpxAndKmlPointForPoint) {
                       time.substr(0, 4) + "/" + time.substr(5, 2) + "/" + time.substr(8, 2))
                 << format << i;
             ASSERT_EQ(point["Time"], time.substr(11, 8)) << format << i;
-            if (row[5] != "0") {
+            // GPSBabel 1.8.0 reads no heart rate from any gx:Track, its own included.
+            if (std::string_view(format) == "gpx" && row[5] != "0") {
                 ASSERT_EQ(point["Heartrate"], row[5]) << format << i;
             }
         }
