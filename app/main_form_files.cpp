@@ -7,6 +7,7 @@
 #include "files/kml.h"
 #include "files/native_files.h"
 #include "files/plans_and_pois.h"
+#include "files/xml_files.h"
 #include "files/xml_text.h"
 #include "main_form.h"
 
@@ -28,15 +29,11 @@ const form::FileDialogOptions kOpenPoiDialog{
     "Point of Interest|*.wpt|KML Files|*.kml|GPX Files|*.gpx", "", "", "*.wpt;*.kml;*.gpx"};
 
 bool isKml(const std::string& path) {
-    return files::sameExtension("kml", files::extensionOf(path)) == 0;
+    return files::isKmlPath(path);
 }
 
 bool isGpx(const std::string& path) {
-    return files::sameExtension("gpx", files::extensionOf(path)) == 0;
-}
-
-std::chrono::sys_seconds now() {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    return files::isGpxPath(path);
 }
 
 }  // namespace
@@ -282,29 +279,19 @@ void TfmMain::openPlansFrom(const std::string& path) {
 
 void TfmMain::openPlanFile(const std::string& path) {
     if (isKml(path) || isGpx(path)) {
-        pugi::xml_document document;
-        files::ReadStatus status = files::parseXmlFile(path, document);
-        files::PlanSet read(records::kMaxPlans - plans.planCount);
-        if (status.ok() && isKml(path)) {
-            auto kml = files::readPlanKml(path, document, read.room);
-            status = kml.status;
-            read = std::move(kml.plans);
-        } else if (status.ok()) {
-            auto gpx = files::readPlanGpx(path, document, read.room);
-            status = gpx.status;
-            read = std::move(gpx.plans);
-        }
-        if (!status.ok()) {
-            showReadFailure(status);
+        const files::PlanRead read =
+            files::readPlansFromXml(path, records::kMaxPlans - plans.planCount);
+        if (!read.status.ok()) {
+            showReadFailure(read.status);
             return;
         }
-        addStagedPlans(read.plans);
-        noticeIfAny(files::planSetMessage(read, path));
+        addStagedPlans(read.plans.plans);
+        noticeIfAny(files::planSetMessage(read.plans, path));
         if (plans.planCount == 0) {
             showFileMessage(109, path + " holds no plan.");
             return;
         }
-        if (!read.plans.empty()) {
+        if (!read.plans.plans.empty()) {
             planEditor.dispPlanSummaryV2(plans.planCount - 1);
             plans.enablePlanButtons(true);
         }
@@ -394,24 +381,15 @@ void TfmMain::openPoisFrom(const std::string& path) {
 }
 
 void TfmMain::openPoiXml(const std::string& path) {
-    pugi::xml_document document;
-    files::ReadStatus status = files::parseXmlFile(path, document);
-    files::PoiSet read;
-    if (status.ok() && isKml(path)) {
-        auto kml = files::readPoiKml(path, document, shownTimeZoneHours(), now());
-        status = kml.status;
-        read = std::move(kml.pois);
-    } else if (status.ok()) {
-        auto gpx = files::readPoiGpx(path, document, shownTimeZoneHours(), now());
-        status = gpx.status;
-        read = std::move(gpx.pois);
-    }
-    if (!status.ok()) {
-        showReadFailure(status);
+    const files::PoiRead read = files::readPoisFromXml(
+        path, shownTimeZoneHours(),
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    if (!read.status.ok()) {
+        showReadFailure(read.status);
         return;
     }
-    pois.replaceRows(read.rows, read.withAltitude);
-    noticeIfAny(files::poiSetMessage(read, path));
+    pois.replaceRows(read.pois.rows, read.pois.withAltitude);
+    noticeIfAny(files::poiSetMessage(read.pois, path));
     poiEditor.DrawPois();
 }
 
