@@ -28,14 +28,6 @@ const form::FileDialogOptions kSavePoiDialog{
 const form::FileDialogOptions kOpenPoiDialog{
     "Point of Interest|*.wpt|KML Files|*.kml|GPX Files|*.gpx", "", "", "*.wpt;*.kml;*.gpx"};
 
-bool isKml(const std::string& path) {
-    return files::isKmlPath(path);
-}
-
-bool isGpx(const std::string& path) {
-    return files::isGpxPath(path);
-}
-
 }  // namespace
 
 void TfmMain::showFileMessage(int line, const std::string& detail) {
@@ -106,7 +98,7 @@ void TfmMain::btnSaveTrackFileClick() {
     if (!path) {
         return;
     }
-    if (isKml(*path)) {
+    if (files::isKmlPath(*path)) {
         std::string conversionError;
         const pugi::xml_document kml =
             files::trackKml(*path, trackWorkspace, gridTrackName, process.decimalSeparator,
@@ -116,7 +108,7 @@ void TfmMain::btnSaveTrackFileClick() {
         } else {
             writeXml(*path, kml, 107);
         }
-    } else if (isGpx(*path)) {
+    } else if (files::isGpxPath(*path)) {
         std::string conversionError;
         const std::string error = files::writeFileAtomically(*path, [&](std::ostream& out) {
             conversionError = files::writeTrackGpx(out, trackWorkspace, gridTrackName,
@@ -134,11 +126,11 @@ void TfmMain::btnSaveTrackFileClick() {
 }
 
 void TfmMain::openTrackFile(const std::string& path) {
-    if (isKml(path) || isGpx(path)) {
+    if (files::isKmlPath(path) || files::isGpxPath(path)) {
         pugi::xml_document document;
         files::ReadStatus status = files::parseXmlFile(path, document);
         files::TrackSet set;
-        if (status.ok() && isKml(path)) {
+        if (status.ok() && files::isKmlPath(path)) {
             auto read = files::readTrackKml(path, document, process.timeZoneHours);
             status = read.status;
             set = std::move(read.tracks);
@@ -218,16 +210,17 @@ void TfmMain::btnSavePlanClick() {
         return;
     }
     bool written = false;
-    if (isKml(*path) || isGpx(*path)) {
+    if (files::isKmlPath(*path) || files::isGpxPath(*path)) {
         std::string error;
         const auto held = files::heldPlans(plans, process.decimalSeparator, error);
         if (!error.empty()) {
             dialogs.messageBox(error, fmMain.caption(), form::MessageButtons::Ok);
             return;
         }
-        written = writeXml(
-            *path, isKml(*path) ? files::planKml(*path, held, pushpinHost()) : files::planGpx(held),
-            110);
+        written = writeXml(*path,
+                           files::isKmlPath(*path) ? files::planKml(*path, held, pushpinHost())
+                                                   : files::planGpx(held),
+                           110);
     } else {
         written = writeEncoded(*path, encoded.error, encoded.length);
     }
@@ -278,7 +271,7 @@ void TfmMain::openPlansFrom(const std::string& path) {
 }
 
 void TfmMain::openPlanFile(const std::string& path) {
-    if (isKml(path) || isGpx(path)) {
+    if (files::isKmlPath(path) || files::isGpxPath(path)) {
         const files::PlanRead read =
             files::readPlansFromXml(path, records::kMaxPlans - plans.planCount);
         if (!read.status.ok()) {
@@ -341,7 +334,7 @@ void TfmMain::btnSavePoiClick() {
     if (!path) {
         return;
     }
-    if (isKml(*path) || isGpx(*path)) {
+    if (files::isKmlPath(*path) || files::isGpxPath(*path)) {
         std::string error;
         const auto held =
             files::heldPois(gridPoi, process.decimalSeparator, shownTimeZoneHours(), error);
@@ -350,8 +343,8 @@ void TfmMain::btnSavePoiClick() {
             return;
         }
         writeXml(*path,
-                 isKml(*path) ? files::poiKml(*path, held, iconHosts.international)
-                              : files::poiGpx(held),
+                 files::isKmlPath(*path) ? files::poiKml(*path, held, iconHosts.international)
+                                         : files::poiGpx(held),
                  110);
         return;
     }
@@ -366,7 +359,7 @@ void TfmMain::btnOpenPoiClick() {
 
 void TfmMain::openPoisFrom(const std::string& path) {
     tell("");
-    if (isKml(path) || isGpx(path)) {
+    if (files::isKmlPath(path) || files::isGpxPath(path)) {
         openPoiXml(path);
         return;
     }

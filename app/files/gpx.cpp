@@ -16,11 +16,6 @@ using namespace std::chrono;
 constexpr const char* kGpxNamespace = "http://www.topografix.com/GPX/1/1";
 constexpr const char* kExtensionNamespace =
     "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
-constexpr double kKmhPerMetrePerSecond = 3.6;
-
-std::string decimal(double value, int decimals) {
-    return form::formatFixed(value, decimals, ".");
-}
 
 void printName(std::ostream& out, const std::string& name, unsigned depth) {
     pugi::xml_document document;
@@ -41,10 +36,10 @@ class GpxTrackWriter : public HeldTrackWriter {
     }
 
     void point(const FilePoint& point) override {
-        out_ << "      <trkpt lat=\"" << decimal(point.latitude, 5) << "\" lon=\""
-             << decimal(point.longitude, 5) << "\">\n";
+        out_ << "      <trkpt lat=\"" << decimalText(point.latitude, 5) << "\" lon=\""
+             << decimalText(point.longitude, 5) << "\">\n";
         if (point.elevation) {
-            out_ << "        <ele>" << decimal(*point.elevation, 1) << "</ele>\n";
+            out_ << "        <ele>" << decimalText(*point.elevation, 1) << "</ele>\n";
         }
         if (point.time) {
             out_ << "        <time>" << xmlDateTimeText(*point.time) << "</time>\n";
@@ -93,13 +88,9 @@ pugi::xml_node startGpx(pugi::xml_document& doc) {
 
 pugi::xml_node addPosition(pugi::xml_node parent, const char* name, double lat, double lng) {
     auto node = parent.append_child(name);
-    node.append_attribute("lat") = decimal(lat, 5).c_str();
-    node.append_attribute("lon") = decimal(lng, 5).c_str();
+    node.append_attribute("lat") = decimalText(lat, 5).c_str();
+    node.append_attribute("lon") = decimalText(lng, 5).c_str();
     return node;
-}
-
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-    parent.append_child(name).text().set(xmlSafeText(text).c_str());
 }
 
 // What is wrong with a point and the element that holds the wrong value;
@@ -216,7 +207,7 @@ void forEachTrackPoint(pugi::xml_node trk, Visit visit) {
 }
 
 // Reads the points of a route or track as plan points; the status tells the first bad one.
-ReadStatus readPlanPoints(const std::string& path, pugi::xml_node line, const char* pointName,
+ReadStatus readPlanPoints(const std::string& path, pugi::xml_node line, bool route,
                           std::vector<PlanPoint>& points) {
     ReadStatus status;
     const auto take = [&](pugi::xml_node node) {
@@ -230,7 +221,7 @@ ReadStatus readPlanPoints(const std::string& path, pugi::xml_node line, const ch
         }
         points.push_back({nameOf(node), point.latitude, point.longitude});
     };
-    if (std::string_view(pointName) == "rtept") {
+    if (route) {
         for (pugi::xml_node node : line.children("rtept")) {
             take(node);
         }
@@ -268,10 +259,10 @@ pugi::xml_document planGpx(const std::vector<HeldPlan>& plans) {
     pugi::xml_node gpx = startGpx(doc);
     for (const HeldPlan& plan : plans) {
         auto route = gpx.append_child("rte");
-        addText(route, "name", plan.title);
+        appendText(route, "name", plan.title);
         for (const PlanPoint& point : plan.points) {
-            addText(addPosition(route, "rtept", point.latitude, point.longitude), "name",
-                    point.name);
+            appendText(addPosition(route, "rtept", point.latitude, point.longitude), "name",
+                       point.name);
         }
     }
     return doc;
@@ -283,17 +274,17 @@ pugi::xml_document poiGpx(const std::vector<FilePoi>& pois) {
     for (const FilePoi& poi : pois) {
         auto waypoint = addPosition(gpx, "wpt", poi.latitude, poi.longitude);
         if (poi.elevation) {
-            addText(waypoint, "ele", decimal(*poi.elevation, 1));
+            appendText(waypoint, "ele", decimalText(*poi.elevation, 1));
         }
         if (poi.time) {
-            addText(waypoint, "time", xmlDateTimeText(*poi.time));
+            appendText(waypoint, "time", xmlDateTimeText(*poi.time));
         }
-        addText(waypoint, "name", poi.name);
+        appendText(waypoint, "name", poi.name);
         const int type = poi.type.value_or(kPlainPoiType);
         if (type >= 0 && type < records::kPoiTypes) {
-            addText(waypoint, "sym", std::string(records::kPoiSymbolTitles[type]));
+            appendText(waypoint, "sym", std::string(records::kPoiSymbolTitles[type]));
         }
-        addText(waypoint, "type", std::to_string(type));
+        appendText(waypoint, "type", std::to_string(type));
     }
     return doc;
 }
@@ -355,7 +346,7 @@ PlanRead readPlanGpx(const std::string& path, const pugi::xml_document& doc, int
     const char* lineName = routes ? "rte" : "trk";
     for (pugi::xml_node line : root.children(lineName)) {
         std::vector<PlanPoint> points;
-        read.status = readPlanPoints(path, line, routes ? "rtept" : "trkpt", points);
+        read.status = readPlanPoints(path, line, routes, points);
         if (!read.status.ok()) {
             return read;
         }

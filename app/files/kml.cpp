@@ -20,17 +20,8 @@ constexpr const char* kKmlNamespace = "http://www.opengis.net/kml/2.2";
 constexpr const char* kPathStyle = "zorvaneKmlPath";
 constexpr const char* kTrackSchema = "tramorTrackData";
 constexpr std::string_view kSpace = " \t\r\n";
-constexpr double kKmhPerMetrePerSecond = 3.6;
 // Geometry collections nest; deeper than this is no file a program wrote.
 constexpr int kMaxGeometryDepth = 32;
-
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-    parent.append_child(name).text().set(xmlSafeText(text).c_str());
-}
-
-std::string decimal(double value, int decimals) {
-    return form::formatFixed(value, decimals, ".");
-}
 
 pugi::xml_node startDocument(pugi::xml_document& doc, const std::string& path) {
     auto declaration = doc.append_child(pugi::node_declaration);
@@ -42,7 +33,7 @@ pugi::xml_node startDocument(pugi::xml_document& doc, const std::string& path) {
     kml.append_attribute("xmlns:kml") = kKmlNamespace;
     kml.append_attribute("xmlns:atom") = "http://www.w3.org/2005/Atom";
     auto document = kml.append_child("Document");
-    addText(document, "name", std::filesystem::path(path).filename().string());
+    appendText(document, "name", std::filesystem::path(path).filename().string());
     return document;
 }
 
@@ -50,23 +41,23 @@ void addPathStyle(pugi::xml_node document, const std::string& pushpinHost) {
     auto style = document.append_child("Style");
     style.append_attribute("id") = kPathStyle;
     auto icon = style.append_child("IconStyle");
-    addText(icon, "scale", "1.3");
-    addText(icon.append_child("Icon"), "href",
-            pushpinHost + "/mapfiles/kml/pushpin/ylw-pushpin.png");
+    appendText(icon, "scale", "1.3");
+    appendText(icon.append_child("Icon"), "href",
+               pushpinHost + "/mapfiles/kml/pushpin/ylw-pushpin.png");
     auto hotSpot = icon.append_child("hotSpot");
     hotSpot.append_attribute("x") = "20";
     hotSpot.append_attribute("y") = "2";
     hotSpot.append_attribute("xunits") = "pixels";
     hotSpot.append_attribute("yunits") = "pixels";
     auto line = style.append_child("LineStyle");
-    addText(line, "color", "ff5e76ff");
-    addText(line, "width", "2.2");
+    appendText(line, "color", "ff5e76ff");
+    appendText(line, "width", "2.2");
     auto map = document.append_child("StyleMap");
     map.append_attribute("id") = "msn_ylw-pushpin";
     for (const char* key : {"normal", "highlight"}) {
         auto pair = map.append_child("Pair");
-        addText(pair, "key", key);
-        addText(pair, "styleUrl", std::string("#") + kPathStyle);
+        appendText(pair, "key", key);
+        appendText(pair, "styleUrl", std::string("#") + kPathStyle);
     }
 }
 
@@ -79,32 +70,32 @@ void addTrackSchema(pugi::xml_node document) {
         auto field = schema.append_child("gx:SimpleArrayField");
         field.append_attribute("name") = name;
         field.append_attribute("type") = type;
-        addText(field, "displayName", title);
+        appendText(field, "displayName", title);
     }
 }
 
 // "lng,lat" or "lng,lat,alt" for a point of a line or a place.
 std::string tupleText(double lat, double lng, const std::optional<double>& alt) {
-    std::string text = decimal(lng, 5) + "," + decimal(lat, 5);
+    std::string text = decimalText(lng, 5) + "," + decimalText(lat, 5);
     if (alt) {
-        text += "," + decimal(*alt, 1);
+        text += "," + decimalText(*alt, 1);
     }
     return text;
 }
 
 pugi::xml_node addPlacemark(pugi::xml_node parent, const std::string& name) {
     auto placemark = parent.append_child("Placemark");
-    addText(placemark, "name", name);
+    appendText(placemark, "name", name);
     return placemark;
 }
 
 void addLinePlacemark(pugi::xml_node parent, const std::string& name,
                       const std::string& coordinates) {
     auto placemark = addPlacemark(parent, name);
-    addText(placemark, "styleUrl", std::string("#") + kPathStyle);
+    appendText(placemark, "styleUrl", std::string("#") + kPathStyle);
     auto line = placemark.append_child("LineString");
-    addText(line, "tessellate", "1");
-    addText(line, "coordinates", coordinates);
+    appendText(line, "tessellate", "1");
+    appendText(line, "coordinates", coordinates);
 }
 
 void addValues(pugi::xml_node schemaData, const char* name, const std::vector<FilePoint>& points,
@@ -128,18 +119,18 @@ void addValues(pugi::xml_node schemaData, const char* name, const std::vector<Fi
 void addTimedTrack(pugi::xml_node folder, const std::string& name,
                    const std::vector<FilePoint>& points) {
     auto placemark = addPlacemark(folder, name);
-    addText(placemark, "visibility", "0");
-    addText(placemark, "styleUrl", std::string("#") + kPathStyle);
+    appendText(placemark, "visibility", "0");
+    appendText(placemark, "styleUrl", std::string("#") + kPathStyle);
     auto track = placemark.append_child("gx:Track");
     for (const FilePoint& point : points) {
-        addText(track, "when", xmlDateTimeText(*point.time));
+        appendText(track, "when", xmlDateTimeText(*point.time));
     }
     for (const FilePoint& point : points) {
-        std::string coord = decimal(point.longitude, 5) + " " + decimal(point.latitude, 5);
+        std::string coord = decimalText(point.longitude, 5) + " " + decimalText(point.latitude, 5);
         if (point.elevation) {
-            coord += " " + decimal(*point.elevation, 1);
+            coord += " " + decimalText(*point.elevation, 1);
         }
-        addText(track, "gx:coord", coord);
+        appendText(track, "gx:coord", coord);
     }
     auto data = track.append_child("ExtendedData").append_child("SchemaData");
     data.append_attribute("schemaUrl") = (std::string("#") + kTrackSchema).c_str();
@@ -163,7 +154,7 @@ class KmlTrackWriter : public HeldTrackWriter {
 
     void endTrack() override {
         auto folder = document_.append_child("Folder");
-        addText(folder, "name", name_);
+        appendText(folder, "name", name_);
         std::string coordinates;
         for (const FilePoint& point : points_) {
             coordinates += tupleText(point.latitude, point.longitude, point.elevation) + " ";
@@ -577,18 +568,18 @@ pugi::xml_document planKml(const std::string& path, const std::vector<HeldPlan>&
     addPathStyle(document, pushpinHost);
     for (const HeldPlan& plan : plans) {
         auto folder = document.append_child("Folder");
-        addText(folder, "name", plan.title);
+        appendText(folder, "name", plan.title);
         std::string coordinates;
         for (const PlanPoint& point : plan.points) {
             coordinates += tupleText(point.latitude, point.longitude, std::nullopt) + " ";
         }
         addLinePlacemark(folder, plan.title, coordinates);
         auto points = folder.append_child("Folder");
-        addText(points, "name", "Points");
+        appendText(points, "name", "Points");
         for (const PlanPoint& point : plan.points) {
             auto placemark = addPlacemark(points, point.name);
-            addText(placemark.append_child("Point"), "coordinates",
-                    tupleText(point.latitude, point.longitude, std::nullopt));
+            appendText(placemark.append_child("Point"), "coordinates",
+                       tupleText(point.latitude, point.longitude, std::nullopt));
         }
     }
     return doc;
@@ -601,17 +592,18 @@ pugi::xml_document poiKml(const std::string& path, const std::vector<FilePoi>& p
     for (std::size_t type = 0; type < PoiIconNames.size(); ++type) {
         auto style = document.append_child("Style");
         style.append_attribute("id") = ("png" + std::to_string(type)).c_str();
-        addText(style.append_child("IconStyle").append_child("Icon"), "href",
-                iconHost + "/mapfiles/kml/shapes/" + std::string(PoiIconNames[type]) + ".png");
+        appendText(style.append_child("IconStyle").append_child("Icon"), "href",
+                   iconHost + "/mapfiles/kml/shapes/" + std::string(PoiIconNames[type]) + ".png");
     }
     for (const FilePoi& poi : pois) {
         auto placemark = addPlacemark(document, poi.name);
         if (poi.time) {
-            addText(placemark.append_child("TimeStamp"), "when", xmlDateTimeText(*poi.time));
+            appendText(placemark.append_child("TimeStamp"), "when", xmlDateTimeText(*poi.time));
         }
-        addText(placemark, "styleUrl", "#png" + std::to_string(poi.type.value_or(kPlainPoiType)));
-        addText(placemark.append_child("Point"), "coordinates",
-                tupleText(poi.latitude, poi.longitude, poi.elevation));
+        appendText(placemark, "styleUrl",
+                   "#png" + std::to_string(poi.type.value_or(kPlainPoiType)));
+        appendText(placemark.append_child("Point"), "coordinates",
+                   tupleText(poi.latitude, poi.longitude, poi.elevation));
     }
     return doc;
 }

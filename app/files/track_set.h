@@ -24,6 +24,9 @@ struct FilePoint {
     bool hasPosition() const { return latitude != 0 || longitude != 0; }
 };
 
+// Files carry speeds in metres per second; the store holds km/h.
+inline constexpr double kKmhPerMetrePerSecond = 3.6;
+
 // Tracks read from a file, held apart until the whole file has been read so
 // that a file that fails leaves the tracks the user holds untouched.
 struct TrackSet {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "files/file_io.h"
+#include "form/number_text.h"
 #include "form/utf.h"
 
 namespace tramor::files {
@@ -106,6 +107,14 @@ std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t li
     const std::ptrdiff_t offset = node.offset_debug();
     const std::size_t line = offset < 0 ? 0 : lineInFile(path, static_cast<std::size_t>(offset));
     return line == 0 ? path : path + ", line " + std::to_string(line + linesBelow);
+}
+
+void appendText(pugi::xml_node parent, const char* name, const std::string& text) {
+    parent.append_child(name).text().set(xmlSafeText(text).c_str());
+}
+
+std::string decimalText(double value, int decimals) {
+    return form::formatFixed(value, decimals, ".");
 }
 
 std::string_view localName(pugi::xml_node node) {

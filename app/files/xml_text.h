@@ -30,6 +30,12 @@ ReadStatus parseXmlFile(const std::string& path, pugi::xml_document& document);
 // cannot be told.
 std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t linesBelow = 0);
 
+// Appends the element `name` holding `text`, made safe for XML.
+void appendText(pugi::xml_node parent, const char* name, const std::string& text);
+
+// A number with `decimals` places and "." as the point, as GPX and KML carry it.
+std::string decimalText(double value, int decimals);
+
 // The element's name without its namespace prefix ("hr" for "gpxtpx:hr").
 std::string_view localName(pugi::xml_node node);
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "files/xml_text.h"
 #include "form/number_text.h"
 #include "tracks/cell_format.h"
 
@@ -10,16 +11,6 @@ namespace tramor::files {
 namespace {
 
 using namespace std::chrono;
-
-constexpr std::string_view kBlanks = " \t\r\n";
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 std::optional<int> digits(std::string_view text) {
     int value = 0;
@@ -62,7 +53,7 @@ void appendPadded(std::string& text, long long value, int width) {
 }  // namespace
 
 std::optional<sys_seconds> xmlDateTime(std::string_view text) {
-    text = trimmed(text);
+    text = trimmedText(text);
     const auto year = form::takeWholeNumber(text, '-');
     const auto month = form::takeWholeNumber(text, '-');
     const auto day = form::takeWholeNumber(text, 'T');

@@ -273,5 +273,78 @@ TEST_F(OtherProgramsFilesTest, GpsbabelTrackFoldersAreOneTrackEachWithTheirTimes
     EXPECT_EQ(storeRow(1)[5], "");
 }
 
+TEST_F(OtherProgramsFilesTest, DamagedKmlGeometriesAreNamedAndRefused) {
+    testing_support::loadGeneratedTracks(fm, {10});
+    std::string nested = "<LineString><coordinates>1,2</coordinates></LineString>";
+    for (int i = 0; i < 40; ++i) {
+        nested = "<MultiGeometry>" + nested + "</MultiGeometry>";
+    }
+    const struct {
+        std::string geometry;
+        std::string says;
+    } cases[] = {
+        {"<gx:Track><when>2020-01-01T10:00:00Z</when><when>2020-01-01T10:00:01Z</when>"
+         "<gx:coord>8.2 47.1 400</gx:coord></gx:Track>",
+         "the track has 2 times for 1 positions (track \"Ride\")."},
+        {"<gx:Track><gx:coord>8.2 north 400</gx:coord></gx:Track>",
+         "the latitude \"north\" is not a number in \"8.2 north 400\" (track \"Ride\")."},
+        {nested, "geometries are nested too deeply (track \"Ride\")."},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        const std::string path = dir.write(
+            "bad.kml", kmlWith("<Placemark><name>Ride</name>" + c.geometry + "</Placemark>"));
+        openTracks(path);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.says;
+        EXPECT_EQ(dialogs.messages[0].text.rfind(path + ", line 1: ", 0), 0u)
+            << dialogs.messages[0].text;
+        EXPECT_NE(dialogs.messages[0].text.find(c.says), std::string::npos)
+            << dialogs.messages[0].text;
+        EXPECT_EQ(fm.trackWorkspace.storeRowCount, 10);
+    }
+}
+
+TEST_F(OtherProgramsFilesTest, PoisBeyondTheListAndWithoutTimeAreTold) {
+    std::string waypoints = R"(<wpt lat="47.1" lon="8.2"/>)";
+    for (int i = 1; i <= 50; ++i) {
+        waypoints += R"(<wpt lat="47.1" lon="8.2"><time>2020-01-01T10:00:00Z</time></wpt>)";
+    }
+    const std::string path = dir.write("many.gpx", gpxWith(waypoints));
+    openPois(path);
+    EXPECT_EQ(fm.pois.poiCount, 50);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "1 POI(s) of " + path +
+                  " were left out: the POI list holds 50.\n"
+                  "1 POI(s) had no time and were given the time they were read.");
+
+    dialogs.messages.clear();
+    openPois(
+        dir.write("empty.kml",
+                  kmlWith("<Placemark><Point><coordinates> </coordinates></Point></Placemark>")));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("the point has no coordinates (point 1)."),
+              std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_EQ(fm.pois.poiCount, 50);
+}
+
+TEST_F(OtherProgramsFilesTest, APlanPositionThatIsNotANumberStopsTheExport) {
+    fm.showPlanLayout(true);
+    openPlans(dir.write("route.gpx", gpxWith(R"(<rte><name>Lakes</name>
+<rtept lat="47.1" lon="8.03"><name>Bridge</name></rtept></rte>)")));
+    ASSERT_EQ(fm.plans.planCount, 1);
+    fm.plans.store(0).setCell(1, 1, "north");
+    for (const char* name : {"plans.gpx", "plans.kml"}) {
+        dialogs.messages.clear();
+        savePlansAs(dir.file(name));
+        ASSERT_EQ(dialogs.messages.size(), 1u) << name;
+        EXPECT_EQ(dialogs.messages[0].text,
+                  "Plan \"Lakes\", point 1 (\"Bridge\") has a position that is not a number: "
+                  "\"north\", \"8.03000\".");
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tramor::files
