@@ -98,21 +98,16 @@ void TfmMain::btnSaveTrackFileClick() {
     if (!path) {
         return;
     }
-    if (files::isKmlPath(*path)) {
-        std::string conversionError;
-        const pugi::xml_document kml =
-            files::trackKml(*path, trackWorkspace, gridTrackName, process.decimalSeparator,
-                            process.timeZoneHours, pushpinHost(), conversionError);
-        if (!conversionError.empty()) {
-            dialogs.messageBox(conversionError, fmMain.caption(), form::MessageButtons::Ok);
-        } else {
-            writeXml(*path, kml, 107);
-        }
-    } else if (files::isGpxPath(*path)) {
+    if (files::isKmlPath(*path) || files::isGpxPath(*path)) {
         std::string conversionError;
         const std::string error = files::writeFileAtomically(*path, [&](std::ostream& out) {
-            conversionError = files::writeTrackGpx(out, trackWorkspace, gridTrackName,
-                                                   process.decimalSeparator, process.timeZoneHours);
+            conversionError =
+                files::isKmlPath(*path)
+                    ? files::writeTrackKml(out, *path, trackWorkspace, gridTrackName,
+                                           process.decimalSeparator, process.timeZoneHours,
+                                           pushpinHost())
+                    : files::writeTrackGpx(out, trackWorkspace, gridTrackName,
+                                           process.decimalSeparator, process.timeZoneHours);
             return conversionError.empty();
         });
         if (!conversionError.empty()) {
@@ -127,19 +122,10 @@ void TfmMain::btnSaveTrackFileClick() {
 
 void TfmMain::openTrackFile(const std::string& path) {
     if (files::isKmlPath(path) || files::isGpxPath(path)) {
-        pugi::xml_document document;
-        files::ReadStatus status = files::parseXmlFile(path, document);
         files::TrackSet set;
-        if (status.ok() && files::isKmlPath(path)) {
-            auto read = files::readTrackKml(path, document, process.timeZoneHours);
-            status = read.status;
-            set = std::move(read.tracks);
-        } else if (status.ok()) {
-            auto read = files::readTrackGpx(path, document, process.timeZoneHours);
-            status = read.status;
-            set = std::move(read.tracks);
-        }
-        document.reset();
+        files::TrackSetSink sink(set, process.timeZoneHours);
+        const files::ReadStatus status = files::isKmlPath(path) ? files::readTrackKml(path, sink)
+                                                                : files::readTrackGpx(path, sink);
         if (!status.ok()) {
             showReadFailure(status);
             return;

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Converts a 32768-point GPX file to KML and to GPX with `tramor convert` and with
-# GPSBabel, several times each, and prints the median wall times, their ratio and
-# the peak memory of each. Needs a built tree (./test.sh) and the packages gpsbabel
-# and time.
+# Converts GPX files with `tramor convert` and with GPSBabel, whole processes,
+# several times each, and prints the median wall times, their ratio and the
+# peak memory of each:
+#   - a 32768-point, 10 MB GPX from GPSBabel's random generator, to KML and to GPX;
+#   - a 1,000,000-point GPX of the same kind (about 300 MB; BIG=0 leaves it out),
+#     with tramor only, against the 32768-point figures;
+#   - a one-point GPX, for the fixed cost of a conversion.
+# Each run writes a new output file, as a conversion usually does.
+# Needs a built tree (./test.sh) and the packages gpsbabel and time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tramor=build/bin/tramor
+tramor=$PWD/build/bin/tramor
 runs=${RUNS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,25 +19,20 @@ for tool in gpsbabel /usr/bin/time "$tramor"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-# A logger's track: position, elevation and time for each point.
-awk 'BEGIN {
-  print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-  print "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"bench\">"
-  print "<trk><name>Long ride</name><trkseg>"
-  lat = 47.3769; lon = 8.5417; ele = 410
-  for (i = 0; i < 32768; i++) {
-    lat += 0.00003 * sin(i / 300); lon += 0.00004 * cos(i / 500); ele += sin(i / 50)
-    t = 1781400000 + i * 2
-    printf "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat, lon, ele, strftime("%Y-%m-%dT%H:%M:%SZ", t, 1)
-  }
-  print "</trkseg></trk></gpx>"
-}' > "$work/big.gpx"
+# GPSBabel's random points as one track: position, elevation, time, names,
+# descriptions and links for each point.
+random_gpx() {
+  gpsbabel -i random,points="$1",seed=9 -f x -x transform,trk=wpt,del -o gpx,gpxver=1.1 -F "$2"
+}
 
-# Prints "<median seconds> <peak KiB>" of a command run $runs times.
+# Prints "<median seconds> <peak KiB>" of a command that writes the file $1,
+# run $runs times, each time to a new file.
 measure() {
-  local times=() peak=0
+  local output=$1 times=() peak=0
+  shift
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
+    rm -f "$output"
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     read -r seconds kib < "$work/time"
     times+=("$seconds")
     (( kib > peak )) && peak=$kib
@@ -41,10 +41,31 @@ measure() {
     '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f %d\n", m, peak}'
 }
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
+
+random_gpx 32768 "$work/big.gpx"
+echo "32768 points, $(stat -c %s "$work/big.gpx") bytes:"
 printf '%-6s %12s %12s %8s %14s %14s\n' out "tramor (s)" "gpsbabel (s)" ratio "tramor KiB" "gpsbabel KiB"
+declare -A ours ourPeak
 for out in kml gpx; do
-  read -r ours ourPeak < <(measure "$tramor" convert "$work/big.gpx" "$work/ours.$out" --tz 0)
-  read -r theirs theirPeak < <(measure gpsbabel -t -i gpx -f "$work/big.gpx" -o "$out" -F "$work/theirs.$out")
-  ratio=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
-  printf '%-6s %12s %12s %7sx %14s %14s\n' "$out" "$ours" "$theirs" "$ratio" "$ourPeak" "$theirPeak"
+  read -r ours[$out] ourPeak[$out] < <(measure "$work/ours.$out" "$tramor" convert "$work/big.gpx" "$work/ours.$out" --tz 0)
+  read -r theirs theirPeak < <(measure "$work/theirs.$out" gpsbabel -t -i gpx -f "$work/big.gpx" -o "$out" -F "$work/theirs.$out")
+  printf '%-6s %12s %12s %7sx %14s %14s\n' "$out" "${ours[$out]}" "$theirs" \
+    "$(ratio "$theirs" "${ours[$out]}")" "${ourPeak[$out]}" "$theirPeak"
 done
+
+if [[ "${BIG:-1}" != 0 ]]; then
+  random_gpx 1000000 "$work/huge.gpx"
+  echo "1000000 points, $(stat -c %s "$work/huge.gpx") bytes (tramor only, RUNS=1):"
+  printf '%-6s %12s %18s %14s %18s\n' out "tramor (s)" "x 32768-pt time" "tramor KiB" "KiB over 32768-pt"
+  for out in kml gpx; do
+    read -r huge hugePeak < <(runs=1 measure "$work/huge.$out" "$tramor" convert "$work/huge.gpx" "$work/huge.$out" --tz 0)
+    printf '%-6s %12s %17sx %14s %18s\n' "$out" "$huge" "$(ratio "$huge" "${ours[$out]}")" \
+      "$hugePeak" "$((hugePeak - ourPeak[$out]))"
+  done
+  rm -f "$work/huge".*
+fi
+
+random_gpx 1 "$work/tiny.gpx"
+read -r tiny tinyPeak < <(runs=21 measure "$work/tiny-out.gpx" "$tramor" convert "$work/tiny.gpx" "$work/tiny-out.gpx" --tz 0)
+echo "one point, GPX to GPX: $tiny s, $tinyPeak KiB"

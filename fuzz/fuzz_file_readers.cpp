@@ -11,13 +11,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     tramor::files::parseTrackFile("fuzz.trk", content);
+    tramor::files::TrackSet tracks;
+    tramor::files::TrackSetSink sink(tracks, 8);
+    tramor::files::readTrackGpxText("fuzz.gpx", content, sink);
     pugi::xml_document document;
     if (tramor::files::parseXml("fuzz.xml", content, document).ok()) {
         const std::chrono::sys_seconds readAt{};
-        tramor::files::readTrackKml("fuzz.kml", document, 8);
+        tramor::files::TrackSet kmlTracks;
+        tramor::files::TrackSetSink kmlSink(kmlTracks, 8);
+        tramor::files::readTrackKml("fuzz.kml", document, kmlSink);
         tramor::files::readPlanKml("fuzz.kml", document, 50);
         tramor::files::readPoiKml("fuzz.kml", document, 8, readAt);
-        tramor::files::readTrackGpx("fuzz.gpx", document, 8);
         tramor::files::readPlanGpx("fuzz.gpx", document, 50);
         tramor::files::readPoiGpx("fuzz.gpx", document, 8, readAt);
     }

@@ -12,6 +12,8 @@
 
 #include "device_dir.h"
 #include "files/file_io.h"
+#include "files/kml.h"
+#include "files/track_conversion.h"
 #include "form/number_text.h"
 #include "language/language_file.h"
 #include "main_form.h"
@@ -62,8 +64,10 @@ constexpr const char* kUsage =
     "  --tz HOURS   the time zone of shown times, -12 to +12 (default: the system's)\n"
     "  --help       shows this text\n"
     "\n"
-    "What goes beyond what the program holds (64 tracks, 32769 points, 50 plans,\n"
-    "50 POIs) is left out with a warning on standard error.\n"
+    "Tracks are converted as they are read, point by point: KML and GPX files of\n"
+    "any size keep every track and point. A .trk file holds at most 64 tracks and\n"
+    "32769 points, and the program at most 50 plans and 50 POIs; what goes beyond\n"
+    "is left out with a warning on standard error.\n"
     "Exit status: 0 when everything succeeded, 1 when it failed, 2 for a wrong call,\n"
     "such as a file whose extension names another kind.\n";
 
@@ -475,7 +479,21 @@ int saveFile(Session& session, Kind kind, const std::string& path) {
     return session.dialogs.message.empty() ? 0 : fail(session.dialogs.message);
 }
 
+// Tracks stream from the reader to the writer, without the main form.
+int convertTracks(const Options& options) {
+    const int timeZoneHours = options.tz.value_or(tramor::common::systemTimeZoneHours());
+    const tramor::files::TrackConversion conversion = tramor::files::convertTracks(
+        options.in, options.out, timeZoneHours, tramor::files::KmlIconHosts{}.international);
+    for (const std::string& notice : conversion.notices) {
+        std::cerr << "tramor: warning: " << oneLine(notice) << "\n";
+    }
+    return conversion.error.empty() ? 0 : fail(conversion.error);
+}
+
 int convert(const Options& options, Kind kind) {
+    if (kind == Kind::Tracks && options.from.empty()) {
+        return convertTracks(options);
+    }
     Session session(options);
     TfmMain& fm = session.fm;
     // Plans are held as a list, so every plan of the input reaches the output.

@@ -307,7 +307,8 @@ int sameExtension(std::string_view literal, std::string_view extension) {
 }
 
 // What a failure to reach or open `path` means for the reader.
-void failedToReach(const std::string& path, int error, FileRead& result) {
+template <typename Result>
+void failedToReach(const std::string& path, int error, Result& result) {
     result.exists = error != ENOENT && error != ENOTDIR;
     if (error == EACCES || error == EPERM) {
         result.error = path + " cannot be read: permission denied.";
@@ -316,52 +317,71 @@ void failedToReach(const std::string& path, int error, FileRead& result) {
     }
 }
 
-FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
-                       const std::function<std::uint8_t*(std::size_t)>& allocate) {
-    FileRead result;
+ReadableFile::~ReadableFile() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+ReadableFile::ReadableFile(const std::string& path) {
+    ReadableFile& result = *this;
     // Looked at before it is opened: opening a terminal or a device may
     // already do something (modem lines, a controlling terminal).
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0) {
         failedToReach(path, errno, result);
-        return result;
+        return;
     }
     result.exists = true;
     result.error = notAFile(path, named);
     if (!result.error.empty()) {
-        return result;
+        return;
     }
     // Not blocking and never a controlling terminal, should the name have
     // been pointed elsewhere in the meantime.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.valid()) {
+    result.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (result.fd < 0) {
         failedToReach(path, errno, result);
-        return result;
+        return;
     }
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(result.fd, &status) != 0) {
         result.error = path + ": " + reasonOf(errno);
-        return result;
-    }
-    if (status.st_dev != named.st_dev || status.st_ino != named.st_ino) {
+    } else if (status.st_dev != named.st_dev || status.st_ino != named.st_ino) {
         result.error = path + " was replaced while it was being opened.";
+    }
+    result.size = static_cast<std::uintmax_t>(status.st_size);
+}
+
+std::string readChunk(const std::string& path, const ReadableFile& file, std::uint8_t* into,
+                      std::size_t& size) {
+    const int error = readFully(file.fd, into, size);
+    return error == 0 ? std::string() : path + " cannot be read: " + reasonOf(error);
+}
+
+FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
+                       const std::function<std::uint8_t*(std::size_t)>& allocate) {
+    FileRead result;
+    const ReadableFile file(path);
+    result.exists = file.exists;
+    result.error = file.error;
+    if (!file.ok()) {
         return result;
     }
-    const auto size = static_cast<std::uintmax_t>(status.st_size);
-    if (size > maxBytes) {
-        result.error = path + " is too large (" + std::to_string(size) + " bytes; at most " +
+    if (file.size > maxBytes) {
+        result.error = path + " is too large (" + std::to_string(file.size) + " bytes; at most " +
                        std::to_string(maxBytes) + " bytes can be read).";
         return result;
     }
-    result.size = static_cast<std::size_t>(size);
+    result.size = static_cast<std::size_t>(file.size);
     std::uint8_t* const into = allocate(result.size);
     if (into == nullptr && result.size != 0) {
         result.error = path + " cannot be read: " + reasonOf(ENOMEM);
         result.size = 0;
         return result;
     }
-    if (const int error = readFully(file.get(), into, result.size); error != 0) {
-        result.error = path + " cannot be read: " + reasonOf(error);
+    result.error = readChunk(path, file, into, result.size);
+    if (!result.error.empty()) {
         result.size = 0;
     }
     return result;
@@ -387,7 +407,8 @@ std::string writeFileAtomically(const std::string& path, std::string_view conten
 }
 
 std::string writeFileAtomically(const std::string& path,
-                                const std::function<bool(std::ostream&)>& write) {
+                                const std::function<bool(std::ostream&)>& write,
+                                NewFileSync newFileSync) {
     ignoreFileSizeSignal();
     const SaveTarget named = saveTarget(path);
     if (!named.refused.empty()) {
@@ -418,7 +439,8 @@ std::string writeFileAtomically(const std::string& path,
     if (error == 0 && ::fchmod(file.get(), mode) != 0) {
         error = errno;
     }
-    if (error == 0 && ::fsync(file.get()) != 0) {
+    const bool synced = exists || newFileSync == NewFileSync::Forced;
+    if (error == 0 && synced && ::fsync(file.get()) != 0) {
         error = errno;
     }
     if (const int closing = file.close(); error == 0) {
@@ -434,7 +456,9 @@ std::string writeFileAtomically(const std::string& path,
     // The file itself is on disk and has replaced the old one; a folder that
     // cannot be synced leaves only the rename to the system's next
     // write-back, so the save counts as done.
-    syncFolder(folder);
+    if (synced) {
+        syncFolder(folder);
+    }
     return {};
 }
 

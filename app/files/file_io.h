@@ -33,6 +33,25 @@ struct FileRead {
     std::string error;
     std::size_t size = 0;
 };
+// A regular file opened for reading as it streams by, refused as
+// readWholeFile refuses what is not a file; closed when it goes.
+struct ReadableFile {
+    int fd = -1;
+    bool exists = false;
+    std::string error;
+    std::uintmax_t size = 0;
+
+    explicit ReadableFile(const std::string& path);
+    ~ReadableFile();
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    bool ok() const { return fd >= 0 && error.empty(); }
+};
+// Reads the next `size` bytes, fewer at the end of the file (`size` is then
+// what was read); an error text naming the file, empty on success.
+std::string readChunk(const std::string& path, const ReadableFile& file, std::uint8_t* into,
+                      std::size_t& size);
+
 FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
                        const std::function<std::uint8_t*(std::size_t)>& allocate);
 
@@ -45,11 +64,18 @@ FileRead readWholeFile(const std::string& path, std::size_t maxBytes,
 // read-only file, a folder or a device is not replaced. Returns an error
 // text, empty on success.
 std::string writeFileAtomically(const std::string& path, std::string_view content);
+// Whether a new file is forced to disk before its save counts as done. A
+// file that replaces one always is, so that neither version can be lost; a
+// new file need not be when what it holds is kept elsewhere, as the input
+// of a conversion is.
+enum class NewFileSync { Forced, Deferred };
+
 // The same with the content written by `write` straight into the file. When
 // `write` returns false it has given up: the target stays as it was and the
 // result is empty, the writer having kept its own reason.
 std::string writeFileAtomically(const std::string& path,
-                                const std::function<bool(std::ostream&)>& write);
+                                const std::function<bool(std::ostream&)>& write,
+                                NewFileSync newFileSync = NewFileSync::Forced);
 
 // The name of the temporary file that the `number`-th try of a save of
 // `fileName` creates: hidden, named after this process and never longer than

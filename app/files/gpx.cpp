@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "files/held_tracks.h"
+#include "files/point_values.h"
 #include "files/xml_text.h"
 #include "files/xml_time.h"
 #include "form/number_text.h"
@@ -17,62 +18,11 @@ constexpr const char* kGpxNamespace = "http://www.topografix.com/GPX/1/1";
 constexpr const char* kExtensionNamespace =
     "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
 
-void printName(std::ostream& out, const std::string& name, unsigned depth) {
-    pugi::xml_document document;
-    document.append_child("name").text().set(xmlSafeText(name).c_str());
-    document.first_child().print(out, "  ", pugi::format_default, pugi::encoding_utf8, depth);
+void printName(std::ostream& out, const std::string& name, const char* indent) {
+    out << indent << "<name>";
+    writeEscapedText(out, name);
+    out << "</name>\n";
 }
-
-// Prints the tracks as they are handed over: a long track is written without
-// holding its document.
-class GpxTrackWriter : public HeldTrackWriter {
-  public:
-    explicit GpxTrackWriter(std::ostream& out) : out_(out) {}
-
-    void beginTrack(const tracks::TrackInfo& info) override {
-        out_ << "  <trk>\n";
-        printName(out_, info.nameUtf8(), 2);
-        out_ << "    <trkseg>\n";
-    }
-
-    void point(const FilePoint& point) override {
-        out_ << "      <trkpt lat=\"" << decimalText(point.latitude, 5) << "\" lon=\""
-             << decimalText(point.longitude, 5) << "\">\n";
-        if (point.elevation) {
-            out_ << "        <ele>" << decimalText(*point.elevation, 1) << "</ele>\n";
-        }
-        if (point.time) {
-            out_ << "        <time>" << xmlDateTimeText(*point.time) << "</time>\n";
-        }
-        const bool heartRate = point.heartRate && *point.heartRate >= 1 && *point.heartRate < 256;
-        const bool speed = point.speedKmh && *point.speedKmh >= 0;
-        if (!heartRate && !speed) {
-            out_ << "      </trkpt>\n";
-            return;
-        }
-        out_ << "        <extensions>\n"
-                "          <gpxtpx:TrackPointExtension>\n";
-        if (heartRate) {
-            out_ << "            <gpxtpx:hr>" << std::lround(*point.heartRate) << "</gpxtpx:hr>\n";
-        }
-        if (speed) {
-            out_ << "            <gpxtpx:speed>"
-                 << form::formatRounded(*point.speedKmh / kKmhPerMetrePerSecond, 3, ".")
-                 << "</gpxtpx:speed>\n";
-        }
-        out_ << "          </gpxtpx:TrackPointExtension>\n"
-                "        </extensions>\n"
-                "      </trkpt>\n";
-    }
-
-    void endTrack() override {
-        out_ << "    </trkseg>\n"
-                "  </trk>\n";
-    }
-
-  private:
-    std::ostream& out_;
-};
 
 pugi::xml_node startGpx(pugi::xml_document& doc) {
     auto declaration = doc.append_child(pugi::node_declaration);
@@ -102,90 +52,24 @@ struct PointFault {
     explicit operator bool() const { return !wrong.empty(); }
 };
 
-// Reads a number a point may carry, when it carries it.
-PointFault optionalValue(pugi::xml_node node, const char* what, double limit,
-                         std::optional<double>& value) {
-    const std::string_view text = trimmedText(node.child_value());
-    if (!node || text.empty()) {
-        return {};
-    }
-    if (std::string wrong = outOfRange(what, text, limit); !wrong.empty()) {
-        return {wrong, node};
-    }
-    value = form::parseCellNumber(text, ".");
-    return {};
-}
-
-PointFault optionalSpeed(pugi::xml_node node, FilePoint& point) {
-    std::optional<double> metresPerSecond;
-    PointFault fault = optionalValue(node, "speed", 1e6, metresPerSecond);
-    if (metresPerSecond) {
-        point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
-    }
-    return fault;
-}
-
-// Heart rate and speed from the extensions other programs write: Garmin's
-// TrackPointExtension v1 and v2 (hr, speed), Cluetrust's gpxdata (hr,
-// speed) and a plain "heartrate", whatever their prefixes.
-PointFault readExtensions(pugi::xml_node extensions, FilePoint& point) {
-    for (pugi::xml_node node = extensions.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) {
-            continue;
-        }
-        const std::string_view name = localName(node);
-        PointFault fault;
-        if (name == "hr" || name == "heartrate") {
-            fault = optionalValue(node, "heart rate", 1000, point.heartRate);
-        } else if (name == "speed") {
-            fault = optionalSpeed(node, point);
-        } else {
-            fault = readExtensions(node, point);
-        }
-        if (fault) {
-            return fault;
-        }
-    }
-    return {};
-}
-
-// Reads the position, elevation and time of a "trkpt", "rtept" or "wpt".
+// Reads the position, elevation and time of a "rtept", "trkpt" or "wpt".
 PointFault readPoint(pugi::xml_node node, FilePoint& point) {
-    const char* lat = node.attribute("lat").value();
-    const char* lng = node.attribute("lon").value();
-    std::string wrong = outOfRange("latitude", lat, kMaxLatitude);
-    if (wrong.empty()) {
-        wrong = outOfRange("longitude", lng, kMaxLongitude);
-    }
-    if (!wrong.empty()) {
+    if (std::string wrong =
+            readPosition(node.attribute("lat").value(), node.attribute("lon").value(), point);
+        !wrong.empty()) {
         return {wrong, node};
     }
-    if (PointFault fault =
-            optionalValue(node.child("ele"), "elevation", kMaxElevation, point.elevation)) {
-        return fault;
+    const pugi::xml_node elevation = node.child("ele");
+    if (std::string wrong = readOptionalNumber(elevation.child_value(), "elevation", kMaxElevation,
+                                               point.elevation);
+        !wrong.empty()) {
+        return {wrong, elevation};
     }
     const pugi::xml_node time = node.child("time");
-    const std::string_view timeText = trimmedText(time.child_value());
-    if (!timeText.empty()) {
-        point.time = xmlDateTime(timeText);
-        if (!point.time) {
-            return {"the time \"" + std::string(timeText) + "\" is not a valid time", time};
-        }
+    if (std::string wrong = readOptionalTime(time.child_value(), point.time); !wrong.empty()) {
+        return {wrong, time};
     }
-    point.latitude = *form::parseCellNumber(lat, ".");
-    point.longitude = *form::parseCellNumber(lng, ".");
     return {};
-}
-
-PointFault readTrackPoint(pugi::xml_node node, FilePoint& point) {
-    PointFault fault = readPoint(node, point);
-    if (!fault) {
-        fault = optionalSpeed(node.child("speed"), point);
-    }
-    if (!fault) {
-        fault = readExtensions(node.child("extensions"), point);
-    }
-    return fault;
 }
 
 ReadStatus damaged(const std::string& path, const PointFault& fault, const std::string& what) {
@@ -237,20 +121,77 @@ pugi::xml_node gpxRoot(const std::string& path, const pugi::xml_document& doc, R
 
 }  // namespace
 
+GpxTrackWriter::GpxTrackWriter(std::ostream& out) : out_(out) {
+    out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<gpx xmlns=\""
+         << kGpxNamespace << "\" xmlns:gpxtpx=\"" << kExtensionNamespace
+         << "\" version=\"1.1\" creator=\"Tramor\">\n"
+            "  <metadata>\n";
+    printName(out_, "Tramor", "    ");
+    out_ << "  </metadata>\n";
+}
+
+void GpxTrackWriter::finish() {
+    out_ << "</gpx>\n";
+}
+
+void GpxTrackWriter::beginTrack(const std::string& name) {
+    out_ << "  <trk>\n";
+    printName(out_, name, "    ");
+    out_ << "    <trkseg>\n";
+}
+
+void GpxTrackWriter::point(const FilePoint& point) {
+    // A point is put together first and written at once: a stream's
+    // insertions cost more than the text.
+    std::string& text = pointText_;
+    text.assign("      <trkpt lat=\"");
+    text += decimalText(point.latitude, 5);
+    text += "\" lon=\"";
+    text += decimalText(point.longitude, 5);
+    text += "\">\n";
+    if (point.elevation) {
+        text += "        <ele>";
+        text += decimalText(*point.elevation, 1);
+        text += "</ele>\n";
+    }
+    if (point.time) {
+        text += "        <time>";
+        text += xmlDateTimeText(*point.time);
+        text += "</time>\n";
+    }
+    const bool heartRate = point.heartRate && *point.heartRate >= 1 && *point.heartRate < 256;
+    const bool speed = point.speedKmh && *point.speedKmh >= 0;
+    if (heartRate || speed) {
+        text += "        <extensions>\n          <gpxtpx:TrackPointExtension>\n";
+        if (heartRate) {
+            text += "            <gpxtpx:hr>";
+            text += std::to_string(std::lround(*point.heartRate));
+            text += "</gpxtpx:hr>\n";
+        }
+        if (speed) {
+            text += "            <gpxtpx:speed>";
+            text += form::formatRounded(*point.speedKmh / kKmhPerMetrePerSecond, 3, ".");
+            text += "</gpxtpx:speed>\n";
+        }
+        text += "          </gpxtpx:TrackPointExtension>\n        </extensions>\n";
+    }
+    text += "      </trkpt>\n";
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void GpxTrackWriter::endTrack() {
+    out_ << "    </trkseg>\n"
+            "  </trk>\n";
+}
+
 std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
                           const form::StringGrid& gridTrackName, std::string_view separator,
                           int timeZoneHours) {
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<gpx xmlns=\""
-        << kGpxNamespace << "\" xmlns:gpxtpx=\"" << kExtensionNamespace
-        << "\" version=\"1.1\" creator=\"Tramor\">\n"
-           "  <metadata>\n";
-    printName(out, "Tramor", 2);
-    out << "  </metadata>\n";
     GpxTrackWriter writer(out);
     const std::string error =
         writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
-    out << "</gpx>\n";
+    writer.finish();
     return error;
 }
 
@@ -287,53 +228,6 @@ pugi::xml_document poiGpx(const std::vector<FilePoi>& pois) {
         appendText(waypoint, "type", std::to_string(type));
     }
     return doc;
-}
-
-TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& doc,
-                          int timeZoneHours) {
-    TrackGpxRead read;
-    const pugi::xml_node root = gpxRoot(path, doc, read.status);
-    if (!root) {
-        return read;
-    }
-    TrackSet& set = read.tracks;
-    std::size_t points = 0;
-    for (pugi::xml_node trk : root.children("trk")) {
-        forEachTrackPoint(trk, [&points](pugi::xml_node) { ++points; });
-    }
-    set.rows.reserve(std::min<std::size_t>(points, tracks::kTrackStoreRows));
-    for (pugi::xml_node trk : root.children("trk")) {
-        if (set.tableFull() || set.full()) {
-            bool hasPoints = false;
-            forEachTrackPoint(trk, [&hasPoints](pugi::xml_node) { hasPoints = true; });
-            set.leftOut.tracks += hasPoints ? 1 : 0;
-            continue;
-        }
-        set.startTrack(nameOf(trk));
-        std::size_t number = 0;
-        forEachTrackPoint(trk, [&](pugi::xml_node node) {
-            ++number;
-            if (!read.status.ok()) {
-                return;
-            }
-            FilePoint point;
-            if (const PointFault fault = readTrackPoint(node, point)) {
-                read.status = damaged(path, fault,
-                                      "track " + std::to_string(set.trackCount + 1) + ", point " +
-                                          std::to_string(number));
-                return;
-            }
-            set.addPoint(point, timeZoneHours);
-        });
-        if (!read.status.ok()) {
-            return read;
-        }
-        set.endTrack();
-    }
-    if (set.trackCount == 0) {
-        read.status = {ReadStatus::Kind::Unusable, path + " holds no track with points."};
-    }
-    return read;
 }
 
 PlanRead readPlanGpx(const std::string& path, const pugi::xml_document& doc, int room) {

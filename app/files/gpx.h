@@ -9,10 +9,28 @@
 
 #include "files/plans_and_pois.h"
 #include "files/track_set.h"
+#include "files/track_sink.h"
 #include "form/string_grid.h"
 #include "tracks/track_workspace.h"
 
 namespace tramor::files {
+
+// Writes tracks as GPX 1.1 as they are handed over, one "trk" with one
+// "trkseg" each: elevation and time where a point has them, heart rate and
+// speed (in metres per second) in a Garmin TrackPointExtension v2 where it
+// has them. The header is written at once; finish() ends the document.
+class GpxTrackWriter : public TrackSink {
+  public:
+    explicit GpxTrackWriter(std::ostream& out);
+    void beginTrack(const std::string& name) override;
+    void point(const FilePoint& point) override;
+    void endTrack() override;
+    void finish();
+
+  private:
+    std::ostream& out_;
+    std::string pointText_;
+};
 
 // Writes the GPX 1.1 text of every listed track, one "trk" with one "trkseg"
 // each: elevation and time where a point has them, heart rate and speed (in
@@ -26,13 +44,11 @@ pugi::xml_document planGpx(const std::vector<HeldPlan>& plans);
 // POIs as GPX waypoints with their time, altitude and symbol.
 pugi::xml_document poiGpx(const std::vector<FilePoi>& pois);
 
-struct TrackGpxRead {
-    ReadStatus status;
-    TrackSet tracks;
-};
-// Reads every "trk", its segments joined, into tracks, times shown in the time zone.
-TrackGpxRead readTrackGpx(const std::string& path, const pugi::xml_document& document,
-                          int timeZoneHours);
+// Reads every "trk" of the file as it streams by, its segments joined, into
+// `sink`; a file without a track with points is Unusable.
+ReadStatus readTrackGpx(const std::string& path, TrackSink& sink);
+// The same for a GPX text in memory.
+ReadStatus readTrackGpxText(const std::string& path, std::string_view text, TrackSink& sink);
 
 // Reads the routes as plans; a file without routes gives its tracks as plans.
 PlanRead readPlanGpx(const std::string& path, const pugi::xml_document& document, int room);

@@ -1,5 +1,7 @@
 #include "files/held_tracks.h"
 
+#include <algorithm>
+
 #include "files/xml_time.h"
 #include "form/number_text.h"
 #include "tracks/cell_format.h"
@@ -21,24 +23,25 @@ std::optional<double> optionalNumber(const std::string& cell, std::string_view s
     return value;
 }
 
-// Reads row `r` of the store into `point`; returns what is wrong with it.
-std::string heldPoint(const form::StringGrid& cells, int r, std::string_view separator,
-                      int timeZoneHours, FilePoint& point) {
-    const std::string& time = cells.cell(0, r);
-    const auto lat = form::parseCellNumber(cells.cell(1, r), separator);
-    const auto lng = form::parseCellNumber(cells.cell(2, r), separator);
+// Reads the point of a row, whose cell `c` is `cell(c)`, into `point`;
+// returns what is wrong with it.
+template <typename Cell>
+std::string heldPoint(Cell cell, std::string_view separator, int timeZoneHours, FilePoint& point) {
+    const std::string& time = cell(0);
+    const auto lat = form::parseCellNumber(cell(1), separator);
+    const auto lng = form::parseCellNumber(cell(2), separator);
     const auto local = time == tracks::kNoPointTime ? std::optional<sys_seconds>(sys_seconds{})
                                                     : tracks::parsePointTime(time);
     if (!lat || !lng || !local) {
-        return "\"" + time + "\", \"" + cells.cell(1, r) + "\", \"" + cells.cell(2, r) +
+        return "\"" + time + "\", \"" + cell(1) + "\", \"" + cell(2) +
                "\" is not a time and position";
     }
-    std::string wrong = outOfRange("latitude", cells.cell(1, r), kMaxLatitude, separator);
+    std::string wrong = outOfRange("latitude", cell(1), kMaxLatitude, separator);
     if (wrong.empty()) {
-        wrong = outOfRange("longitude", cells.cell(2, r), kMaxLongitude, separator);
+        wrong = outOfRange("longitude", cell(2), kMaxLongitude, separator);
     }
-    if (wrong.empty() && !cells.cell(3, r).empty()) {
-        wrong = outOfRange("elevation", cells.cell(3, r), kMaxElevation, separator);
+    if (wrong.empty() && !cell(3).empty()) {
+        wrong = outOfRange("elevation", cell(3), kMaxElevation, separator);
     }
     if (!wrong.empty()) {
         return wrong;
@@ -53,9 +56,34 @@ std::string heldPoint(const form::StringGrid& cells, int r, std::string_view sep
             return "the year " + std::to_string(static_cast<int>(year)) + " is outside 1 to 9999";
         }
     }
-    point.elevation = optionalNumber(cells.cell(3, r), separator, false);
-    point.speedKmh = optionalNumber(cells.cell(4, r), separator, false);
-    point.heartRate = optionalNumber(cells.cell(5, r), separator, true);
+    point.elevation = optionalNumber(cell(3), separator, false);
+    point.speedKmh = optionalNumber(cell(4), separator, false);
+    point.heartRate = optionalNumber(cell(5), separator, true);
+    return {};
+}
+
+// Hands `count` rows from `first` on, whose cell `c` of row `r` is
+// `cell(c, r)`, to the sink as one track; a row with an empty time ends it.
+template <typename Cell>
+std::string writeRows(Cell cell, const std::string& name, int first, int count,
+                      std::string_view separator, int timeZoneHours, TrackSink& sink) {
+    sink.beginTrack(name);
+    for (int r = first; r < first + count; ++r) {
+        if (cell(0, r).empty()) {
+            break;
+        }
+        FilePoint point;
+        const auto rowCell = [&cell, r](int c) -> const std::string& { return cell(c, r); };
+        if (const std::string wrong = heldPoint(rowCell, separator, timeZoneHours, point);
+            !wrong.empty()) {
+            return "Track \"" + name + "\", point " + std::to_string(r - first + 1) + ": " + wrong +
+                   ".";
+        }
+        if (point.hasPosition()) {
+            sink.point(point);
+        }
+    }
+    sink.endTrack();
     return {};
 }
 
@@ -63,28 +91,39 @@ std::string heldPoint(const form::StringGrid& cells, int r, std::string_view sep
 
 std::string writeHeldTracks(const tracks::TrackWorkspace& store,
                             const form::StringGrid& gridTrackName, std::string_view separator,
-                            int timeZoneHours, HeldTrackWriter& writer) {
-    const auto& cells = store.trackStore;
+                            int timeZoneHours, TrackSink& sink) {
+    const auto cell = [&cells = store.trackStore](int c, int r) -> const std::string& {
+        return cells.cell(c, r);
+    };
     for (int row = 1;
          row <= static_cast<int>(tracks::kMaxTracks) && !gridTrackName.cell(0, row).empty();
          ++row) {
         const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(row - 1)];
-        writer.beginTrack(info);
-        for (int r = info.firstRow; r < info.firstRow + info.pointCount; ++r) {
-            if (cells.cell(0, r).empty()) {
-                break;
-            }
-            FilePoint point;
-            if (const std::string wrong = heldPoint(cells, r, separator, timeZoneHours, point);
-                !wrong.empty()) {
-                return "Track \"" + info.nameUtf8() + "\", point " +
-                       std::to_string(r - info.firstRow + 1) + ": " + wrong + ".";
-            }
-            if (point.hasPosition()) {
-                writer.point(point);
-            }
+        if (std::string wrong = writeRows(cell, info.nameUtf8(), info.firstRow, info.pointCount,
+                                          separator, timeZoneHours, sink);
+            !wrong.empty()) {
+            return wrong;
         }
-        writer.endTrack();
+    }
+    return {};
+}
+
+std::string writeTrackSet(const TrackSet& set, int timeZoneHours, TrackSink& sink) {
+    const auto cell = [&rows = set.rows](int c, int r) -> const std::string& {
+        return rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    };
+    // The listed tracks, as the store lists them: the records up to the first without a name.
+    for (const tracks::TrackInfo& info : set.infos) {
+        if (info.nameUtf8().empty()) {
+            break;
+        }
+        const int count =
+            std::clamp<int>(static_cast<int>(set.rows.size()) - info.firstRow, 0, info.pointCount);
+        if (std::string wrong =
+                writeRows(cell, info.nameUtf8(), info.firstRow, count, ".", timeZoneHours, sink);
+            !wrong.empty()) {
+            return wrong;
+        }
     }
     return {};
 }

@@ -1,8 +1,13 @@
 #include "files/kml.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 
 #include "files/held_tracks.h"
 #include "files/xml_text.h"
@@ -98,81 +103,48 @@ void addLinePlacemark(pugi::xml_node parent, const std::string& name,
     appendText(line, "coordinates", coordinates);
 }
 
-void addValues(pugi::xml_node schemaData, const char* name, const std::vector<FilePoint>& points,
-               std::optional<double> FilePoint::*value, double factor, int decimals) {
-    const bool any =
-        std::any_of(points.begin(), points.end(), [&](const FilePoint& p) { return p.*value; });
-    if (!any) {
-        return;
-    }
-    auto array = schemaData.append_child("gx:SimpleArrayData");
-    array.append_attribute("name") = name;
-    for (const FilePoint& point : points) {
-        const auto& v = point.*value;
-        array.append_child("gx:value")
-            .text()
-            .set(v ? form::formatRounded(*v * factor, decimals, ".").c_str() : "");
-    }
-}
-
-// The hidden twin of a track's line: its times, heart rates and speeds.
-void addTimedTrack(pugi::xml_node folder, const std::string& name,
-                   const std::vector<FilePoint>& points) {
-    auto placemark = addPlacemark(folder, name);
-    appendText(placemark, "visibility", "0");
-    appendText(placemark, "styleUrl", std::string("#") + kPathStyle);
-    auto track = placemark.append_child("gx:Track");
-    for (const FilePoint& point : points) {
-        appendText(track, "when", xmlDateTimeText(*point.time));
-    }
-    for (const FilePoint& point : points) {
-        std::string coord = decimalText(point.longitude, 5) + " " + decimalText(point.latitude, 5);
-        if (point.elevation) {
-            coord += " " + decimalText(*point.elevation, 1);
-        }
-        appendText(track, "gx:coord", coord);
-    }
-    auto data = track.append_child("ExtendedData").append_child("SchemaData");
-    data.append_attribute("schemaUrl") = (std::string("#") + kTrackSchema).c_str();
-    addValues(data, "heartrate", points, &FilePoint::heartRate, 1, 0);
-    addValues(data, "speed", points, &FilePoint::speedKmh, 1 / kKmhPerMetrePerSecond, 3);
-    if (!data.first_child()) {
-        track.remove_child("ExtendedData");
-    }
-}
-
-class KmlTrackWriter : public HeldTrackWriter {
-  public:
-    explicit KmlTrackWriter(pugi::xml_node document) : document_(document) {}
-
-    void beginTrack(const tracks::TrackInfo& info) override {
-        name_ = info.nameUtf8();
-        points_.clear();
-    }
-
-    void point(const FilePoint& point) override { points_.push_back(point); }
-
-    void endTrack() override {
-        auto folder = document_.append_child("Folder");
-        appendText(folder, "name", name_);
-        std::string coordinates;
-        for (const FilePoint& point : points_) {
-            coordinates += tupleText(point.latitude, point.longitude, point.elevation) + " ";
-        }
-        addLinePlacemark(folder, name_, coordinates);
-        const bool timed =
-            !points_.empty() && std::all_of(points_.begin(), points_.end(),
-                                            [](const FilePoint& point) { return point.time; });
-        if (timed) {
-            addTimedTrack(folder, name_, points_);
-        }
-    }
-
-  private:
-    pugi::xml_node document_;
-    std::string name_;
-    std::vector<FilePoint> points_;
+// A point as it is kept in the spill file until its track's twin is written.
+struct SpilledPoint {
+    std::int64_t time;
+    double latitude;
+    double longitude;
+    double values[3];      // elevation, speed (km/h), heart rate
+    std::uint8_t present;  // bit n: values[n] is there
 };
+
+constexpr std::array<std::optional<double> FilePoint::*, 3> kSpilledValues = {
+    &FilePoint::elevation, &FilePoint::speedKmh, &FilePoint::heartRate};
+
+SpilledPoint spilled(const FilePoint& point) {
+    SpilledPoint kept{
+        point.time->time_since_epoch().count(), point.latitude, point.longitude, {0, 0, 0}, 0};
+    for (std::size_t v = 0; v < kSpilledValues.size(); ++v) {
+        if (const auto& value = point.*kSpilledValues[v]) {
+            kept.values[v] = *value;
+            kept.present |= static_cast<std::uint8_t>(1u << v);
+        }
+    }
+    return kept;
+}
+
+FilePoint unspilled(const SpilledPoint& kept) {
+    FilePoint point;
+    point.time = sys_seconds(seconds(kept.time));
+    point.latitude = kept.latitude;
+    point.longitude = kept.longitude;
+    for (std::size_t v = 0; v < kSpilledValues.size(); ++v) {
+        if ((kept.present & (1u << v)) != 0) {
+            point.*kSpilledValues[v] = kept.values[v];
+        }
+    }
+    return point;
+}
+
+void writeElement(std::ostream& out, const char* indent, const char* name, std::string_view text) {
+    out << indent << '<' << name << '>';
+    writeEscapedText(out, text);
+    out << "</" << name << ">\n";
+}
 
 // ---- Reading ----
 
@@ -546,19 +518,153 @@ std::optional<int> styledPoiType(pugi::xml_node placemark) {
 
 }  // namespace
 
-pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
-                            const form::StringGrid& gridTrackName, std::string_view separator,
-                            int timeZoneHours, const std::string& pushpinHost, std::string& error) {
+KmlTrackWriter::KmlTrackWriter(std::ostream& out, const std::string& path,
+                               const std::string& pushpinHost)
+    : out_(out) {
     pugi::xml_document doc;
     pugi::xml_node document = startDocument(doc, path);
     addPathStyle(document, pushpinHost);
     addTrackSchema(document);
-    KmlTrackWriter writer(document);
-    error = writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
-    if (!error.empty()) {
-        doc.reset();
+    std::ostringstream text;
+    doc.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    const std::string header = text.str();
+    const std::size_t end = header.rfind("  </Document>");
+    out_ << std::string_view(header).substr(0, end);
+    tail_ = header.substr(end);
+}
+
+KmlTrackWriter::~KmlTrackWriter() {
+    if (spill_ != nullptr) {
+        std::fclose(spill_);
     }
-    return doc;
+}
+
+void KmlTrackWriter::finish() {
+    out_ << tail_;
+}
+
+void KmlTrackWriter::beginTrack(const std::string& name) {
+    name_ = name;
+    count_ = 0;
+    timed_ = true;
+    heartRates_ = false;
+    speeds_ = false;
+    out_ << "    <Folder>\n";
+    writeElement(out_, "      ", "name", name_);
+    out_ << "      <Placemark>\n";
+    writeElement(out_, "        ", "name", name_);
+    out_ << "        <styleUrl>#" << kPathStyle
+         << "</styleUrl>\n"
+            "        <LineString>\n"
+            "          <tessellate>1</tessellate>\n"
+            "          <coordinates>";
+    if (spill_ == nullptr && error_.empty()) {
+        spill_ = std::tmpfile();
+        if (spill_ == nullptr) {
+            error_ =
+                std::string("no temporary file for the track's times: ") + std::strerror(errno);
+        }
+    }
+    if (spill_ != nullptr) {
+        std::rewind(spill_);
+    }
+}
+
+void KmlTrackWriter::point(const FilePoint& point) {
+    out_ << tupleText(point.latitude, point.longitude, point.elevation) << ' ';
+    ++count_;
+    timed_ = timed_ && point.time;
+    if (!timed_ || spill_ == nullptr) {
+        return;
+    }
+    heartRates_ = heartRates_ || point.heartRate;
+    speeds_ = speeds_ || point.speedKmh;
+    const SpilledPoint kept = spilled(point);
+    if (std::fwrite(&kept, sizeof kept, 1, spill_) != 1) {
+        error_ = std::string("cannot keep the track's times: ") + std::strerror(errno);
+        timed_ = false;
+    }
+}
+
+void KmlTrackWriter::endTrack() {
+    out_ << "</coordinates>\n"
+            "        </LineString>\n"
+            "      </Placemark>\n";
+    if (timed_ && count_ > 0 && spill_ != nullptr) {
+        writeTimedTwin();
+    }
+    out_ << "    </Folder>\n";
+}
+
+// The hidden twin of the track's line: its times, heart rates and speeds,
+// read back from the spill file once for each list gx:Track keeps.
+void KmlTrackWriter::writeTimedTwin() {
+    out_ << "      <Placemark>\n";
+    writeElement(out_, "        ", "name", name_);
+    out_ << "        <visibility>0</visibility>\n"
+            "        <styleUrl>#"
+         << kPathStyle << "</styleUrl>\n        <gx:Track>\n";
+    replay([this](const FilePoint& point) {
+        out_ << "          <when>" << xmlDateTimeText(*point.time) << "</when>\n";
+    });
+    replay([this](const FilePoint& point) {
+        out_ << "          <gx:coord>" << decimalText(point.longitude, 5) << ' '
+             << decimalText(point.latitude, 5);
+        if (point.elevation) {
+            out_ << ' ' << decimalText(*point.elevation, 1);
+        }
+        out_ << "</gx:coord>\n";
+    });
+    if (heartRates_ || speeds_) {
+        out_ << "          <ExtendedData>\n"
+                "            <SchemaData schemaUrl=\"#"
+             << kTrackSchema << "\">\n";
+        if (heartRates_) {
+            writeValues("heartrate", &FilePoint::heartRate, 1, 0);
+        }
+        if (speeds_) {
+            writeValues("speed", &FilePoint::speedKmh, 1 / kKmhPerMetrePerSecond, 3);
+        }
+        out_ << "            </SchemaData>\n"
+                "          </ExtendedData>\n";
+    }
+    out_ << "        </gx:Track>\n"
+            "      </Placemark>\n";
+}
+
+void KmlTrackWriter::writeValues(const char* name, std::optional<double> FilePoint::*value,
+                                 double factor, int decimals) {
+    out_ << "              <gx:SimpleArrayData name=\"" << name << "\">\n";
+    replay([&](const FilePoint& point) {
+        const auto& v = point.*value;
+        out_ << "                <gx:value>"
+             << (v ? form::formatRounded(*v * factor, decimals, ".") : std::string())
+             << "</gx:value>\n";
+    });
+    out_ << "              </gx:SimpleArrayData>\n";
+}
+
+void KmlTrackWriter::replay(const std::function<void(const FilePoint&)>& write) {
+    std::fflush(spill_);
+    std::rewind(spill_);
+    SpilledPoint kept{};
+    for (std::size_t n = 0; n < count_; ++n) {
+        if (std::fread(&kept, sizeof kept, 1, spill_) != 1) {
+            error_ = "cannot read back the track's times";
+            return;
+        }
+        write(unspilled(kept));
+    }
+}
+
+std::string writeTrackKml(std::ostream& out, const std::string& path,
+                          const tracks::TrackWorkspace& store,
+                          const form::StringGrid& gridTrackName, std::string_view separator,
+                          int timeZoneHours, const std::string& pushpinHost) {
+    KmlTrackWriter writer(out, path, pushpinHost);
+    std::string error = writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
+    writer.finish();
+    return error.empty() ? writer.error() : error;
 }
 
 pugi::xml_document planKml(const std::string& path, const std::vector<HeldPlan>& plans,
@@ -608,39 +714,40 @@ pugi::xml_document poiKml(const std::string& path, const std::vector<FilePoi>& p
     return doc;
 }
 
-TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& doc,
-                          int timeZoneHours) {
-    TrackKmlRead read;
-    const pugi::xml_node root = kmlRoot(path, doc, read.status);
+ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, TrackSink& sink) {
+    ReadStatus status;
+    const pugi::xml_node root = kmlRoot(path, doc, status);
     if (!root) {
-        return read;
+        return status;
     }
-    TrackSet& set = read.tracks;
+    int tracks = 0;
     for (pugi::xml_node placemark : linesOf(root)) {
         std::vector<FilePoint> points;
         const std::string name = placemarkName(placemark);
         if (std::string wrong = readLine(path, lineGeometry(placemark), points); !wrong.empty()) {
-            read.status = {ReadStatus::Kind::Damaged, wrong + " (track \"" + name + "\")."};
-            return read;
+            return {ReadStatus::Kind::Damaged, wrong + " (track \"" + name + "\")."};
         }
         if (points.empty()) {
             continue;
         }
-        if (set.tableFull() || set.full()) {
-            ++set.leftOut.tracks;
-            continue;
-        }
         takeTimesBeside(placemark, points);
-        set.startTrack(name);
+        sink.beginTrack(name);
         for (const FilePoint& point : points) {
-            set.addPoint(point, timeZoneHours);
+            sink.point(point);
         }
-        set.endTrack();
+        sink.endTrack();
+        ++tracks;
     }
-    if (set.trackCount == 0) {
-        read.status = {ReadStatus::Kind::Unusable, path + " holds no track."};
+    if (tracks == 0) {
+        status = {ReadStatus::Kind::Unusable, path + " holds no track."};
     }
-    return read;
+    return status;
+}
+
+ReadStatus readTrackKml(const std::string& path, TrackSink& sink) {
+    pugi::xml_document document;
+    const ReadStatus status = parseXmlFile(path, document);
+    return status.ok() ? readTrackKml(path, document, sink) : status;
 }
 
 PlanRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int room) {

@@ -2,6 +2,10 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -9,6 +13,7 @@
 
 #include "files/plans_and_pois.h"
 #include "files/track_set.h"
+#include "files/track_sink.h"
 #include "form/string_grid.h"
 #include "tracks/track_workspace.h"
 
@@ -25,17 +30,53 @@ inline constexpr std::array<std::string_view, 18> PoiIconNames = {
     "rail",        "gas_stations", "ranger_station", "police",      "coffee", "bus",
     "cross-hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
 
-// The writers return the KML document, named by the file's name;
-// `pushpinHost` serves the track and plan pushpin, `iconHost` the POI icons.
+// Writes tracks as KML as they are handed over. Each track is a folder of
+// two placemarks of its name: the line every viewer draws and, when every
+// point has a time, a hidden gx:Track that carries the times, heart rates
+// and speeds. The twin's points wait in a temporary file, so a track of any
+// length takes the same memory. The document is named by the file's name
+// and `pushpinHost` serves the pushpin; finish() ends it.
+class KmlTrackWriter : public TrackSink {
+  public:
+    KmlTrackWriter(std::ostream& out, const std::string& path, const std::string& pushpinHost);
+    ~KmlTrackWriter() override;
+    KmlTrackWriter(const KmlTrackWriter&) = delete;
+    KmlTrackWriter& operator=(const KmlTrackWriter&) = delete;
+
+    void beginTrack(const std::string& name) override;
+    void point(const FilePoint& point) override;
+    void endTrack() override;
+    void finish();
+    // Why the twin of a track could not be written; empty when all were.
+    const std::string& error() const { return error_; }
+
+  private:
+    void writeTimedTwin();
+    void writeValues(const char* name, std::optional<double> FilePoint::*value, double factor,
+                     int decimals);
+    void replay(const std::function<void(const FilePoint&)>& write);
+
+    std::ostream& out_;
+    std::string tail_;
+    std::string name_;
+    std::FILE* spill_ = nullptr;
+    std::size_t count_ = 0;
+    bool timed_ = true;
+    bool heartRates_ = false;
+    bool speeds_ = false;
+    std::string error_;
+};
+
+// Writes every listed track of the store as KML; returns why a point cannot
+// be written, empty when all were.
+std::string writeTrackKml(std::ostream& out, const std::string& path,
+                          const tracks::TrackWorkspace& store,
+                          const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
+                          int timeZoneHours, const std::string& pushpinHost);
+
+// The writers of plans and POIs return the KML document, named by the
+// file's name; `pushpinHost` serves the plan pushpin, `iconHost` the POI icons.
 //
-// Each track is a folder of two placemarks of its name: the line every
-// viewer draws and, when every point has a time, a hidden gx:Track that
-// carries the times, heart rates and speeds. Empty with `error` set when a
-// point cannot be written.
-pugi::xml_document trackKml(const std::string& path, const tracks::TrackWorkspace& store,
-                            const form::StringGrid& gridTrackName,
-                            std::string_view decimalSeparator, int timeZoneHours,
-                            const std::string& pushpinHost, std::string& error);
 // Each plan is a folder of its line and a folder "Points" of its named points.
 pugi::xml_document planKml(const std::string& path, const std::vector<HeldPlan>& plans,
                            const std::string& pushpinHost);
@@ -44,13 +85,12 @@ pugi::xml_document poiKml(const std::string& path, const std::vector<FilePoi>& p
                           const std::string& iconHost);
 
 // Reads the lines of a KML file at any depth: LineString, MultiGeometry,
-// gx:Track and gx:MultiTrack placemarks, each one track of its parts joined.
-struct TrackKmlRead {
-    ReadStatus status;
-    TrackSet tracks;
-};
-TrackKmlRead readTrackKml(const std::string& path, const pugi::xml_document& document,
-                          int timeZoneHours);
+// gx:Track and gx:MultiTrack placemarks, each one track of its parts joined,
+// into `sink`; a file without a line is Unusable.
+ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& document,
+                        TrackSink& sink);
+// The same for a file, read whole.
+ReadStatus readTrackKml(const std::string& path, TrackSink& sink);
 
 // Reads the lines as plans, at most `room` of them.
 PlanRead readPlanKml(const std::string& path, const pugi::xml_document& document, int room);

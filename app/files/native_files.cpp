@@ -95,22 +95,38 @@ TrackFileBody readLineRows(std::string_view body, std::size_t linesPerRow, Track
     return {wholeRows, holdsText(rest)};
 }
 
-}  // namespace
-
-std::string trackFileContent(const tracks::TrackWorkspace& store) {
-    const auto header = tracks::toBytes(store.trackInfos);
+// The records, then each row with a time as its six cells ended by CR LF and "@#".
+template <typename Cell>
+std::string trackFileText(const tracks::TrackInfoTable& infos, int rows, Cell cell) {
+    const auto header = tracks::toBytes(infos);
     std::string content(header.begin(), header.end());
-    for (int r = 0; r < tracks::kTrackStoreRows; ++r) {
-        if (store.trackStore.cell(0, r).empty()) {
+    for (int r = 0; r < rows; ++r) {
+        if (cell(0, r).empty()) {
             continue;
         }
         for (int c = 0; c < tracks::kTrackColumns; ++c) {
-            content += store.trackStore.cell(c, r);
+            content += cell(c, r);
             content += "\r\n";
         }
         content += kRowMark;
     }
     return content;
+}
+
+}  // namespace
+
+std::string trackFileContent(const tracks::TrackWorkspace& store) {
+    return trackFileText(store.trackInfos, tracks::kTrackStoreRows,
+                         [&cells = store.trackStore](int c, int r) -> const std::string& {
+                             return cells.cell(c, r);
+                         });
+}
+
+std::string trackFileContent(const TrackSet& set) {
+    return trackFileText(set.infos, static_cast<int>(set.rows.size()),
+                         [&rows = set.rows](int c, int r) -> const std::string& {
+                             return rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                         });
 }
 
 TrackFileRead readTrackFile(const std::string& path, const TrackFileProgress& progress) {

@@ -13,6 +13,8 @@ namespace tramor::files {
 // ".trk": the 64 track records (4224 bytes) and the rows of the track store,
 // each row its six cells ended by CR LF, then "@#".
 std::string trackFileContent(const tracks::TrackWorkspace& store);
+// The same for tracks read from a file.
+std::string trackFileContent(const TrackSet& set);
 
 struct TrackFileRead {
     ReadStatus status;

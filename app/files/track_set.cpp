@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "files/track_sink.h"
 #include "form/number_text.h"
 #include "tracks/cell_format.h"
 #include "tracks/geodesy.h"
@@ -97,6 +98,28 @@ void TrackSet::measureCurrentTrack() {
         info.distanceKm += tracks::GreatCircleKm(lat, lng, nextLat, nextLng);
         lat = nextLat;
         lng = nextLng;
+    }
+}
+
+void TrackSetSink::beginTrack(const std::string& name) {
+    // A track that finds the table or the store full is left out whole.
+    leftOut_ = set_.tableFull() || set_.full();
+    if (leftOut_) {
+        ++set_.leftOut.tracks;
+        return;
+    }
+    set_.startTrack(name);
+}
+
+void TrackSetSink::point(const FilePoint& point) {
+    if (!leftOut_) {
+        set_.addPoint(point, timeZoneHours_);
+    }
+}
+
+void TrackSetSink::endTrack() {
+    if (!leftOut_) {
+        set_.endTrack();
     }
 }
 

@@ -113,6 +113,18 @@ void appendText(pugi::xml_node parent, const char* name, const std::string& text
     parent.append_child(name).text().set(xmlSafeText(text).c_str());
 }
 
+void writeEscapedText(std::ostream& out, std::string_view text) {
+    const std::string safe = xmlSafeText(text);
+    std::size_t from = 0;
+    for (std::size_t at = safe.find_first_of("&<>"); at != std::string::npos;
+         at = safe.find_first_of("&<>", from)) {
+        out.write(safe.data() + from, static_cast<std::streamsize>(at - from));
+        out << (safe[at] == '&' ? "&amp;" : safe[at] == '<' ? "&lt;" : "&gt;");
+        from = at + 1;
+    }
+    out.write(safe.data() + from, static_cast<std::streamsize>(safe.size() - from));
+}
+
 std::string decimalText(double value, int decimals) {
     return form::formatFixed(value, decimals, ".");
 }

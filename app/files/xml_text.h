@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t li
 
 // Appends the element `name` holding `text`, made safe for XML.
 void appendText(pugi::xml_node parent, const char* name, const std::string& text);
+
+// Writes the text as the content of an element: made safe for XML (see
+// xmlSafeText), with "&", "<" and ">" escaped.
+void writeEscapedText(std::ostream& out, std::string_view text);
 
 // A number with `decimals` places and "." as the point, as GPX and KML carry it.
 std::string decimalText(double value, int decimals);

@@ -1,5 +1,6 @@
 #include "files/xml_time.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "files/xml_text.h"
@@ -50,10 +51,66 @@ void appendPadded(std::string& text, long long value, int width) {
     text.append(buffer, end);
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number of the digits at `text[at]`, `count` of them; -1 when one is not a digit.
+int fixedDigits(std::string_view text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!isDigit(text[i])) {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// The form nearly every file writes, "2024-05-01T10:20:30Z" with or without
+// a fraction of a second, read without the general parser; nullopt for
+// any other form, which the general parser then reads.
+std::optional<std::optional<sys_seconds>> canonicalUtcTime(std::string_view text) {
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() < kShape.size() + 1 || text.back() != 'Z') {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        if (kShape[i] != 'd' && text[i] != kShape[i]) {
+            return std::nullopt;
+        }
+    }
+    const std::string_view fraction = text.substr(kShape.size(), text.size() - kShape.size() - 1);
+    if (!fraction.empty() && (fraction.size() < 2 || fraction.front() != '.' ||
+                              !std::all_of(fraction.begin() + 1, fraction.end(), isDigit))) {
+        return std::nullopt;
+    }
+    const int fields[] = {fixedDigits(text, 0, 4),  fixedDigits(text, 5, 2),
+                          fixedDigits(text, 8, 2),  fixedDigits(text, 11, 2),
+                          fixedDigits(text, 14, 2), fixedDigits(text, 17, 2)};
+    if (std::any_of(std::begin(fields), std::end(fields), [](int field) { return field < 0; }) ||
+        fields[0] < 1) {
+        return std::nullopt;
+    }
+    // A fraction of a half or more rounds up, as the general parser rounds.
+    const int second = fields[5] + (fraction.size() > 1 && fraction[1] >= '5' ? 1 : 0);
+    return tracks::calendarTime(fields[0], fields[1], fields[2], fields[3], fields[4], second);
+}
+
+void putDigits(char* at, unsigned value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
 }  // namespace
 
 std::optional<sys_seconds> xmlDateTime(std::string_view text) {
     text = trimmedText(text);
+    if (const auto canonical = canonicalUtcTime(text)) {
+        return *canonical;
+    }
     const auto year = form::takeWholeNumber(text, '-');
     const auto month = form::takeWholeNumber(text, '-');
     const auto day = form::takeWholeNumber(text, 'T');
@@ -81,17 +138,13 @@ std::string xmlDateTimeText(sys_seconds time) {
     std::string text;
     text.reserve(20);
     appendPadded(text, static_cast<int>(date.year()), 4);
-    text += '-';
-    appendPadded(text, static_cast<unsigned>(date.month()), 2);
-    text += '-';
-    appendPadded(text, static_cast<unsigned>(date.day()), 2);
-    text += 'T';
-    appendPadded(text, clock.hours().count(), 2);
-    text += ':';
-    appendPadded(text, clock.minutes().count(), 2);
-    text += ':';
-    appendPadded(text, clock.seconds().count(), 2);
-    text += 'Z';
+    text += "-MM-DDTHH:MM:SSZ";
+    char* const rest = text.data() + text.size() - 16;
+    putDigits(rest + 1, static_cast<unsigned>(date.month()), 2);
+    putDigits(rest + 4, static_cast<unsigned>(date.day()), 2);
+    putDigits(rest + 7, static_cast<unsigned>(clock.hours().count()), 2);
+    putDigits(rest + 10, static_cast<unsigned>(clock.minutes().count()), 2);
+    putDigits(rest + 13, static_cast<unsigned>(clock.seconds().count()), 2);
     return text;
 }
 

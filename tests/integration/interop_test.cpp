@@ -245,7 +245,7 @@ TEST_F(InteropTest, BadInputFilesAreRefusedNamingTheCauseTheLineAndTheValue) {
         {dir.file("pipe.gpx"), "a.kml", "pipe.gpx is not a regular file"},
         {dir.file("zero.kml"), "a.gpx", "zero.kml is not a regular file"},
         {dir.file("zero.wpt"), "a.kml", "zero.wpt is not a regular file"},
-        {sparse, "a.kml", "sparse.gpx is too large (1073741824 bytes; at most 268435456 bytes"},
+        {sparse, "a.kml", "sparse.gpx, line 1: a NUL byte, which no XML text holds."},
         {dir.write("lat.gpx", gpxPoint("lat=\"91\" lon=\"8\"", "")), "a.kml",
          "lat.gpx, line 5: track 1, point 2: the latitude \"91\" is outside -90 to 90."},
         {dir.write("lon.gpx", gpxPoint("lat=\"1\" lon=\"500\"", "")), "a.kml",

@@ -1,0 +1,247 @@
+// Reading the tracks of a GPX file as it streams by: each "trkpt" is handed
+// to the sink once its element ends, so no more than one point is held.
+#include <array>
+
+#include "files/gpx.h"
+#include "files/point_values.h"
+#include "files/xml_stream.h"
+#include "files/xml_text.h"
+
+namespace tramor::files {
+
+namespace {
+
+// No text of a point or name is longer in a real file.
+constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
+
+// The texts of a point that are read as values, each with its line.
+enum class Value { Elevation, Time, Speed, ExtensionSpeed, HeartRate, Count };
+
+struct ValueText {
+    std::string text;
+    std::size_t offset = 0;
+    bool seen = false;
+};
+
+std::string_view localPart(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+class GpxTrackEvents : public XmlEvents {
+  public:
+    GpxTrackEvents(XmlStream& stream, TrackSink& sink) : stream_(stream), sink_(sink) {}
+
+    void startElement(pugi::xml_node element) override {
+        const std::string_view name = element.name();
+        ++depth_;
+        collecting_ = nullptr;
+        if (depth_ == 1) {
+            if (name != "gpx") {
+                stream_.stop({ReadStatus::Kind::Unusable, stream_.path() + " is not a GPX file."});
+            }
+            return;
+        }
+        if (pointDepth_ != 0) {
+            startInPoint(name);
+        } else if (depth_ == 2 && name == "trk") {
+            startTrack();
+        } else if (inTrack_ && depth_ == 3 && name == "name" && !nameSeen_) {
+            nameSeen_ = true;
+            collecting_ = &trackName_;
+        } else if (inTrack_ && depth_ == 3 && name == "trkseg") {
+            inSegment_ = true;
+        } else if (inSegment_ && depth_ == 4 && name == "trkpt") {
+            startPoint(element);
+        }
+    }
+
+    void endElement(std::string_view) override {
+        collecting_ = nullptr;
+        if (depth_ == pointDepth_) {
+            endPoint();
+        } else if (depth_ == extensionsDepth_) {
+            extensionsDepth_ = 0;
+        } else if (inSegment_ && depth_ == 3) {
+            inSegment_ = false;
+        } else if (inTrack_ && depth_ == 2) {
+            endTrack();
+        }
+        --depth_;
+    }
+
+    void text(std::string_view piece) override {
+        if (collecting_ == nullptr) {
+            return;
+        }
+        if (collecting_->size() + piece.size() > kMaxTextBytes) {
+            stream_.stop(
+                {ReadStatus::Kind::Damaged,
+                 stream_.place() + ": a text longer than 1 MiB, which no GPX file holds."});
+            return;
+        }
+        collecting_->append(piece);
+    }
+
+    int tracks() const { return tracks_; }
+
+  private:
+    void startTrack() {
+        inTrack_ = true;
+        nameSeen_ = false;
+        trackName_.clear();
+        trackBegun_ = false;
+        pointNumber_ = 0;
+    }
+
+    void endTrack() {
+        inTrack_ = false;
+        if (trackBegun_) {
+            sink_.endTrack();
+            ++tracks_;
+        }
+    }
+
+    void startPoint(pugi::xml_node element) {
+        pointDepth_ = depth_;
+        pointOffset_ = stream_.offset();
+        ++pointNumber_;
+        latitude_ = element.attribute("lat").value();
+        longitude_ = element.attribute("lon").value();
+        for (ValueText& value : values_) {
+            value.text.clear();
+            value.seen = false;
+        }
+    }
+
+    // The values of a point: its own "ele", "time" and "speed" (GPX 1.0), and
+    // the heart rate and speed of the extensions other programs write:
+    // Garmin's TrackPointExtension v1 and v2, Cluetrust's gpxdata and a plain
+    // "heartrate", whatever their prefixes and however deep.
+    void startInPoint(std::string_view name) {
+        if (depth_ == pointDepth_ + 1) {
+            if (name == "ele") {
+                collectFirst(Value::Elevation);
+            } else if (name == "time") {
+                collectFirst(Value::Time);
+            } else if (name == "speed") {
+                collectFirst(Value::Speed);
+            } else if (name == "extensions" && extensionsDepth_ == 0) {
+                extensionsDepth_ = depth_;
+            }
+            return;
+        }
+        if (extensionsDepth_ == 0) {
+            return;
+        }
+        const std::string_view local = localPart(name);
+        if (local == "hr" || local == "heartrate") {
+            collectLast(Value::HeartRate);
+        } else if (local == "speed") {
+            collectLast(Value::ExtensionSpeed);
+        }
+    }
+
+    ValueText& value(Value which) { return values_[static_cast<std::size_t>(which)]; }
+
+    // The first element of a kind counts, as in a document read whole.
+    void collectFirst(Value which) {
+        ValueText& text = value(which);
+        if (!text.seen) {
+            text.seen = true;
+            text.offset = stream_.offset();
+            collecting_ = &text.text;
+        }
+    }
+
+    // Of the extensions, the last value of a kind counts.
+    void collectLast(Value which) {
+        ValueText& text = value(which);
+        text.seen = true;
+        text.offset = stream_.offset();
+        text.text.clear();
+        collecting_ = &text.text;
+    }
+
+    void endPoint() {
+        pointDepth_ = 0;
+        extensionsDepth_ = 0;
+        FilePoint point;
+        std::size_t at = pointOffset_;
+        std::string wrong = readPosition(latitude_, longitude_, point);
+        const auto check = [&](Value which, auto read) {
+            if (wrong.empty()) {
+                wrong = read(value(which).text);
+                at = value(which).offset;
+            }
+        };
+        check(Value::Elevation, [&](const std::string& text) {
+            return readOptionalNumber(text, "elevation", kMaxElevation, point.elevation);
+        });
+        check(Value::Time,
+              [&](const std::string& text) { return readOptionalTime(text, point.time); });
+        check(Value::Speed,
+              [&](const std::string& text) { return readOptionalSpeed(text, point); });
+        check(Value::HeartRate, [&](const std::string& text) {
+            return readOptionalNumber(text, "heart rate", 1000, point.heartRate);
+        });
+        check(Value::ExtensionSpeed,
+              [&](const std::string& text) { return readOptionalSpeed(text, point); });
+        if (!wrong.empty()) {
+            stream_.stop({ReadStatus::Kind::Damaged,
+                          stream_.path() + ", line " + std::to_string(stream_.lineAt(at)) +
+                              ": track " + std::to_string(tracks_ + 1) + ", point " +
+                              std::to_string(pointNumber_) + ": " + wrong + "."});
+            return;
+        }
+        if (!trackBegun_) {
+            trackBegun_ = true;
+            sink_.beginTrack(std::string(trimmedText(trackName_)));
+        }
+        sink_.point(point);
+    }
+
+    XmlStream& stream_;
+    TrackSink& sink_;
+    int depth_ = 0;
+    std::string* collecting_ = nullptr;
+    bool inTrack_ = false;
+    bool inSegment_ = false;
+    bool nameSeen_ = false;
+    bool trackBegun_ = false;
+    std::string trackName_;
+    int tracks_ = 0;
+    std::size_t pointNumber_ = 0;
+    int pointDepth_ = 0;
+    int extensionsDepth_ = 0;
+    std::size_t pointOffset_ = 0;
+    std::string latitude_;
+    std::string longitude_;
+    std::array<ValueText, static_cast<std::size_t>(Value::Count)> values_;
+};
+
+template <typename Read>
+ReadStatus readTracks(const std::string& path, TrackSink& sink, Read read) {
+    XmlStream stream(path);
+    GpxTrackEvents events(stream, sink);
+    ReadStatus status = read(stream, events);
+    if (status.ok() && events.tracks() == 0) {
+        status = {ReadStatus::Kind::Unusable, path + " holds no track with points."};
+    }
+    return status;
+}
+
+}  // namespace
+
+ReadStatus readTrackGpx(const std::string& path, TrackSink& sink) {
+    return readTracks(path, sink,
+                      [](XmlStream& stream, XmlEvents& events) { return stream.readFile(events); });
+}
+
+ReadStatus readTrackGpxText(const std::string& path, std::string_view text, TrackSink& sink) {
+    return readTracks(path, sink, [text](XmlStream& stream, XmlEvents& events) {
+        return stream.readText(text, events);
+    });
+}
+
+}  // namespace tramor::files

@@ -1,0 +1,63 @@
+#include "files/point_values.h"
+
+#include "files/xml_text.h"
+#include "files/xml_time.h"
+#include "form/number_text.h"
+
+namespace tramor::files {
+
+namespace {
+
+// Reads a number from -`limit` to `limit`; why it is not one otherwise.
+std::string numberWithin(const char* what, std::string_view text, double limit, double& value) {
+    const auto number = form::parseCellNumber(text, ".");
+    if (number && *number >= -limit && *number <= limit) {
+        value = *number;
+        return {};
+    }
+    return outOfRange(what, text, limit);
+}
+
+}  // namespace
+
+std::string readPosition(std::string_view latitude, std::string_view longitude, FilePoint& point) {
+    std::string wrong = numberWithin("latitude", latitude, kMaxLatitude, point.latitude);
+    if (wrong.empty()) {
+        wrong = numberWithin("longitude", longitude, kMaxLongitude, point.longitude);
+    }
+    return wrong;
+}
+
+std::string readOptionalNumber(std::string_view text, const char* what, double limit,
+                               std::optional<double>& value) {
+    text = trimmedText(text);
+    if (text.empty()) {
+        return {};
+    }
+    double number = 0;
+    std::string wrong = numberWithin(what, text, limit, number);
+    if (wrong.empty()) {
+        value = number;
+    }
+    return wrong;
+}
+
+std::string readOptionalSpeed(std::string_view text, FilePoint& point) {
+    std::optional<double> metresPerSecond;
+    std::string wrong = readOptionalNumber(text, "speed", 1e6, metresPerSecond);
+    if (metresPerSecond) {
+        point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
+    }
+    return wrong;
+}
+
+std::string readOptionalTime(std::string_view text, std::optional<std::chrono::sys_seconds>& time) {
+    text = trimmedText(text);
+    if (text.empty()) {
+        return {};
+    }
+    time = xmlDateTime(text);
+    return time ? std::string() : "the time \"" + std::string(text) + "\" is not a valid time";
+}
+
+}  // namespace tramor::files

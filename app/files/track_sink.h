@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "files/track_set.h"
+
+namespace tramor::files {
+
+// Where a reader hands the tracks of a file, point by point, and what a
+// writer takes them as: only tracks with points are begun.
+class TrackSink {
+  public:
+    virtual ~TrackSink() = default;
+    virtual void beginTrack(const std::string& name) = 0;
+    virtual void point(const FilePoint& point) = 0;
+    virtual void endTrack() = 0;
+};
+
+// Collects the tracks into a set within the store's limits, counting what
+// does not fit; times are shown `timeZoneHours` ahead of UTC.
+class TrackSetSink : public TrackSink {
+  public:
+    TrackSetSink(TrackSet& set, int timeZoneHours) : set_(set), timeZoneHours_(timeZoneHours) {}
+
+    void beginTrack(const std::string& name) override;
+    void point(const FilePoint& point) override;
+    void endTrack() override;
+
+  private:
+    TrackSet& set_;
+    int timeZoneHours_;
+    bool leftOut_ = false;
+};
+
+}  // namespace tramor::files
