@@ -18,6 +18,21 @@ constexpr double kEarthRadiusM = tracks::earthRadiusKm * 1000;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
+// A latitude in radians with its cosine, which the next step needs again.
+struct Latitude {
+    explicit Latitude(double degrees)
+        : radians(degrees * kRadiansPerDegree), cosine(std::cos(radians)) {}
+    double radians;
+    double cosine;
+};
+
+double haversineMetres(const Latitude& from, const Latitude& to, double lonDegrees) {
+    const double sinHalfLat = std::sin((to.radians - from.radians) / 2);
+    const double sinHalfLon = std::sin(lonDegrees * kRadiansPerDegree / 2);
+    const double h = sinHalfLat * sinHalfLat + from.cosine * to.cosine * sinHalfLon * sinHalfLon;
+    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
 double speedKmh(double metres, seconds time) {
     return metres / static_cast<double>(time.count()) * kKmhPerMetrePerSecond;
 }
@@ -68,13 +83,15 @@ class StepWalk {
         : motion_(motion), movingSpeedKmh_(movingSpeedKmh) {}
 
     void add(const TrackPoint& point) {
+        const Latitude latitude(point.latitude);
         if (previous_ != nullptr) {
-            const double metres = stepMetres(previous_->latitude, previous_->longitude,
-                                             point.latitude, point.longitude);
+            const double metres = haversineMetres(previousLatitude_, latitude,
+                                                  point.longitude - previous_->longitude);
             motion_.distanceM += metres;
             stepMetres_ += metres;
         }
         previous_ = &point;
+        previousLatitude_ = latitude;
         if (!point.time) {
             return;
         }
@@ -104,7 +121,8 @@ class StepWalk {
 
     Motion& motion_;
     double movingSpeedKmh_;
-    const TrackPoint* previous_ = nullptr;   // the last point with a position
+    const TrackPoint* previous_ = nullptr;  // the last point with a position
+    Latitude previousLatitude_{0};
     const TrackPoint* stepStart_ = nullptr;  // the last timed one
     double stepMetres_ = 0;
     std::vector<double> stepSpeeds_;
@@ -113,13 +131,7 @@ class StepWalk {
 }  // namespace
 
 double stepMetres(double lat1, double lon1, double lat2, double lon2) {
-    const double phi1 = lat1 * kRadiansPerDegree;
-    const double phi2 = lat2 * kRadiansPerDegree;
-    const double sinHalfLat = std::sin((phi2 - phi1) / 2);
-    const double sinHalfLon = std::sin((lon2 - lon1) * kRadiansPerDegree / 2);
-    const double h =
-        sinHalfLat * sinHalfLat + std::cos(phi1) * std::cos(phi2) * sinHalfLon * sinHalfLon;
-    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(h)));
+    return haversineMetres(Latitude(lat1), Latitude(lat2), lon2 - lon1);
 }
 
 std::optional<double> heldPeak(std::span<const double> values) {
@@ -127,9 +139,16 @@ std::optional<double> heldPeak(std::span<const double> values) {
         return std::nullopt;
     }
     const std::size_t run = std::min(kPeakSamples, values.size());
+    // The lower middle of a run lies above `peak` only when more than half
+    // of the run does, which most runs of a track do not: they are skipped.
+    const auto above = static_cast<std::ptrdiff_t>(run - (run - 1) / 2);
     double peak = medianOf(values.first(run));
     for (std::size_t first = 1; first + run <= values.size(); ++first) {
-        peak = std::max(peak, medianOf(values.subspan(first, run)));
+        const auto window = values.subspan(first, run);
+        if (std::count_if(window.begin(), window.end(), [peak](double v) { return v > peak; }) >=
+            above) {
+            peak = medianOf(window);
+        }
     }
     return peak;
 }
