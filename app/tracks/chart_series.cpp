@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "form/number_text.h"
+#include "tracks/units.h"
 
 namespace tramor::tracks {
 
 namespace {
 
-constexpr double kFeetPerMetre = 1 / 0.3048;
-constexpr double kMilesPerKm = 0.6213881811967936;
 constexpr int kMaxChartPoints = 32767;
 constexpr const char* kDefaultHeartRate = "70";
 

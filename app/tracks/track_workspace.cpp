@@ -4,6 +4,7 @@
 
 #include "form/number_text.h"
 #include "tracks/cell_format.h"
+#include "tracks/units.h"
 
 namespace tramor::tracks {
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int kListRows = static_cast<int>(kMaxTracks) + 1;
 constexpr int kMinimumGridRows = 2;  // the header row and one row below it
-constexpr double kMilesPerKm = 0.6213881811967936;
 
 }  // namespace
 

@@ -1,0 +1,172 @@
+#include "stats/motion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "tracks/geodesy.h"
+
+namespace tramor::stats {
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr double kEarthRadiusM = tracks::earthRadiusKm * 1000;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180;
+constexpr double kKmhPerMetrePerSecond = 3.6;
+
+// A latitude in radians with its cosine, which the next step needs again.
+struct Latitude {
+    explicit Latitude(double degrees)
+        : radians(degrees * kRadiansPerDegree), cosine(std::cos(radians)) {}
+    double radians;
+    double cosine;
+};
+
+double haversineMetres(const Latitude& from, const Latitude& to, double lonDegrees) {
+    const double sinHalfLat = std::sin((to.radians - from.radians) / 2);
+    const double sinHalfLon = std::sin(lonDegrees * kRadiansPerDegree / 2);
+    const double h = sinHalfLat * sinHalfLat + from.cosine * to.cosine * sinHalfLon * sinHalfLon;
+    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+double speedKmh(double metres, seconds time) {
+    return metres / static_cast<double>(time.count()) * kKmhPerMetrePerSecond;
+}
+
+std::optional<double> speedOver(double metres, seconds time) {
+    if (time.count() <= 0) {
+        return std::nullopt;
+    }
+    return speedKmh(metres, time);
+}
+
+// The lower middle of at most kPeakSamples values.
+double medianOf(std::span<const double> values) {
+    std::array<double, kPeakSamples> run{};
+    const auto end = std::copy(values.begin(), values.end(), run.begin());
+    const auto middle = run.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+    std::nth_element(run.begin(), middle, end);
+    return *middle;
+}
+
+// From the first to the last point that carries a time.
+seconds timeSpan(std::span<const TrackPoint> points) {
+    const auto first = std::find_if(points.begin(), points.end(),
+                                    [](const TrackPoint& p) { return p.time.has_value(); });
+    const auto last = std::find_if(points.rbegin(), points.rend(),
+                                   [](const TrackPoint& p) { return p.time.has_value(); });
+    if (first == points.end()) {
+        return seconds{0};
+    }
+    return std::max(seconds{0}, *last->time - *first->time);
+}
+
+std::optional<double> recordedPeak(std::span<const TrackPoint> points) {
+    std::vector<double> speeds;
+    for (const TrackPoint& point : points) {
+        if (point.speedKmh) {
+            speeds.push_back(*point.speedKmh);
+        }
+    }
+    return heldPeak(speeds);
+}
+
+// Walks the points with a position, summing the distance and sorting the
+// timed steps into moving and pause.
+class StepWalk {
+  public:
+    StepWalk(Motion& motion, double movingSpeedKmh)
+        : motion_(motion), movingSpeedKmh_(movingSpeedKmh) {}
+
+    void add(const TrackPoint& point) {
+        const Latitude latitude(point.latitude);
+        if (previous_ != nullptr) {
+            const double metres = haversineMetres(previousLatitude_, latitude,
+                                                  point.longitude - previous_->longitude);
+            motion_.distanceM += metres;
+            stepMetres_ += metres;
+        }
+        previous_ = &point;
+        previousLatitude_ = latitude;
+        if (!point.time) {
+            return;
+        }
+        if (stepStart_ != nullptr && *point.time == *stepStart_->time) {
+            return;  // its distance joins the next step that takes time
+        }
+        if (stepStart_ != nullptr && *point.time > *stepStart_->time) {
+            endStep(*point.time - *stepStart_->time);
+        }
+        stepStart_ = &point;
+        stepMetres_ = 0;
+    }
+
+    const std::vector<double>& stepSpeeds() const { return stepSpeeds_; }
+
+  private:
+    void endStep(seconds time) {
+        const double speed = speedKmh(stepMetres_, time);
+        stepSpeeds_.push_back(speed);
+        if (speed >= movingSpeedKmh_) {
+            motion_.movingTime += time;
+            motion_.movingDistanceM += stepMetres_;
+        } else {
+            motion_.pauseTime += time;
+        }
+    }
+
+    Motion& motion_;
+    double movingSpeedKmh_;
+    const TrackPoint* previous_ = nullptr;  // the last point with a position
+    Latitude previousLatitude_{0};
+    const TrackPoint* stepStart_ = nullptr;  // the last timed one
+    double stepMetres_ = 0;
+    std::vector<double> stepSpeeds_;
+};
+
+}  // namespace
+
+double stepMetres(double lat1, double lon1, double lat2, double lon2) {
+    return haversineMetres(Latitude(lat1), Latitude(lat2), lon2 - lon1);
+}
+
+std::optional<double> heldPeak(std::span<const double> values) {
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t run = std::min(kPeakSamples, values.size());
+    // The lower middle of a run lies above `peak` only when more than half
+    // of the run does, which most runs of a track do not: they are skipped.
+    const auto above = static_cast<std::ptrdiff_t>(run - (run - 1) / 2);
+    double peak = medianOf(values.first(run));
+    for (std::size_t first = 1; first + run <= values.size(); ++first) {
+        const auto window = values.subspan(first, run);
+        if (std::count_if(window.begin(), window.end(), [peak](double v) { return v > peak; }) >=
+            above) {
+            peak = medianOf(window);
+        }
+    }
+    return peak;
+}
+
+Motion measureMotion(std::span<const TrackPoint> points, double movingSpeedKmh) {
+    Motion motion;
+    StepWalk walk(motion, movingSpeedKmh);
+    for (const TrackPoint& point : points) {
+        if (point.hasPosition()) {
+            walk.add(point);
+        }
+    }
+    motion.totalTime = timeSpan(points);
+    motion.averageSpeedKmh = speedOver(motion.distanceM, motion.totalTime);
+    motion.movingAverageSpeedKmh = speedOver(motion.movingDistanceM, motion.movingTime);
+    motion.maxSpeedKmh = heldPeak(walk.stepSpeeds());
+    motion.maxRecordedSpeedKmh = recordedPeak(points);
+    return motion;
+}
+
+}  // namespace tramor::stats

@@ -1,0 +1,11 @@
+#include "stats/track_stats.h"
+
+namespace tramor::stats {
+
+TrackStats trackStats(std::span<const TrackPoint> points, const StatsSettings& settings) {
+    return {points.size(), measureMotion(points, settings.movingSpeedKmh),
+            measureClimb(points, settings.climbThresholdM),
+            measureHeartRate(points, settings.zones)};
+}
+
+}  // namespace tramor::stats
