@@ -1,17 +1,12 @@
 // Speed of the track workspace on the largest images and tracks the device gives.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 
-#include "files/track_conversion.h"
-#include "files/xml_time.h"
 #include "fixtures/track_generator.h"
 #include "fixtures/track_region_writer.h"
 #include "form/number_text.h"
+#include "long_track_files.h"
 #include "testing/form_harness.h"
 #include "tracks/cell_format.h"
 
@@ -81,52 +76,11 @@ void BM_RebuildChartSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildChartSeries)->Unit(benchmark::kMillisecond);
 
-// A 32768-point track as a logger's GPX file: position, elevation, time,
-// heart rate and speed for each point.
-std::string longGpx() {
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
-        "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\" "
-        "version=\"1.1\" creator=\"bench\">\n<trk><name>Long ride</name><trkseg>\n";
-    const auto track = tracksOf(1, 32768).front();
-    for (const auto& point : track.points) {
-        text += "<trkpt lat=\"" + tramor::form::formatFixed(point.latitude, 6, ".") + "\" lon=\"" +
-                tramor::form::formatFixed(point.longitude, 6, ".") + "\"><ele>" +
-                tramor::form::formatFixed(point.altitude, 1, ".") + "</ele><time>" +
-                tramor::files::xmlDateTimeText(point.time) +
-                "</time><extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>130</gpxtpx:hr>"
-                "<gpxtpx:speed>" +
-                tramor::form::formatFixed(point.speedKmh / 3.6, 2, ".") +
-                "</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions></trkpt>\n";
-    }
-    return text + "</trkseg></trk></gpx>\n";
-}
-
-// The files of the long track in each format the window opens.
-struct LongTrackFiles {
-    LongTrackFiles() {
-        std::ofstream(folder / "long.gpx") << longGpx();
-        for (const char* format : {"kml", "trk"}) {
-            tramor::files::convertTracks((folder / "long.gpx").string(),
-                                         (folder / ("long." + std::string(format))).string(), 0,
-                                         "https://host");
-        }
-    }
-    ~LongTrackFiles() { std::filesystem::remove_all(folder); }
-    LongTrackFiles(const LongTrackFiles&) = delete;
-    LongTrackFiles& operator=(const LongTrackFiles&) = delete;
-
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tramor-bench-" + std::to_string(::getpid()));
-    bool made = std::filesystem::create_directories(folder);
-};
-
 // From the file chosen to the track shown: read, the grid, the summaries
 // and the chart's series, as the window does after its open dialog.
 void BM_OpenLongTrackFile(benchmark::State& state, const char* format) {
-    static const LongTrackFiles files;
-    const std::string path = (files.folder / ("long." + std::string(format))).string();
+    static const tramor::bench::LongTrackFiles files;
+    const std::string path = files.path(format);
     Form form;
     for (auto _ : state) {
         form.fm.openTracksFrom(path);

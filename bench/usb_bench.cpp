@@ -2,7 +2,6 @@
 // emulator, with the program's real pauses: 32 chunks with 50 ms after each.
 #include <benchmark/benchmark.h>
 
-
 #include "form/doubles/counting_pump.h"
 #include "form/doubles/scripted_dialogs.h"
 #include "form/doubles/scripted_port.h"
