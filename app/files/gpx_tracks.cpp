@@ -32,7 +32,7 @@ class GpxTrackEvents : public XmlEvents {
   public:
     GpxTrackEvents(XmlStream& stream, TrackSink& sink) : stream_(stream), sink_(sink) {}
 
-    void startElement(pugi::xml_node element) override {
+    bool startElement(pugi::xml_node element) override {
         const std::string_view name = element.name();
         ++depth_;
         collecting_ = nullptr;
@@ -40,20 +40,29 @@ class GpxTrackEvents : public XmlEvents {
             if (name != "gpx") {
                 stream_.stop({ReadStatus::Kind::Unusable, stream_.path() + " is not a GPX file."});
             }
-            return;
+            return true;
         }
         if (pointDepth_ != 0) {
-            startInPoint(name);
-        } else if (depth_ == 2 && name == "trk") {
+            return startInPoint(name);
+        }
+        if (depth_ == 2 && name == "trk") {
             startTrack();
-        } else if (inTrack_ && depth_ == 3 && name == "name" && !nameSeen_) {
+            return true;
+        }
+        if (inTrack_ && depth_ == 3 && name == "name" && !nameSeen_) {
             nameSeen_ = true;
             collecting_ = &trackName_;
-        } else if (inTrack_ && depth_ == 3 && name == "trkseg") {
-            inSegment_ = true;
-        } else if (inSegment_ && depth_ == 4 && name == "trkpt") {
-            startPoint(element);
+            return true;
         }
+        if (inTrack_ && depth_ == 3 && name == "trkseg") {
+            inSegment_ = true;
+            return true;
+        }
+        if (inSegment_ && depth_ == 4 && name == "trkpt") {
+            startPoint(element);
+            return true;
+        }
+        return false;
     }
 
     void endElement(std::string_view) override {
@@ -118,7 +127,7 @@ class GpxTrackEvents : public XmlEvents {
     // the heart rate and speed of the extensions other programs write:
     // Garmin's TrackPointExtension v1 and v2, Cluetrust's gpxdata and a plain
     // "heartrate", whatever their prefixes and however deep.
-    void startInPoint(std::string_view name) {
+    bool startInPoint(std::string_view name) {
         if (depth_ == pointDepth_ + 1) {
             if (name == "ele") {
                 collectFirst(Value::Elevation);
@@ -128,11 +137,13 @@ class GpxTrackEvents : public XmlEvents {
                 collectFirst(Value::Speed);
             } else if (name == "extensions" && extensionsDepth_ == 0) {
                 extensionsDepth_ = depth_;
+            } else {
+                return false;
             }
-            return;
+            return true;
         }
         if (extensionsDepth_ == 0) {
-            return;
+            return false;
         }
         const std::string_view local = localPart(name);
         if (local == "hr" || local == "heartrate") {
@@ -140,6 +151,7 @@ class GpxTrackEvents : public XmlEvents {
         } else if (local == "speed") {
             collectLast(Value::ExtensionSpeed);
         }
+        return true;
     }
 
     ValueText& value(Value which) { return values_[static_cast<std::size_t>(which)]; }

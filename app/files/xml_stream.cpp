@@ -113,6 +113,22 @@ class Utf8Conversion {
 
 namespace {
 
+// Where `tag` last starts in the text, looking back from "<" to "<".
+std::size_t lastOf(std::string_view text, std::string_view tag) {
+    for (std::size_t end = text.size(); end != 0;) {
+        const void* found = memrchr(text.data(), '<', end);
+        if (found == nullptr) {
+            break;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (text.substr(at, tag.size()) == tag) {
+            return at;
+        }
+        end = at;
+    }
+    return npos;
+}
+
 // Where the next markup starts, the end of the text when none does.
 std::size_t nextMarkup(std::string_view text, std::size_t from) {
     const std::size_t at = text.find('<', from);
@@ -451,7 +467,7 @@ void XmlStream::openElement(std::size_t end) {
     eventOffset_ = base_ + pos_;
     open_.emplace_back(element.name());
     pos_ = batch_ = end;
-    events_->startElement(element);
+    static_cast<void>(events_->startElement(element));
 }
 
 void XmlStream::closeElement(std::size_t end) {
@@ -498,7 +514,7 @@ bool XmlStream::batchThrough(std::size_t tagEnd) {
         "</" + std::string(tag.substr(0, tag.find_first_of(" \t\r\n/>"))) + ">";
     std::size_t reach = std::min(text.size(), pos_ + kBatchBytes);
     for (int attempt = 0; attempt < 2 && stopped_.ok(); ++attempt) {
-        const std::size_t found = text.substr(0, reach).rfind(closing);
+        const std::size_t found = lastOf(text.substr(0, reach), closing);
         if (found == npos || found < tagEnd) {
             return false;
         }
@@ -552,7 +568,8 @@ void XmlStream::tellNodes(pugi::xml_node node) {
     }
 }
 
-// Tells the start of an element or a text; true for an element.
+// Tells the start of an element or a text; true for an element whose
+// children are wanted.
 bool XmlStream::tellStart(pugi::xml_node node) {
     const pugi::xml_node_type type = node.type();
     if (type != pugi::node_element && type != pugi::node_pcdata && type != pugi::node_cdata) {
@@ -564,8 +581,7 @@ bool XmlStream::tellStart(pugi::xml_node node) {
         return false;
     }
     rootSeen_ = true;
-    events_->startElement(node);
-    return true;
+    return events_->startElement(node);
 }
 
 }  // namespace tramor::files

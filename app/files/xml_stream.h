@@ -19,8 +19,10 @@ class Utf8Conversion;
 class XmlEvents {
   public:
     virtual ~XmlEvents() = default;
-    // The element with its name and attributes (its children come as events).
-    virtual void startElement(pugi::xml_node element) = 0;
+    // The element with its name and attributes. Returns whether its
+    // children matter: those of an element parsed whole are then left out
+    // (those of a long element may come all the same).
+    virtual bool startElement(pugi::xml_node element) = 0;
     virtual void endElement(std::string_view name) = 0;
     // Text of the element last started or ended, entities replaced; a text
     // may come in several pieces.

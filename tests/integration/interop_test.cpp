@@ -235,11 +235,25 @@ TEST_F(InteropTest, BadInputFilesAreRefusedNamingTheCauseTheLineAndTheValue) {
     const std::string sparse = dir.write("sparse.gpx", "");
     std::filesystem::resize_file(sparse, std::uintmax_t{1} << 30);
     const std::string time = "lat=\"47.2\" lon=\"8.6\"";
+    std::string deep = "<gpx>";
+    for (int i = 0; i < 400000; ++i) {
+        deep += "<a>";
+    }
+    std::string longTrack = gpxPoint(time, "<time>2011-05-03T08:00:00Z</time>");
+    for (int i = 0; i < 15; ++i) {
+        longTrack.insert(longTrack.find("</trkseg>"),
+                         longTrack.substr(longTrack.find("<trkpt "),
+                                          longTrack.find("</trkseg>") - longTrack.find("<trkpt ")));
+    }
     const struct {
         std::string in;
         std::string out;
         std::string says;
     } cases[] = {
+        {dir.write("cut.gpx", longTrack.substr(0, longTrack.size() * 2 / 3)), "a.kml",
+         "cut.gpx, line 43694: the document ends inside a tag."},
+        {dir.write("deep.gpx", deep), "a.gpx",
+         "deep.gpx, line 1: elements nested deeper than 256."},
         {dir.file("folder.gpx"), "a.kml", "folder.gpx is a folder, not a file."},
         {dir.file("folder.rte"), "a.kml", "folder.rte is a folder, not a file."},
         {dir.file("pipe.gpx"), "a.kml", "pipe.gpx is not a regular file"},
