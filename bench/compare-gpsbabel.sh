@@ -59,11 +59,11 @@ if [[ "${BIG:-1}" != 0 ]]; then
   echo "1000000 points, $(stat -c %s "$work/huge.gpx") bytes (tramor only, RUNS=1):"
   printf '%-6s %12s %18s %14s %18s\n' out "tramor (s)" "x 32768-pt time" "tramor KiB" "KiB over 32768-pt"
   for out in kml gpx; do
-    read -r huge hugePeak < <(runs=1 measure "$work/huge.$out" "$tramor" convert "$work/huge.gpx" "$work/huge.$out" --tz 0)
+    read -r huge hugePeak < <(runs=1 measure "$work/huge-out.$out" "$tramor" convert "$work/huge.gpx" "$work/huge-out.$out" --tz 0)
     printf '%-6s %12s %17sx %14s %18s\n' "$out" "$huge" "$(ratio "$huge" "${ours[$out]}")" \
       "$hugePeak" "$((hugePeak - ourPeak[$out]))"
   done
-  rm -f "$work/huge".*
+  rm -f "$work"/huge*
 fi
 
 random_gpx 1 "$work/tiny.gpx"

@@ -78,7 +78,6 @@ class Utf8Conversion {
     Utf8Conversion& operator=(const Utf8Conversion&) = delete;
 
     bool known() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    const std::string& encoding() const { return encoding_; }
 
     // Appends the UTF-8 of `raw` to `out`; a character cut at the end of
     // `raw` waits for the next piece. Returns why the bytes cannot be converted.
@@ -508,6 +507,9 @@ void XmlStream::parseBatch() {
 // the last end tag of their name within reach, where the parse fails, or
 // before where it failed. False when no such cut parses.
 bool XmlStream::batchThrough(std::size_t tagEnd) {
+    if (base_ + pos_ < exactUntil_) {
+        return false;
+    }
     const std::string_view text(buffer_);
     const std::string_view tag = text.substr(pos_ + 1, tagEnd - pos_ - 1);
     const std::string closing =
@@ -516,7 +518,7 @@ bool XmlStream::batchThrough(std::size_t tagEnd) {
     for (int attempt = 0; attempt < 2 && stopped_.ok(); ++attempt) {
         const std::size_t found = lastOf(text.substr(0, reach), closing);
         if (found == npos || found < tagEnd) {
-            return false;
+            break;
         }
         const std::size_t cut = found + closing.size();
         const std::size_t failed = parseAndTell(batch_, cut);
@@ -524,6 +526,9 @@ bool XmlStream::batchThrough(std::size_t tagEnd) {
             pos_ = batch_ = cut;
             return true;
         }
+        // The markup is followed element by element up to the failure at
+        // least, rather than parsed again at each element before it.
+        exactUntil_ = std::max(exactUntil_, base_ + failed);
         reach = failed;
     }
     return false;

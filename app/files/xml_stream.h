@@ -107,6 +107,8 @@ class XmlStream {
     std::string copy_;
     std::size_t copyBase_ = 0;
     std::string parseError_;
+    // Up to this offset a cut after a run of elements failed to parse.
+    std::size_t exactUntil_ = 0;
     // The event being handled: a node of the batch being told or, without
     // one, the tag at `eventOffset_`.
     pugi::xml_node eventNode_;
