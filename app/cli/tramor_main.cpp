@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/stats_command.h"
 #include "device_dir.h"
 #include "files/file_io.h"
 #include "files/kml.h"
@@ -36,6 +37,7 @@ constexpr const char* kUsage =
     "usage: tramor convert IN OUT [--from KIND] [--tz HOURS]\n"
     "       tramor download tracks|plans|pois OUT [--link LINK] [--tz HOURS]\n"
     "       tramor upload plans|pois IN [--link LINK] [--tz HOURS]\n"
+    "       tramor stats FILE... [--json] [--max-hr BPM] [--tz HOURS]\n"
     "\n"
     "convert: converts tracks, route plans and POIs between the file formats of the\n"
     "Tramor companion, choosing the formats by the files' extensions:\n"
@@ -44,6 +46,8 @@ constexpr const char* kUsage =
     "  POIs    .wpt, .kml, .gpx    -> .wpt, .kml, .gpx\n"
     "A .kml or .gpx input holds tracks unless OUT is a .rte file (its lines or\n"
     "routes become plans) or a .wpt file (its points or waypoints become POIs).\n"
+    "\n"
+    "stats: prints the statistics of every track of the files (see tramor stats --help).\n"
     "\n"
     "download: reads the tracks, plans or POIs of the attached device and saves\n"
     "them to OUT, any file that convert writes.\n"
@@ -587,6 +591,10 @@ int upload(const Options& options, Kind kind) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    if (argc > 1 && std::strcmp(argv[1], "stats") == 0) {
+        return tramor::cli::runStats(std::vector<std::string>(argv + 2, argv + argc),
+                                     tramor::common::systemTimeZoneHours());
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::cout << kUsage;

@@ -33,26 +33,6 @@ class CountingSink : public TrackSink {
     TrackConversion& counts_;
 };
 
-// Reads the tracks of `in` into `sink`; the error text, empty on success.
-std::string readTracks(const std::string& in, int timeZoneHours, TrackSink& sink,
-                       TrackConversion& conversion) {
-    if (isGpxPath(in) || isKmlPath(in)) {
-        const ReadStatus status = isGpxPath(in) ? readTrackGpx(in, sink) : readTrackKml(in, sink);
-        return status.detail;
-    }
-    const TrackFileRead read = readTrackFile(in);
-    if (!read.status.ok()) {
-        return read.status.detail;
-    }
-    for (const std::string& notice :
-         {read.damage, tracks::leftOutMessage(read.tracks.leftOut, in)}) {
-        if (!notice.empty()) {
-            conversion.notices.push_back(notice);
-        }
-    }
-    return writeTrackSet(read.tracks, timeZoneHours, sink);
-}
-
 // Writes the output as the input is read, through a temporary file.
 template <typename Writer, typename... Arguments>
 void streamInto(const std::string& in, const std::string& out, int timeZoneHours,
@@ -63,7 +43,7 @@ void streamInto(const std::string& in, const std::string& out, int timeZoneHours
         [&](std::ostream& stream) {
             Writer writer(stream, std::forward<Arguments>(arguments)...);
             CountingSink counting(writer, conversion);
-            readError = readTracks(in, timeZoneHours, counting, conversion);
+            readError = readTracksOf(in, timeZoneHours, counting, conversion.notices);
             writer.finish();
             if (readError.empty()) {
                 if constexpr (requires { writer.error(); }) {
@@ -81,7 +61,7 @@ void intoTrackFile(const std::string& in, const std::string& out, int timeZoneHo
     TrackSet set;
     TrackSetSink store(set, timeZoneHours);
     CountingSink counting(store, conversion);
-    conversion.error = readTracks(in, timeZoneHours, counting, conversion);
+    conversion.error = readTracksOf(in, timeZoneHours, counting, conversion.notices);
     if (!conversion.error.empty()) {
         return;
     }
@@ -99,6 +79,26 @@ void intoTrackFile(const std::string& in, const std::string& out, int timeZoneHo
 }
 
 }  // namespace
+
+std::string readTracksOf(const std::string& path, int timeZoneHours, TrackSink& sink,
+                         std::vector<std::string>& notices) {
+    if (isGpxPath(path) || isKmlPath(path)) {
+        const ReadStatus status =
+            isGpxPath(path) ? readTrackGpx(path, sink) : readTrackKml(path, sink);
+        return status.detail;
+    }
+    const TrackFileRead read = readTrackFile(path);
+    if (!read.status.ok()) {
+        return read.status.detail;
+    }
+    for (const std::string& notice :
+         {read.damage, tracks::leftOutMessage(read.tracks.leftOut, path)}) {
+        if (!notice.empty()) {
+            notices.push_back(notice);
+        }
+    }
+    return writeTrackSet(read.tracks, timeZoneHours, sink);
+}
 
 TrackConversion convertTracks(const std::string& in, const std::string& out, int timeZoneHours,
                               const std::string& pushpinHost) {

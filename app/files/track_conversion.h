@@ -3,7 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "files/track_sink.h"
+
 namespace tramor::files {
+
+// Reads the tracks of a .trk, .kml or .gpx file (told by its extension) into
+// `sink`, times of a .trk file taken as shown `timeZoneHours` ahead of UTC.
+// Returns why the file cannot be read, empty when it was; what a damaged
+// .trk file lost goes to `notices`.
+std::string readTracksOf(const std::string& path, int timeZoneHours, TrackSink& sink,
+                         std::vector<std::string>& notices);
 
 struct TrackConversion {
     std::string error;                 // why nothing was written; empty on success

@@ -219,6 +219,31 @@ TEST_F(InteropTest, KindsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// The statistics of GPSBabel's ride (20 points with heart rates) and a bad
+// file beside it: the good file's figures, as text and as JSON, and the bad
+// one's error with a failure status.
+TEST_F(InteropTest, StatsPrintEveryTrackOfTheFilesAsTextAndJson) {
+    const std::string ride = shellQuoted(TRAMOR_FOREIGN_DIR "/gpsbabel/ride-garmin-ext.gpx");
+    const Command text = tramor("stats " + ride);
+    EXPECT_EQ(text.status, 0) << text.output;
+    for (const char* line : {"track 1 \"\": 20 points", "distance        1.108 km (0.689 mi)",
+                             "heart rate      120 to 158 bpm, average 139",
+                             "altitude        410 m (1345 ft) to 414 m (1358 ft)"}) {
+        EXPECT_NE(text.output.find(line), std::string::npos) << text.output;
+    }
+    const std::string bad = dir.write("bad.gpx", "<gpx><trk><trkseg><trkpt lat=\"95\" lon=\"1\"/>");
+    const Command json = tramor("stats --json " + ride + " " + shellQuoted(bad));
+    EXPECT_EQ(json.exitCode(), 1);
+    EXPECT_NE(json.output.find("\"points\":20,\"distance_m\":1108.4,"), std::string::npos)
+        << json.output;
+    EXPECT_NE(json.output.find("\"heart_rate_max\":158,\"zone_time_s\":[0,14,18,6,0]}"),
+              std::string::npos)
+        << json.output;
+    EXPECT_NE(json.output.find("tramor: " + bad + ", line 1: track 1, point 1: the latitude"),
+              std::string::npos)
+        << json.output;
+}
+
 std::string gpxPoint(const std::string& attributes, const std::string& children) {
     return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"x\" "
            "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n"

@@ -1,0 +1,280 @@
+#include "cli/stats_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/track_conversion.h"
+#include "form/number_text.h"
+#include "stats/track_stats.h"
+#include "stats/units.h"
+
+namespace tramor::cli {
+
+namespace {
+
+constexpr const char* kStatsUsage =
+    "usage: tramor stats FILE... [--json] [--max-hr BPM] [--tz HOURS]\n"
+    "\n"
+    "Prints the statistics of every track of the files (.trk, .kml, .gpx): distance,\n"
+    "total, moving and pause time, average, moving average and maximum speed, ascent\n"
+    "and descent, lowest and highest altitude, heart rate and the time in five\n"
+    "heart-rate zones.\n"
+    "\n"
+    "A step between two points counts as moving at 1 km/h or more. Ascent and\n"
+    "descent count a climb once the altitude has turned by 5 m, so GPS noise does\n"
+    "not add up. The maximum speed is the highest held over 5 points in a row.\n"
+    "\n"
+    "options:\n"
+    "  --json        one JSON array of the tracks, metric units\n"
+    "  --max-hr BPM  the maximum heart rate the zones are parts of (default 190);\n"
+    "                zones 1 to 5 start at 50, 60, 70, 80 and 90 % of it\n"
+    "  --tz HOURS    the time zone of the times of .trk files, -12 to +12\n";
+
+struct StatsOptions {
+    std::vector<std::string> files;
+    bool json = false;
+    stats::StatsSettings settings;
+    int timeZoneHours = 0;
+};
+
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string fixed(double value, int decimals) {
+    return form::formatFixed(value, decimals, ".");
+}
+
+std::string duration(std::chrono::seconds time) {
+    const long long total = time.count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+    return text;
+}
+
+std::string jsonText(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string jsonNumber(const std::optional<double>& value, int decimals) {
+    return value ? fixed(*value, decimals) : "null";
+}
+
+// "12.3 km/h (7.6 mph)", or "-" without a value.
+std::string speedText(const std::optional<double>& kmh) {
+    return kmh ? fixed(*kmh, 1) + " km/h (" + fixed(stats::kilometresToMiles(*kmh), 1) + " mph)"
+               : "-";
+}
+
+std::string heightText(double metres) {
+    return fixed(metres, 0) + " m (" + fixed(stats::metresToFeet(metres), 0) + " ft)";
+}
+
+struct TrackFigures {
+    std::string file;
+    int number = 0;
+    std::string name;
+    stats::TrackStats stats;
+};
+
+void printText(const TrackFigures& track, const stats::StatsSettings& settings) {
+    const stats::Motion& motion = track.stats.motion;
+    const stats::Climb& climb = track.stats.climb;
+    const stats::HeartRate& heart = track.stats.heart;
+    std::cout << track.file << ", track " << track.number << " \"" << track.name
+              << "\": " << track.stats.points << " points\n"
+              << "  distance        " << fixed(motion.distanceM / 1000, 3) << " km ("
+              << fixed(stats::kilometresToMiles(motion.distanceM / 1000), 3) << " mi)\n"
+              << "  total time      " << duration(motion.totalTime) << "\n"
+              << "  moving time     " << duration(motion.movingTime) << ", pauses "
+              << duration(motion.pauseTime) << "\n"
+              << "  average speed   " << speedText(motion.averageSpeedKmh) << ", moving "
+              << speedText(motion.movingAverageSpeedKmh) << "\n"
+              << "  maximum speed   " << speedText(motion.maxSpeedKmh) << "\n"
+              << "  ascent          " << heightText(climb.ascentM) << ", descent "
+              << heightText(climb.descentM) << "\n";
+    if (climb.minElevationM && climb.maxElevationM) {
+        std::cout << "  altitude        " << heightText(*climb.minElevationM) << " to "
+                  << heightText(*climb.maxElevationM) << "\n";
+    }
+    if (!heart.average) {
+        return;
+    }
+    std::cout << "  heart rate      " << fixed(*heart.min, 0) << " to " << fixed(*heart.max, 0)
+              << " bpm, average " << fixed(*heart.average, 0) << "\n"
+              << "  zones (max " << fixed(settings.zones.maxHeartRate, 0) << ")";
+    for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
+        std::cout << "  " << zone + 1 << ": " << duration(heart.zoneTime[zone]);
+    }
+    std::cout << "  below: " << duration(heart.belowZonesTime) << "\n";
+}
+
+std::string jsonOf(const TrackFigures& track) {
+    const stats::Motion& motion = track.stats.motion;
+    const stats::Climb& climb = track.stats.climb;
+    const stats::HeartRate& heart = track.stats.heart;
+    std::ostringstream json;
+    json << "{\"file\":" << jsonText(track.file) << ",\"track\":" << track.number
+         << ",\"name\":" << jsonText(track.name) << ",\"points\":" << track.stats.points
+         << ",\"distance_m\":" << fixed(motion.distanceM, 1)
+         << ",\"total_time_s\":" << motion.totalTime.count()
+         << ",\"moving_time_s\":" << motion.movingTime.count()
+         << ",\"pause_time_s\":" << motion.pauseTime.count()
+         << ",\"average_speed_kmh\":" << jsonNumber(motion.averageSpeedKmh, 2)
+         << ",\"moving_average_speed_kmh\":" << jsonNumber(motion.movingAverageSpeedKmh, 2)
+         << ",\"max_speed_kmh\":" << jsonNumber(motion.maxSpeedKmh, 2)
+         << ",\"ascent_m\":" << fixed(climb.ascentM, 1)
+         << ",\"descent_m\":" << fixed(climb.descentM, 1)
+         << ",\"min_altitude_m\":" << jsonNumber(climb.minElevationM, 1)
+         << ",\"max_altitude_m\":" << jsonNumber(climb.maxElevationM, 1)
+         << ",\"heart_rate_min\":" << jsonNumber(heart.min, 0)
+         << ",\"heart_rate_average\":" << jsonNumber(heart.average, 1)
+         << ",\"heart_rate_max\":" << jsonNumber(heart.max, 0) << ",\"zone_time_s\":[";
+    for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
+        json << (zone == 0 ? "" : ",") << heart.zoneTime[zone].count();
+    }
+    json << "]}";
+    return json.str();
+}
+
+// Keeps the points of one track at a time and works out its figures when it ends.
+class StatsSink : public files::TrackSink {
+  public:
+    StatsSink(const std::string& file, const stats::StatsSettings& settings)
+        : file_(file), settings_(settings) {}
+
+    void beginTrack(const std::string& name) override {
+        name_ = name;
+        points_.clear();
+    }
+    void point(const files::FilePoint& point) override {
+        points_.push_back({point.time, point.latitude, point.longitude, point.elevation,
+                           point.speedKmh, point.heartRate});
+    }
+    void endTrack() override {
+        tracks.push_back({file_, static_cast<int>(tracks.size()) + 1, name_,
+                          stats::trackStats(points_, settings_)});
+    }
+
+    std::vector<TrackFigures> tracks;
+
+  private:
+    const std::string& file_;
+    const stats::StatsSettings& settings_;
+    std::string name_;
+    std::vector<stats::TrackPoint> points_;
+};
+
+// The options after "stats"; nullopt with `error` set for a wrong call.
+std::optional<StatsOptions> parseStats(const std::vector<std::string>& args, int systemZone,
+                                       std::string& error) {
+    StatsOptions options;
+    options.timeZoneHours = systemZone;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if ((arg == "--max-hr" || arg == "--tz") && i + 1 >= args.size()) {
+            error = arg + " needs a value";
+            return std::nullopt;
+        }
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--max-hr") {
+            const auto value = form::parseCellNumber(args[++i], ".");
+            options.settings.zones.maxHeartRate = value.value_or(0);
+            if (const std::string fault = stats::zonesFault(options.settings.zones);
+                !fault.empty()) {
+                error = "--max-hr: " + fault;
+                return std::nullopt;
+            }
+        } else if (arg == "--tz") {
+            const auto hours = form::parseCellInteger(args[++i]);
+            if (!hours || *hours < -12 || *hours > 12) {
+                error = "--tz takes whole hours from -12 to +12, not \"" + args[i] + "\"";
+                return std::nullopt;
+            }
+            options.timeZoneHours = static_cast<int>(*hours);
+        } else if (arg.rfind("--", 0) == 0) {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        } else {
+            options.files.push_back(arg);
+        }
+    }
+    if (options.files.empty()) {
+        error = "expected: tramor stats FILE... (see tramor stats --help)";
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace
+
+int runStats(const std::vector<std::string>& args, int systemTimeZoneHours) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kStatsUsage;
+            return 0;
+        }
+    }
+    std::string error;
+    const auto options = parseStats(args, systemTimeZoneHours, error);
+    if (!options) {
+        std::cerr << "tramor: " << error << "\n";
+        return 2;
+    }
+    std::vector<std::string> json;
+    int status = 0;
+    for (const std::string& file : options->files) {
+        // A file is told only once it has been read whole: a bad value refuses it.
+        StatsSink sink(file, options->settings);
+        std::vector<std::string> notices;
+        const std::string failure =
+            files::readTracksOf(file, options->timeZoneHours, sink, notices);
+        for (const std::string& notice : notices) {
+            std::cerr << "tramor: warning: " << oneLine(notice) << "\n";
+        }
+        if (!failure.empty()) {
+            std::cerr << "tramor: " << oneLine(failure) << "\n";
+            status = 1;
+            continue;
+        }
+        for (const TrackFigures& track : sink.tracks) {
+            if (options->json) {
+                json.push_back(jsonOf(track));
+            } else {
+                printText(track, options->settings);
+            }
+        }
+    }
+    if (options->json) {
+        std::cout << "[";
+        for (std::size_t i = 0; i < json.size(); ++i) {
+            std::cout << (i == 0 ? "\n  " : ",\n  ") << json[i];
+        }
+        std::cout << "\n]\n";
+    }
+    return status;
+}
+
+}  // namespace tramor::cli
