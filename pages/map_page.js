@@ -74,7 +74,7 @@ google.maps.Marker.prototype.getPosition = function () {
 // A map in the element, with the view of the page set: Europe, or mainland China.
 function createMap(elementId, mainland) {
     var created = L.map(elementId, { scrollWheelZoom: false, preferCanvas: true });
-    L.tileLayer(TILE_URL, { attribution: TILE_ATTRIBUTION, maxZoom: 19 }).addTo(created);
+    addBaseMaps(created);
     L.control.scale().addTo(created);
     if (mainland) {
         created.setView([39.92, 116.46], 6);

@@ -7,8 +7,12 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "device_dir.h"
 #include "main_form.h"
@@ -25,6 +29,7 @@
 #include "qt/painting_clock.h"
 #include "qt/qt_dialogs.h"
 #include "qt/single_instance.h"
+#include "qt/tile_source.h"
 #include "qt/web_page_host.h"
 #include "settings_file.h"
 #include "time_zone.h"
@@ -32,6 +37,20 @@
 namespace {
 
 constexpr const char* kInstanceName = "Tramor App Ver1.8";
+
+// The size limit of the tile cache in megabytes, when the setting gives one.
+std::optional<std::uint64_t> tileCacheMegabytes(const std::string& text) {
+    std::uint64_t megabytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        if (!text.empty()) {
+            std::fprintf(stderr, "tramorap: TileCacheMB=%s is no number of megabytes.\n",
+                         text.c_str());
+        }
+        return std::nullopt;
+    }
+    return megabytes;
+}
 
 }  // namespace
 
@@ -117,11 +136,20 @@ int main(int argc, char** argv) {
     setting("GeocoderUrl", pages.geocoderUrl);
     setting("CalibrationUrl", pages.calibrationUrl);
     setting("TileReferer", pages.referer);
+    setting("TopoTileUrl", pages.topoTileUrl);
+    setting("CycleTileUrl", pages.cycleTileUrl);
+    setting("BaseMap", pages.baseMap);
+    setting("OfflineMapFile", pages.offlineMapFile);
+    setting("TileCacheFolder", pages.tileCacheFolder);
+    if (const auto megabytes = tileCacheMegabytes(settings.read("TileCacheMB"))) {
+        pages.tileCacheBytes = *megabytes * 1024 * 1024;
+    }
     setting("InternetCheckUrl", form.endpoints.international);
     setting("MainlandCheckUrl", form.endpoints.mainland);
     setting("CalibrationCheckUrl", form.endpoints.calibration);
-    tramor::qt::configureMapPages(pages);
+    tramor::qt::TileSource& tiles = tramor::qt::configureMapPages(pages, &settings);
     tramor::qt::MainWindow window(form);
+    window.offerOfflineMaps(tiles);
     clock.setWorkShown([&form] { return form.pbarLoading.visible(); });
     dialogs.setOwner(&window);
     dialogs.setRecentFiles(&window.recentFiles());

@@ -67,8 +67,10 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
     restoreWindowGeometry();
     markDeviceControls();
     addShortcuts();
-    attachPopupMenu(*form_.imgTool.popupMenu, widgets_.at(&form_.imgTool),
-                    [this](QMenu& menu) { addRecentFiles(menu); });
+    attachPopupMenu(*form_.imgTool.popupMenu, widgets_.at(&form_.imgTool), [this](QMenu& menu) {
+        addOfflineMapItem(menu);
+        addRecentFiles(menu);
+    });
 }
 
 void MainWindow::openFiles(const QStringList& paths) {
@@ -92,6 +94,30 @@ void MainWindow::addRecentFiles(QMenu& menu) {
     for (const QString& file : files) {
         connect(recent->addAction(file), &QAction::triggered, this,
                 [this, file] { openFiles({file}); });
+    }
+}
+
+void MainWindow::addOfflineMapItem(QMenu& menu) {
+    if (tiles_ == nullptr) {
+        return;
+    }
+    // Above the last item, Exit.
+    const QList<QAction*> items = menu.actions();
+    auto* item = new QAction(tr("Offline map file..."), &menu);
+    menu.insertAction(items.isEmpty() ? nullptr : items.last(), item);
+    connect(item, &QAction::triggered, this, [this] { chooseOfflineMap(); });
+}
+
+void MainWindow::chooseOfflineMap() {
+    form::FileDialogOptions options;
+    options.filter = "MBTiles map files|*.mbtiles|All files|*";
+    const std::optional<std::string> path = form_.dialogs.openFileName(options);
+    if (!path) {
+        return;
+    }
+    const std::string error = tiles_->useOfflineMap(*path);
+    if (!error.empty()) {
+        form_.dialogs.messageBox(error, form_.fmMain.caption(), form::MessageButtons::Ok);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "main_form.h"
 #include "qt/recent_files.h"
+#include "qt/tile_source.h"
 
 namespace tramor::qt {
 
@@ -21,6 +22,9 @@ class MainWindow : public QWidget {
 
     // Opens the files on the pages of their kinds and keeps them as recent files.
     void openFiles(const QStringList& paths);
+
+    // Adds "Offline map file..." to the tools menu: an MBTiles file as the map of the pages.
+    void offerOfflineMaps(TileSource& tiles) { tiles_ = &tiles; }
 
     // The widget that shows the component of that name, or null.
     QWidget* widgetFor(const std::string& name) const;
@@ -47,10 +51,13 @@ class MainWindow : public QWidget {
     void markDeviceControls();
     // The recent files below the items of the tools menu.
     void addRecentFiles(QMenu& menu);
+    void addOfflineMapItem(QMenu& menu);
+    void chooseOfflineMap();
     void pressOnShownPage(form::Button* TfmMain::PageButtons::*which);
 
     TfmMain& form_;
     RecentFiles recent_;
+    TileSource* tiles_ = nullptr;
     QTabWidget* pages_ = nullptr;
     std::map<const form::Component*, QWidget*> widgets_;
 };

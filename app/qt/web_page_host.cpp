@@ -1,7 +1,6 @@
 #include "qt/web_page_host.h"
 
 #include <unistd.h>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -9,9 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -19,7 +15,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -27,6 +22,7 @@
 #include <memory>
 
 #include "qt/bindings.h"
+#include "qt/tile_source.h"
 
 namespace tramor::qt {
 
@@ -65,49 +61,33 @@ QString callText(const std::string& name, const std::vector<form::PageArgument>&
 }
 
 constexpr char kTileScheme[] = "tramortile";
+constexpr char kSettingsScript[] = "tramorSettings";
 
-// Map tiles: the page asks for tramortile:Z/X/Y, and the tile comes from the
-// tile server by Qt's own network access, which sends the User-Agent and
-// Referer the server asks of desktop programs (the web engine refuses a
-// Referer set on its own requests).
-class TileSource : public QWebEngineUrlSchemeHandler {
-  public:
-    explicit TileSource(MapPageSettings settings, QObject* parent)
-        : QWebEngineUrlSchemeHandler(parent), settings_(std::move(settings)), network_(this) {}
+// The tile source installed for the map pages; null before they are configured.
+TileSource* tileSource() {
+    const QWebEngineUrlSchemeHandler* handler =
+        QWebEngineProfile::defaultProfile()->urlSchemeHandler(kTileScheme);
+    return qobject_cast<TileSource*>(const_cast<QWebEngineUrlSchemeHandler*>(handler));
+}
 
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
-        const QStringList zxy = job->requestUrl().path().split('/');
-        if (zxy.size() != 3) {
-            job->fail(QWebEngineUrlRequestJob::UrlInvalid);
-            return;
-        }
-        QString address = QString::fromStdString(settings_.tileUrl);
-        address.replace("{z}", zxy[0]).replace("{x}", zxy[1]).replace("{y}", zxy[2]);
-        QNetworkRequest request{QUrl(address)};
-        request.setHeader(QNetworkRequest::UserAgentHeader,
-                          QString::fromStdString(settings_.userAgent));
-        request.setRawHeader("Referer", QByteArray::fromStdString(settings_.referer));
-        QNetworkReply* reply = network_.get(request);
-        QPointer<QWebEngineUrlRequestJob> pending(job);
-        connect(reply, &QNetworkReply::finished, this, [reply, pending] {
-            reply->deleteLater();
-            if (!pending) {
-                return;
-            }
-            if (reply->error() != QNetworkReply::NoError) {
-                pending->fail(QWebEngineUrlRequestJob::RequestFailed);
-                return;
-            }
-            auto* body = new QBuffer(pending);
-            body->setData(reply->readAll());
-            pending->reply(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), body);
-        });
+// The settings as the page global tramorSettings, set before any page script runs.
+void injectPageSettings(QWebEngineProfile& profile, const MapPageSettings& settings,
+                        const TileSource& tiles) {
+    QJsonObject values = tiles.pageMaps();
+    values["geocoderUrl"] = QString::fromStdString(settings.geocoderUrl);
+    values["calibrationUrl"] = QString::fromStdString(settings.calibrationUrl);
+    for (const QWebEngineScript& old : profile.scripts()->find(kSettingsScript)) {
+        profile.scripts()->remove(old);
     }
-
-  private:
-    MapPageSettings settings_;
-    QNetworkAccessManager network_;
-};
+    QWebEngineScript script;
+    script.setName(kSettingsScript);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode("window.tramorSettings = " +
+                         QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) +
+                         ";");
+    profile.scripts()->insert(script);
+}
 
 }  // namespace
 
@@ -153,6 +133,14 @@ WebPageHost::WebPageHost(QWebEngineView& view) : QObject(&view), view_(view) {
         return QMessageBox::question(&view_, view_.window()->windowTitle(), question) ==
                QMessageBox::Yes;
     };
+    // Every page shows the map chosen on any of them or from the menu.
+    if (TileSource* tiles = tileSource()) {
+        connect(tiles, &TileSource::mapsChanged, this, [this, tiles] {
+            const QByteArray maps = QJsonDocument(tiles->pageMaps()).toJson(QJsonDocument::Compact);
+            view_.page()->runJavaScript("if (window.showBaseMaps) { showBaseMaps(" +
+                                        QString::fromUtf8(maps) + "); }");
+        });
+    }
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         loaded_ = ok;
         if (ok && onDocumentComplete) {
@@ -284,24 +272,22 @@ void WebPageHost::deliver(const QString& kind) {
     }
 }
 
-void configureMapPages(const MapPageSettings& settings) {
+TileSource& configureMapPages(const MapPageSettings& settings, form::Settings* store) {
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     profile->setHttpUserAgent(QString::fromStdString(settings.userAgent));
-    profile->installUrlSchemeHandler(kTileScheme, new TileSource(settings, profile));
+    if (TileSource* old = tileSource()) {
+        profile->removeUrlSchemeHandler(old);
+        delete old;
+    }
+    auto* tiles = new TileSource(settings, store, profile);
+    profile->installUrlSchemeHandler(kTileScheme, tiles);
     profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    QJsonObject values;
-    values["tileUrl"] = QString(kTileScheme) + ":{z}/{x}/{y}";
-    values["tileAttribution"] = QString::fromStdString(settings.tileAttribution);
-    values["geocoderUrl"] = QString::fromStdString(settings.geocoderUrl);
-    values["calibrationUrl"] = QString::fromStdString(settings.calibrationUrl);
-    QWebEngineScript script;
-    script.setName("tramorSettings");
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setSourceCode("window.tramorSettings = " +
-                         QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) +
-                         ";");
-    profile->scripts()->insert(script);
+    injectPageSettings(*profile, settings, *tiles);
+    // Pages loaded later start with the maps as they are now.
+    QObject::connect(tiles, &TileSource::mapsChanged, tiles, [profile, settings, tiles] {
+        injectPageSettings(*profile, settings, *tiles);
+    });
+    return *tiles;
 }
 
 void prepareWebEngine() {

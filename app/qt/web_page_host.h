@@ -3,9 +3,13 @@
 #include <QObject>
 #include <QString>
 #include <QWebEngineView>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "form/page_host.h"
+#include "form/settings.h"
+#include "tiles/tile_cache.h"
 
 namespace tramor::qt {
 
@@ -53,11 +57,21 @@ class WebPageHost : public QObject, public form::PageHost {
     int busy_ = 0;
 };
 
-// The settings the map pages read at start: tile server, geocoder, calibration service.
+// The settings the map pages read at start: the online maps, the offline map,
+// the tile cache, the geocoder and the calibration service.
 struct MapPageSettings {
+    // OpenStreetMap's standard map.
     std::string tileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
     std::string tileAttribution =
         "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors";
+    std::string topoTileUrl = "https://tile.opentopomap.org/{z}/{x}/{y}.png";
+    std::string cycleTileUrl = "https://a.tile-cyclosm.openstreetmap.fr/cyclosm/{z}/{x}/{y}.png";
+    // The map shown: "osm", "opentopomap", "cyclosm" or "offline".
+    std::string baseMap = "osm";
+    // The MBTiles file of the offline map; none when empty.
+    std::string offlineMapFile;
+    std::string tileCacheFolder = tiles::defaultCacheFolder().string();
+    std::uint64_t tileCacheBytes = std::uint64_t{500} * 1024 * 1024;
     std::string geocoderUrl = "https://nominatim.openstreetmap.org/search?format=json&limit=5&q=";
     std::string calibrationUrl = "http://calibration.invalid";
     std::string userAgent =
@@ -65,14 +79,18 @@ struct MapPageSettings {
     std::string referer = "https://tramor.invalid/";
 };
 
+class TileSource;
+
 // What the web engine needs before the application object exists: the scheme
 // of the map tiles, shared graphics contexts, and no sandbox when running as
 // root, where the sandbox cannot work.
 void prepareWebEngine();
 
-// Prepares the shared web profile: the settings as a page global, map tiles
-// fetched with a proper User-Agent and Referer, remote content for local pages.
-void configureMapPages(const MapPageSettings& settings);
+// Prepares the shared web profile: the settings as a page global, the map
+// tiles (see TileSource), remote content for local pages. The choices the user
+// makes of the maps are kept in `store` when it is given. Configuring again
+// replaces the tile source.
+TileSource& configureMapPages(const MapPageSettings& settings, form::Settings* store = nullptr);
 
 // The text of a page resource ("trackV3", "CHSplancali", ...); empty when unknown.
 std::string mapPageText(const std::string& name);

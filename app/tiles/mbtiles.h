@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tiles/tile_key.h"
+
+struct sqlite3;
+
+namespace tramor::tiles {
+
+// What an MBTiles file says of itself in its metadata table.
+struct MbTilesInfo {
+    std::string name;
+    std::string attribution;
+    // "png" or "jpg"; empty when the file does not say.
+    std::string format;
+    // The zoom levels the file holds tiles of.
+    int minZoom = 0;
+    int maxZoom = 0;
+    // West, south, east, north in degrees, when the file gives them.
+    std::optional<std::array<double, 4>> bounds;
+};
+
+struct Tile {
+    std::string bytes;
+    std::string contentType;
+};
+
+class MbTiles;
+
+// An opened file, or why it cannot be used.
+struct MbTilesOpening {
+    std::unique_ptr<MbTiles> file;
+    std::string error;
+};
+
+// A raster MBTiles file (an SQLite database), read only. Its tiles are
+// stored by rows counted from the south; they are asked for by web map rows.
+class MbTiles {
+  public:
+    static MbTilesOpening open(const std::string& path);
+    ~MbTiles();
+    MbTiles(const MbTiles&) = delete;
+    MbTiles& operator=(const MbTiles&) = delete;
+
+    const MbTilesInfo& info() const { return info_; }
+    // The tile at the web map key; nothing when the file has none there.
+    std::optional<Tile> tile(const TileKey& key) const;
+
+  private:
+    MbTiles(sqlite3* db, MbTilesInfo info) : db_(db), info_(std::move(info)) {}
+
+    sqlite3* db_;
+    MbTilesInfo info_;
+};
+
+// The content type of a PNG, JPEG or WebP picture by its first bytes; empty for anything else.
+std::string pictureType(std::string_view bytes);
+
+}  // namespace tramor::tiles
