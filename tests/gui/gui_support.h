@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -30,6 +31,19 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
 inline double pageValue(form::PageHost& host, const std::string& expression) {
     host.runScript("function tramorTestValue() { return " + expression + "; }");
     return host.callFunction("tramorTestValue", {}).value;
+}
+
+// A value of the page in the view, read without the program's page host: the
+// reading neither holds back nor joins the page's events to the program.
+inline QVariant viewValue(QWebEngineView& view, const QString& script) {
+    QVariant result;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(waitFor([&done] { return done; })) << script.toStdString();
+    return result;
 }
 
 // Keeps a picture of the widget with the build for people to look at; pictures

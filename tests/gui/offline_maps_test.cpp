@@ -55,9 +55,20 @@ class OfflineMapsTest : public ::testing::Test, protected testing::FormHarness {
     }
 
     double evaluate(form::WebBrowser& browser, const std::string& expression) {
-        return pageValue(*browser.host(), expression);
+        return viewValue(view(browser.name().c_str()), QString::fromStdString(expression))
+            .toDouble();
     }
     void showPage(int index) { window.findChild<QTabWidget*>("pgctlMain")->setCurrentIndex(index); }
+    // Shows the Plan page and waits until its map has the view's size: the
+    // page was loaded on a tab not shown, and takes input once it is drawn.
+    void showPlanPage() {
+        showPage(2);
+        QWebEngineView& plan = view("webPlan");
+        const auto width = [&] { return std::lround(plan.width() / plan.zoomFactor()); };
+        ASSERT_TRUE(waitFor(
+            [&] { return std::lround(evaluate(fm.webPlan, "map.getSize().x")) == width(); }));
+        QTest::qWait(200);
+    }
     QWebEngineView& view(const char* name) { return *window.findChild<QWebEngineView*>(name); }
 
     // Points from (lat, lng) on, `step` degrees apart, as the shown track.
@@ -171,7 +182,7 @@ TEST_F(OfflineMapsTest, DrawFitsTheWholeTrackIntoTheView) {
 }
 
 TEST_F(OfflineMapsTest, PlanPointsAreAddedDraggedAndDeletedWithTheMouse) {
-    showPage(2);
+    ASSERT_NO_FATAL_FAILURE(showPlanPage());
     QWebEngineView& plan = view("webPlan");
     ViewMouse mouse(*plan.focusProxy());
     const QPoint middle = plan.rect().center();
@@ -205,8 +216,45 @@ TEST_F(OfflineMapsTest, PlanPointsAreAddedDraggedAndDeletedWithTheMouse) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(OfflineMapsTest, AMarkerUnderTheNoteIsWithinReach) {
+    ASSERT_NO_FATAL_FAILURE(showPlanPage());
+    ASSERT_TRUE(waitFor([this] { return evaluate(fm.webPlan, kNoteShown) == 1; }));
+    QWebEngineView& plan = view("webPlan");
+    ViewMouse mouse(*plan.focusProxy());
+    mouse.clickAt(plan.rect().center());
+    ASSERT_TRUE(waitFor([this] { return markerCount() == 1 && gridFollowsThePage(); }));
+
+    const std::string note = "document.getElementById('background-note').getBoundingClientRect()";
+    const double zoom = plan.zoomFactor();
+    const QPoint underTheNote(
+        static_cast<int>(std::lround(evaluate(fm.webPlan, note + ".left + 40") * zoom)),
+        static_cast<int>(std::lround(evaluate(fm.webPlan, note + ".top + 12") * zoom)));
+    // The marker leaves its place with the first move, which it does not
+    // follow: a short one starts the drag. Held still at the end until the
+    // page has drawn the marker there.
+    const QPoint from = markerIcon(0);
+    mouse.startGesture(from);
+    mouse.pressAt(from);
+    mouse.moveTo(from + QPoint(4, 0), Qt::LeftButton);
+    QTest::qWait(30);
+    for (int i = 1; i <= 8; ++i) {
+        mouse.moveTo(from + (underTheNote - from) * i / 8, Qt::LeftButton);
+        QTest::qWait(30);
+    }
+    const auto nearTheNote = [&] { return (markerIcon(0) - underTheNote).manhattanLength() <= 6; };
+    ASSERT_TRUE(waitFor(nearTheNote));
+    mouse.releaseAt(underTheNote);
+    ASSERT_TRUE(waitFor([&] { return gridFollowsThePage() && nearTheNote(); }));
+    EXPECT_TRUE(saveScreenshot(window, "offline-marker-under-the-note"));
+
+    onModal([](QWidget& modal) { pressKey(modal, Qt::Key_Return); });
+    mouse.doubleClickAt(markerIcon(0));
+    ASSERT_TRUE(waitFor([this] { return markerCount() == 0 && fm.plans.planPointCount == 0; }))
+        << markerCount() << " markers";
+}
+
 TEST_F(OfflineMapsTest, RedrawFitsTheWholePlanIntoTheView) {
-    showPage(2);
+    ASSERT_NO_FATAL_FAILURE(showPlanPage());
     const double points[][2] = {{47.0, 8.0}, {47.4, 8.9}, {46.7, 9.3}, {47.1, 8.2}};
     for (int row = 1; row <= 4; ++row) {
         fm.gridPlan.setCell(0, row, "P" + std::to_string(row));

@@ -73,16 +73,7 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
         mouse.emplace(*input);
     }
 
-    QVariant evaluate(const QString& script) {
-        QVariant result;
-        bool done = false;
-        view->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&done] { return done; })) << script.toStdString();
-        return result;
-    }
+    QVariant evaluate(const QString& script) { return viewValue(*view, script); }
 
     std::vector<Marker> markers() {
         const QVariantList found =
