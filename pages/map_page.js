@@ -90,12 +90,13 @@ function createMap(elementId, mainland) {
     return created;
 }
 
+// Pixels kept free around fitted bounds: a marker's icon stands 32 px above its place.
+var FIT_PADDING = 40;
+
 // A page on a tab that is not shown has no size, and Leaflet keeps the size
 // it saw: every view is set afresh from the view asked for (a centre and a
 // zoom, or bounds to fit), with the size read again, and set once more
 // whenever the page changes its size.
-var FIT_PADDING = 40;
-
 function keepViewWhileHidden(target) {
     var wanted = { center: target.getCenter(), zoom: target.getZoom() };
     var showing = false;
