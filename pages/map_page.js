@@ -76,6 +76,7 @@ function createMap(elementId, mainland) {
     var created = L.map(elementId, { scrollWheelZoom: false, preferCanvas: true });
     addBaseMaps(created);
     L.control.scale().addTo(created);
+    addBackgroundNote(created);
     if (mainland) {
         created.setView([39.92, 116.46], 6);
     } else {
@@ -89,29 +90,108 @@ function createMap(elementId, mainland) {
     return created;
 }
 
+// Pixels kept free around fitted bounds: a marker's icon stands 32 px above its place.
+var FIT_PADDING = 40;
+
 // A page on a tab that is not shown has no size, and Leaflet keeps the size
-// it saw: every view is set afresh from the view asked for, with the size
-// read again, and set once more whenever the page changes its size.
+// it saw: every view is set afresh from the view asked for (a centre and a
+// zoom, or bounds to fit), with the size read again, and set once more
+// whenever the page changes its size.
 function keepViewWhileHidden(target) {
     var wanted = { center: target.getCenter(), zoom: target.getZoom() };
+    var showing = false;
     var setView = target.setView;
+    var fitBounds = target.fitBounds;
+    // Bounds are fitted only into a map with room for them and their margin.
+    var hasRoomToFit = function () {
+        var size = target.getSize();
+        return size.x > 2 * FIT_PADDING && size.y > 2 * FIT_PADDING;
+    };
     var show = function () {
+        showing = true;
         target.invalidateSize({ pan: false });
-        setView.call(target, wanted.center, wanted.zoom, { animate: false });
+        if (!wanted.bounds) {
+            setView.call(target, wanted.center, wanted.zoom, { animate: false });
+        } else if (hasRoomToFit()) {
+            fitBounds.call(target, wanted.bounds, wanted.options);
+        }
+        showing = false;
+    };
+    var keepShownView = function () {
+        if (!showing) {
+            wanted = { center: target.getCenter(), zoom: target.getZoom() };
+        }
     };
     target.setView = function (center, zoom) {
-        wanted = { center: L.latLng(center), zoom: zoom === undefined ? wanted.zoom : zoom };
+        if (showing) {
+            return setView.call(target, center, zoom, { animate: false });
+        }
+        var keptZoom = wanted.bounds ? target.getZoom() : wanted.zoom;
+        wanted = { center: L.latLng(center), zoom: zoom === undefined ? keptZoom : zoom };
         show();
         return target;
     };
     target.setZoom = function (zoom) {
-        wanted.zoom = zoom;
+        if (wanted.bounds) {
+            wanted = { center: target.getCenter(), zoom: zoom };
+        } else {
+            wanted.zoom = zoom;
+        }
         show();
         return target;
     };
-    target.on("dragend", function () { wanted.center = target.getCenter(); });
-    target.on("zoomend", function () { wanted.zoom = target.getZoom(); });
+    target.fitBounds = function (bounds, options) {
+        wanted = {
+            bounds: L.latLngBounds(bounds),
+            options: L.extend({ padding: [FIT_PADDING, FIT_PADDING] }, options)
+        };
+        show();
+        return target;
+    };
+    target.on("dragend", keepShownView);
+    target.on("zoomend", keepShownView);
     new ResizeObserver(show).observe(target.getContainer());
+}
+
+// A short note at the bottom left while the map tiles cannot be fetched, so
+// that a grey map says why; it goes as soon as a tile loads. Every tile layer
+// of the map is watched, also those added later.
+var NO_BACKGROUND_NOTE =
+    "No map background: the map tiles cannot be fetched. Cached or offline maps can be used.";
+
+function addBackgroundNote(target) {
+    var note = L.control({ position: "bottomleft" });
+    note.onAdd = function () {
+        var element = L.DomUtil.create("div", "background-note");
+        element.id = "background-note";
+        element.textContent = NO_BACKGROUND_NOTE;
+        element.hidden = true;
+        return element;
+    };
+    note.addTo(target);
+    var element = note.getContainer();
+    var watched = new WeakSet();
+    // Tiles loaded since the layer last began loading: a failed tile beside
+    // loaded ones leaves a background.
+    var loaded = 0;
+    var watch = function (layer) {
+        if (!(layer instanceof L.GridLayer) || watched.has(layer)) {
+            return;
+        }
+        watched.add(layer);
+        layer.on("loading", function () { loaded = 0; });
+        layer.on("tileload", function () {
+            loaded += 1;
+            element.hidden = true;
+        });
+        layer.on("tileerror", function () {
+            if (loaded === 0) {
+                element.hidden = false;
+            }
+        });
+    };
+    target.eachLayer(watch);
+    target.on("layeradd", function (event) { watch(event.layer); });
 }
 
 // The search box at the top centre: found places are marked and shown. It

@@ -12,14 +12,14 @@ constexpr int kCalibrationTicks = 4;
 }  // namespace
 
 void PageBridge::LoadPageText(form::WebBrowser& browser, const std::string& html) {
-    if (state_.internetOnline != 1 || browser.host() == nullptr) {
+    if (browser.host() == nullptr) {
         return;
     }
     browser.host()->loadHtml(html);
 }
 
 void PageBridge::RunPageScript(form::WebBrowser& browser, const std::string& script) {
-    if (state_.internetOnline != 1 || browser.host() == nullptr) {
+    if (browser.host() == nullptr) {
         return;
     }
     browser.host()->runScript(script);
@@ -32,7 +32,7 @@ double PageBridge::CallPageFunction(form::WebBrowser& browser, const std::string
 
 std::optional<double> PageBridge::callChecked(form::WebBrowser& browser, const std::string& name,
                                               const std::vector<form::PageArgument>& arguments) {
-    if (state_.internetOnline != 1 || browser.host() == nullptr) {
+    if (browser.host() == nullptr) {
         return std::nullopt;
     }
     const form::PageCallResult result = browser.host()->callFunction(name, arguments);
@@ -61,9 +61,19 @@ void PageBridge::CenterMap(form::WebBrowser& browser, std::string_view latitude,
                                "));map.setZoom(" + *level + ");");
 }
 
+void PageBridge::FitMap(form::WebBrowser& browser, const MapBounds& bounds, int maxZoom) {
+    if (bounds.empty()) {
+        return;
+    }
+    RunPageScript(browser, "map.fitBounds([[" + scriptNumber(bounds.south) + "," +
+                               scriptNumber(bounds.west) + "],[" + scriptNumber(bounds.north) +
+                               "," + scriptNumber(bounds.east) +
+                               "]],{maxZoom:" + std::to_string(maxZoom) + "});");
+}
+
 void PageBridge::addPoints(double latitude, double longitude) {
     // Nobody reads the result: a long track goes to the page in one piece.
-    if (state_.internetOnline == 1 && views_.webMap.host() != nullptr) {
+    if (views_.webMap.host() != nullptr) {
         views_.webMap.host()->queueCall("addPoints", {latitude, longitude});
     }
 }
@@ -128,8 +138,10 @@ std::optional<PageBridge::ScriptPosition> PageBridge::scriptPosition(std::string
     if (calibrate) {
         calibrateAt(*lat, *lng, firstRow);
     }
-    return ScriptPosition{scriptNumber(*lat + calibrationOffsetLat),
-                          scriptNumber(*lng + calibrationOffsetLng)};
+    const double shiftedLat = *lat + calibrationOffsetLat;
+    const double shiftedLng = *lng + calibrationOffsetLng;
+    return ScriptPosition{scriptNumber(shiftedLat), scriptNumber(shiftedLng), shiftedLat,
+                          shiftedLng};
 }
 
 void PageBridge::calibrateAt(double latitude, double longitude, bool firstRow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,28 @@ inline constexpr double kCalibrationPending = 4294967295.0;
 inline constexpr double kCalibrationPendingStored = 1e-6;
 inline constexpr double kCalibrationFailed = 4278190080.0;
 
+// The closest zoom at which a drawn track or plan is fitted into its map.
+inline constexpr int kDrawingFitZoom = 13;
+
+// The box around positions given to it, in degrees.
+struct MapBounds {
+    double south = 0;
+    double west = 0;
+    double north = 0;
+    double east = 0;
+    bool empty() const { return !extended_; }
+    void extend(double latitude, double longitude) {
+        south = extended_ ? std::min(south, latitude) : latitude;
+        north = extended_ ? std::max(north, latitude) : latitude;
+        west = extended_ ? std::min(west, longitude) : longitude;
+        east = extended_ ? std::max(east, longitude) : longitude;
+        extended_ = true;
+    }
+
+  private:
+    bool extended_ = false;
+};
+
 struct MapViews {
     form::WebBrowser& webMap;
     form::WebBrowser& webPlan;
@@ -31,7 +54,8 @@ struct MapViews {
 };
 
 // The program's side of the map pages: loads them, runs scripts in them and
-// calls their functions. Nothing reaches a page while the program is offline.
+// calls their functions. The pages are the program's own files and work
+// without a network; only their map background needs one.
 class PageBridge {
   public:
     PageBridge(MapViews views, form::ProcessState& state, form::MessagePump& pump)
@@ -41,7 +65,8 @@ class PageBridge {
 
     void LoadPageText(form::WebBrowser& browser, const std::string& html);
     void RunPageScript(form::WebBrowser& browser, const std::string& script);
-    // The function's numeric result; 0 when offline, unknown or failed.
+    // The function's numeric result; 0 when the browser has no page, or the
+    // function is unknown or failed.
     // Throws PageScriptError when the page has no script engine.
     double CallPageFunction(form::WebBrowser& browser, const std::string& name,
                             const std::vector<form::PageArgument>& arguments = {});
@@ -49,6 +74,9 @@ class PageBridge {
     // Centres a map on the cells' position; cells that are not numbers move nothing.
     void CenterMap(form::WebBrowser& browser, std::string_view latitude, std::string_view zoom,
                    std::string_view longitude);
+    // Shows the whole of `bounds` on a map, zoomed in no further than `maxZoom`;
+    // empty bounds move nothing.
+    void FitMap(form::WebBrowser& browser, const MapBounds& bounds, int maxZoom);
 
     // Map page.
     void addPoints(double latitude, double longitude);
@@ -79,6 +107,8 @@ class PageBridge {
     struct ScriptPosition {
         std::string latitude;
         std::string longitude;
+        double shiftedLatitude = 0;
+        double shiftedLongitude = 0;
     };
     std::optional<ScriptPosition> scriptPosition(std::string_view latitude,
                                                  std::string_view longitude, bool calibrate,
@@ -88,7 +118,8 @@ class PageBridge {
     double calibrationOffsetLng = 0;
 
   private:
-    // The function's numeric result; empty when offline, unknown or failed.
+    // The function's numeric result; empty when the browser has no page, or the
+    // function is unknown or failed.
     std::optional<double> callChecked(form::WebBrowser& browser, const std::string& name,
                                       const std::vector<form::PageArgument>& arguments);
 

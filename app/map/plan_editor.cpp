@@ -21,17 +21,19 @@ void PlanEditor::DrawPlan() {
     if (grid.cell(1, 1).empty()) {
         return;
     }
-    bridge_.CenterMap(page(), grid.cell(1, 1), "13", grid.cell(2, 1));
     std::string script = "var polyline ; var latlng ;";
+    MapBounds shown;
     for (int i = 1; i < grid.rowCount() && !grid.cell(0, i).empty(); ++i) {
         if (const auto at =
                 bridge_.scriptPosition(grid.cell(1, i), grid.cell(2, i), true, i == 1)) {
             script += "latlng = new google.maps.LatLng(" + at->latitude + "," + at->longitude +
                       ");   createMarker1(latlng) ;";
+            shown.extend(at->shiftedLatitude, at->shiftedLongitude);
         }
     }
     script += "redrawPolyline();";
     bridge_.RunPageScript(page(), script);
+    bridge_.FitMap(page(), shown, kDrawingFitZoom);
 }
 
 void PlanEditor::PlanSync() {

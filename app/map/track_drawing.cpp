@@ -30,8 +30,7 @@ void drawShownTrack(PageBridge& bridge, const form::StringGrid& gridTrack, std::
             return;
         }
     }
-    bridge.CenterMap(bridge.views().webMap, gridTrack.cell(1, first), "13",
-                     gridTrack.cell(2, first));
+    MapBounds drawn;
     for (int j = first; j < end; ++j) {
         if (gridTrack.cell(0, j).empty() || gridTrack.cell(0, j + 1).empty()) {
             break;
@@ -42,9 +41,13 @@ void drawShownTrack(PageBridge& bridge, const form::StringGrid& gridTrack, std::
             continue;
         }
         bridge.calibrateAt(lat, lng, j == first);
-        bridge.addPoints(lat + bridge.calibrationOffsetLat, lng + bridge.calibrationOffsetLng);
+        const double shownLat = lat + bridge.calibrationOffsetLat;
+        const double shownLng = lng + bridge.calibrationOffsetLng;
+        bridge.addPoints(shownLat, shownLng);
+        drawn.extend(shownLat, shownLng);
     }
     bridge.drawPoints(colour);
+    bridge.FitMap(bridge.views().webMap, drawn, kDrawingFitZoom);
 }
 
 }  // namespace tramor::map

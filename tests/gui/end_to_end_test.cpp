@@ -320,7 +320,7 @@ TEST_F(EndToEndTest, PoisComeOverTheSerialLinkAndSurviveAWptFile) {
     screenshot("end-to-end-poi-page");
 }
 
-TEST_F(EndToEndTest, OfflineContinueGivesTheProgramWithoutMapPages) {
+TEST_F(EndToEndTest, OfflineContinueGivesTheProgramWithItsMapPages) {
     emulator.emplace(options(true, false, false));
     startProgram("device2_co", false);
     TfmMain& fm = program->fm;
@@ -333,7 +333,11 @@ TEST_F(EndToEndTest, OfflineContinueGivesTheProgramWithoutMapPages) {
     click(fm.btnDownloadFrTramor, fm.sheetTrack);
     EXPECT_EQ(fm.trackWorkspace.trackCount,
               static_cast<int>(sim::generateContent(kSeed, 2).tracks.size()));
-    EXPECT_FALSE(program->window.widgetFor("btnDrawMap")->isEnabled());
+    for (form::WebBrowser* browser : {&fm.webMap, &fm.webPlan, &fm.webPoi}) {
+        ASSERT_TRUE(waitFor([browser] { return browser->tag() == 1; })) << browser->name();
+    }
+    click(fm.btnDrawMap, fm.sheetTrack);
+    EXPECT_EQ(pageValue(*fm.webMap.host(), "drawnTracks.length"), 1);
     screenshot("end-to-end-offline");
 }
 

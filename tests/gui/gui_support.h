@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -29,6 +31,19 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
 inline double pageValue(form::PageHost& host, const std::string& expression) {
     host.runScript("function tramorTestValue() { return " + expression + "; }");
     return host.callFunction("tramorTestValue", {}).value;
+}
+
+// A value of the page in the view, read without the program's page host: the
+// reading neither holds back nor joins the page's events to the program.
+inline QVariant viewValue(QWebEngineView& view, const QString& script) {
+    QVariant result;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(waitFor([&done] { return done; })) << script.toStdString();
+    return result;
 }
 
 // Keeps a picture of the widget with the build for people to look at; pictures
@@ -68,5 +83,65 @@ inline void pressKey(QWidget& modal, Qt::Key key) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr ? focus : &modal, key);
 }
+
+// Real mouse input, as the window system hands it to a view's input widget (a
+// web view's focus proxy). Event times go with a clock; each gesture skips
+// ahead of the double-click interval, so that no click joins the one before.
+class ViewMouse {
+  public:
+    explicit ViewMouse(QWidget& input) : input_(input) { clock_.start(); }
+
+    void moveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+        send(QEvent::MouseMove, at, Qt::NoButton, buttons);
+    }
+    void pressAt(QPoint at) { send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void releaseAt(QPoint at) {
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void startGesture(QPoint at) {
+        skipped_ += 1000;
+        moveTo(at);
+        QTest::qWait(20);
+    }
+    void clickAt(QPoint at) {
+        startGesture(at);
+        pressAt(at);
+        releaseAt(at);
+    }
+    void doubleClickAt(QPoint at) {
+        startGesture(at);
+        pressAt(at);
+        releaseAt(at);
+        // Widgets get the second press as the double-click.
+        send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        releaseAt(at);
+    }
+    // A slow drag lets the page draw between the moves; a fast one is a single
+    // jump released at once.
+    void dragFromTo(QPoint from, QPoint to, bool slow) {
+        startGesture(from);
+        pressAt(from);
+        const int steps = slow ? 8 : 1;
+        for (int i = 1; i <= steps; ++i) {
+            moveTo(from + (to - from) * i / steps, Qt::LeftButton);
+            if (slow) {
+                QTest::qWait(30);
+            }
+        }
+        releaseAt(to);
+    }
+
+  private:
+    void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(input_.mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+        event.setTimestamp(static_cast<quint64>(clock_.elapsed()) + skipped_);
+        QApplication::sendEvent(&input_, &event);
+    }
+
+    QWidget& input_;
+    QElapsedTimer clock_;
+    quint64 skipped_ = 0;
+};
 
 }  // namespace tramor::qt

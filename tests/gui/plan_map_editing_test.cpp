@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTabWidget>
 #include <QWebEngineView>
 #include <climits>
@@ -69,21 +68,12 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
         view = window.findChild<QWebEngineView*>("webPlan");
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(waitFor([this] { return evaluate("tramorHost !== null").toBool(); }));
-        input = view->focusProxy();
+        QWidget* input = view->focusProxy();
         ASSERT_NE(input, nullptr);
-        clock.start();
+        mouse.emplace(*input);
     }
 
-    QVariant evaluate(const QString& script) {
-        QVariant result;
-        bool done = false;
-        view->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&done] { return done; })) << script.toStdString();
-        return result;
-    }
+    QVariant evaluate(const QString& script) { return viewValue(*view, script); }
 
     std::vector<Marker> markers() {
         const QVariantList found =
@@ -142,54 +132,6 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
         ASSERT_TRUE(dialogs.messages.empty()) << step << ": " << dialogs.messages[0].text;
     }
 
-    // Real mouse input, as the window system hands it to the view's input widget.
-    void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(at), QPointF(input->mapToGlobal(at)), button, buttons,
-                          Qt::NoModifier);
-        event.setTimestamp(static_cast<quint64>(clock.elapsed()) + skipped);
-        QApplication::sendEvent(input, &event);
-    }
-    void moveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
-        send(QEvent::MouseMove, at, Qt::NoButton, buttons);
-    }
-    void pressAt(QPoint at) { send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
-    void releaseAt(QPoint at) {
-        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
-    // Each gesture starts well after the last one, so that no click joins the one before.
-    void startGesture(QPoint at) {
-        skipped += 1000;
-        moveTo(at);
-        QTest::qWait(20);
-    }
-    void clickAt(QPoint at) {
-        startGesture(at);
-        pressAt(at);
-        releaseAt(at);
-    }
-    void doubleClickAt(QPoint at) {
-        startGesture(at);
-        pressAt(at);
-        releaseAt(at);
-        // Widgets get the second press as the double-click.
-        send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-        releaseAt(at);
-    }
-    // A slow drag lets the page draw between the moves; a fast one is a single
-    // jump released at once.
-    void dragFromTo(QPoint from, QPoint to, bool slow) {
-        startGesture(from);
-        pressAt(from);
-        const int steps = slow ? 8 : 1;
-        for (int i = 1; i <= steps; ++i) {
-            moveTo(from + (to - from) * i / steps, Qt::LeftButton);
-            if (slow) {
-                QTest::qWait(30);
-            }
-        }
-        releaseAt(to);
-    }
-
     // Where a click lands on the map and on nothing else: away from the
     // markers, the search box and the map's controls.
     bool onOpenMap(QPoint at, const std::vector<Marker>& shown, std::size_t except) const {
@@ -242,7 +184,7 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
         if (!at) {
             return "no open spot";
         }
-        clickAt(*at);
+        mouse->clickAt(*at);
         titles.push_back(std::to_string(titles.size()));
         return "click on the map";
     }
@@ -252,7 +194,7 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
         if (!i) {
             return "no marker to click";
         }
-        clickAt(shown[*i].icon);
+        mouse->clickAt(shown[*i].icon);
         return "click on marker " + std::to_string(*i);
     }
     std::string doubleClickAMarker(bool yes) {
@@ -262,7 +204,7 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
             return "no marker to double-click";
         }
         onModal([yes](QWidget& modal) { pressKey(modal, yes ? Qt::Key_Return : Qt::Key_Escape); });
-        doubleClickAt(shown[*i].icon);
+        mouse->doubleClickAt(shown[*i].icon);
         if (yes) {
             titles.erase(titles.begin() + static_cast<std::ptrdiff_t>(*i));
         }
@@ -277,7 +219,7 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
         if (!to) {
             return "no marker to drag";
         }
-        dragFromTo(shown[*i].icon, *to, slow);
+        mouse->dragFromTo(shown[*i].icon, *to, slow);
         return std::string(slow ? "slow" : "fast") + " drag of marker " + std::to_string(*i);
     }
     std::string renameARow() {
@@ -304,10 +246,7 @@ class PlanMapEditingTest : public ::testing::TestWithParam<bool>, protected test
 
     MainWindow window{fm};
     QWebEngineView* view = nullptr;
-    QWidget* input = nullptr;
-    // Event times go with the clock; each gesture skips ahead of the double-click interval.
-    QElapsedTimer clock;
-    quint64 skipped = 0;
+    std::optional<ViewMouse> mouse;
     std::mt19937 random{20240611};
     // The titles the grid must show, in the order of the markers.
     std::vector<std::string> titles;
@@ -403,7 +342,7 @@ TEST_P(PlanMapEditingTest, AClickOnAFullPlanIsRefusedWithAWord) {
     ASSERT_TRUE(waitFor([this] { return markers().size() == 50; }));
     const auto at = openSpot(markers());
     ASSERT_TRUE(at);
-    clickAt(*at);
+    mouse->clickAt(*at);
     ASSERT_TRUE(waitFor([this] { return !dialogs.messages.empty(); }));
     EXPECT_EQ(dialogs.messages[0].text,
               "The plan already holds 50 points, the most the device keeps. No point was added.");

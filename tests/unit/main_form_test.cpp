@@ -247,13 +247,13 @@ TEST_F(MainFormTest, ASaveIsToldInTheStatusLine) {
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
-TEST_F(MainFormTest, ClearAllLeavesTheMapAloneWithoutNetwork) {
+TEST_F(MainFormTest, ClearAllClearsTheMapAlsoWithoutNetwork) {
     form::RecordingPage page;
     page.define("removeTrackMap");
     fm.webMap.attach(&page);
     fm.process.internetOnline = 0;
     fm.ClearAll1.click();
-    EXPECT_TRUE(page.calls.empty());
+    EXPECT_EQ(page.callsOf("removeTrackMap").size(), 1u);
 }
 
 TEST_F(MainFormTest, TheMapPageEnablesDrawingWhenItsDocumentCompletes) {

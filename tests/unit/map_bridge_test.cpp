@@ -64,14 +64,14 @@ TEST_F(MapBridgeTest, CallsYieldZeroWhenUnknownAndFailWithoutAScriptEngine) {
     EXPECT_THROW(fm.pageBridge.CallPageFunction(fm.webMap, "addPoints"), PageScriptError);
 }
 
-TEST_F(MapBridgeTest, NothingReachesAPageOffline) {
+TEST_F(MapBridgeTest, ThePagesWorkWithoutNetwork) {
     fm.process.internetOnline = 0;
     fm.pageBridge.LoadPageText(fm.webMap, "<html></html>");
     fm.pageBridge.CenterMap(fm.webMap, "1", "2", "3");
     fm.pageBridge.removeTrackMap();
-    EXPECT_TRUE(mapPage.loaded.empty());
-    EXPECT_TRUE(mapPage.scripts.empty());
-    EXPECT_TRUE(mapPage.calls.empty());
+    EXPECT_EQ(mapPage.loaded.size(), 1u);
+    EXPECT_EQ(mapPage.scripts.size(), 1u);
+    EXPECT_EQ(mapPage.callsOf("removeTrackMap").size(), 1u);
 }
 
 TEST_F(MapBridgeTest, CalibrationSentinelsAreStoredAsTheProgramReadsThem) {
@@ -92,8 +92,7 @@ TEST_F(MapBridgeTest, DrawingLeavesOutTheLastFourRows) {
     ASSERT_EQ(points.size(), 96u);
     EXPECT_DOUBLE_EQ(std::get<double>(points.back().arguments[0]), 47.0096);
     EXPECT_EQ(std::get<std::string>(mapPage.callsOf("drawPoints").at(0).arguments[0]), "#00ff00");
-    EXPECT_EQ(mapPage.scripts.at(0),
-              "map.setCenter(new google.maps.LatLng(47.0001,8.5));map.setZoom(13);");
+    EXPECT_EQ(mapPage.scripts.at(0), "map.fitBounds([[47.0001,8.5],[47.0096,8.5]],{maxZoom:13});");
     EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetMap);
     EXPECT_TRUE(fm.btnDrawMap.enabled());
 }
@@ -104,9 +103,10 @@ TEST_F(MapBridgeTest, ShortTracksFollowTheRowRules) {
     EXPECT_TRUE(mapPage.scripts.empty());
     EXPECT_TRUE(mapPage.callsOf("drawPoints").empty());
 
+    // Nothing drawn: the view stays where it is.
     showTrack(3);
     fm.btnDrawMap.click();
-    EXPECT_EQ(mapPage.scripts.size(), 1u);
+    EXPECT_TRUE(mapPage.scripts.empty());
     EXPECT_TRUE(mapPage.callsOf("addPoints").empty());
     EXPECT_EQ(mapPage.callsOf("drawPoints").size(), 1u);
 }
@@ -117,7 +117,25 @@ TEST_F(MapBridgeTest, RowsAtZeroAreLeftOutWithoutBreakingTheLine) {
     fm.gridTrack.setCell(2, 3, "0.00000");
     fm.btnDrawMap.click();
     EXPECT_EQ(mapPage.callsOf("addPoints").size(), 4u);  // rows 2, 4, 5, 6
-    EXPECT_NE(mapPage.scripts.at(0).find("47.0002"), std::string::npos);
+    // The view fits the rows drawn; a zero left out never stretches it.
+    EXPECT_EQ(mapPage.scripts.at(0), "map.fitBounds([[47.0002,8.5],[47.0006,8.5]],{maxZoom:13});");
+}
+
+TEST_F(MapBridgeTest, TheViewFitsTheWholeTrackWhereverItStarts) {
+    // A loop out east and north, back south and west past its start.
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"47.10000", "8.50000"}, {"47.30000", "8.90000"}, {"47.50000", "9.40000"},
+        {"46.90000", "8.20000"}, {"47.00000", "8.40000"}, {"47.0", "8.4"},
+        {"47.0", "8.4"},         {"47.0", "8.4"},         {"47.0", "8.4"}};
+    fm.gridTrack.setRowCount(static_cast<int>(rows.size()) + 1);
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
+        fm.gridTrack.setCell(0, r, "2011/5/3  8:5:" + std::to_string(r));
+        fm.gridTrack.setCell(1, r, rows[static_cast<std::size_t>(r - 1)].first);
+        fm.gridTrack.setCell(2, r, rows[static_cast<std::size_t>(r - 1)].second);
+    }
+    fm.btnDrawMap.click();
+    ASSERT_EQ(mapPage.scripts.size(), 1u);
+    EXPECT_EQ(mapPage.scripts[0], "map.fitBounds([[46.9,8.2],[47.5,9.4]],{maxZoom:13});");
 }
 
 TEST_F(MapBridgeTest, DrawingWaitsForTheMapPage) {
@@ -150,6 +168,9 @@ TEST_F(MapBridgeTest, CalibratedPositionsAreShifted) {
     EXPECT_DOUBLE_EQ(std::get<double>(points[0].arguments[0]), 47.0001 + 0.5);
     EXPECT_DOUBLE_EQ(std::get<double>(points[1].arguments[1]), 8.75);
     EXPECT_EQ(fm.process.calibrationAvailable, 1);
+    // The view fits the line as drawn, shifted.
+    EXPECT_EQ(mapPage.scripts.at(0),
+              "map.fitBounds([[47.5001,8.75],[47.5002,8.75]],{maxZoom:13});");
 }
 
 TEST_F(MapBridgeTest, ASilentCalibrationServiceIsGivenUpAfterFourTicks) {

@@ -108,7 +108,7 @@ TEST_F(PlanEditingTest, TheFiftyFirstMarkerIsRefusedWithAWord) {
     EXPECT_EQ(dialogs.messages[0].caption, "Plan");
 }
 
-TEST_F(PlanEditingTest, DrawPlanPutsEveryPointOnThePageAsOneScript) {
+TEST_F(PlanEditingTest, DrawPlanPutsEveryPointOnThePageAsOneScriptAndFitsTheView) {
     fm.process.decimalSeparator = ",";
     fm.gridPlan.setCell(0, 1, "Start");
     fm.gridPlan.setCell(1, 1, "47,50000");
@@ -116,14 +116,20 @@ TEST_F(PlanEditingTest, DrawPlanPutsEveryPointOnThePageAsOneScript) {
     fm.gridPlan.setCell(0, 2, "End");
     fm.gridPlan.setCell(1, 2, "47.6");
     fm.gridPlan.setCell(2, 2, "8.3");
+    fm.gridPlan.setCell(0, 3, "Pass");
+    fm.gridPlan.setCell(1, 3, "47,40000");
+    fm.gridPlan.setCell(2, 3, "8,40000");
     fm.menuRedraw.click();
     ASSERT_EQ(page.scripts.size(), 2u);
-    EXPECT_EQ(page.scripts[1],
+    EXPECT_EQ(page.scripts[0],
               "var polyline ; var latlng ;"
               "latlng = new google.maps.LatLng(47.5,8.25);   createMarker1(latlng) ;"
               "latlng = new google.maps.LatLng(47.6,8.3);   createMarker1(latlng) ;"
+              "latlng = new google.maps.LatLng(47.4,8.4);   createMarker1(latlng) ;"
               "redrawPolyline();");
-    EXPECT_EQ(page.markers.size(), 2u);
+    // Then the view fits the whole plan, not only its first point.
+    EXPECT_EQ(page.scripts[1], "map.fitBounds([[47.4,8.25],[47.6,8.4]],{maxZoom:13});");
+    EXPECT_EQ(page.markers.size(), 3u);
 }
 
 TEST_F(PlanEditingTest, ModifyAsksAgainUntilThePointHasATitle) {
