@@ -170,22 +170,26 @@ function addBackgroundNote(target) {
     };
     note.addTo(target);
     var element = note.getContainer();
-    var watched = new WeakSet();
-    // Tiles loaded since the layer last began loading: a failed tile beside
-    // loaded ones leaves a background.
-    var loaded = 0;
+    // Tiles each layer loaded since it last began loading: a failed tile
+    // beside loaded ones leaves a background. A layer starts loading before
+    // the map tells that it was added, so the count starts at each add.
+    var loaded = new WeakMap();
     var watch = function (layer) {
-        if (!(layer instanceof L.GridLayer) || watched.has(layer)) {
+        if (!(layer instanceof L.GridLayer)) {
             return;
         }
-        watched.add(layer);
-        layer.on("loading", function () { loaded = 0; });
+        var known = loaded.has(layer);
+        loaded.set(layer, 0);
+        if (known) {
+            return;
+        }
+        layer.on("loading", function () { loaded.set(layer, 0); });
         layer.on("tileload", function () {
-            loaded += 1;
+            loaded.set(layer, loaded.get(layer) + 1);
             element.hidden = true;
         });
         layer.on("tileerror", function () {
-            if (loaded === 0) {
+            if (loaded.get(layer) === 0) {
                 element.hidden = false;
             }
         });

@@ -130,6 +130,43 @@ struct MapView {
             waitFor([this] { return evaluate("map.baseMaps.shown.isLoading() ? 0 : 1") == 1; }));
         QTest::qWait(100);
     }
+    // Chooses the map at `position` (from 1) in the layers control with real
+    // mouse input: over the control it opens, then a click on the map's name.
+    void chooseMap(int position, const std::string& name) {
+        QWidget* input = view.focusProxy();
+        ASSERT_NE(input, nullptr);
+        const auto send = [input](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                  Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), QPointF(input->mapToGlobal(at)), button, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(input, &event);
+        };
+        const QPoint control = centreOf(".leaflet-control-layers");
+        send(QEvent::MouseMove, control - QPoint(0, 2), Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseMove, control, Qt::NoButton, Qt::NoButton);
+        ASSERT_TRUE(waitFor([this] {
+            return evaluate("document.querySelector('.leaflet-control-layers-expanded') ? 1 : 0") ==
+                   1;
+        }));
+        const std::string label =
+            ".leaflet-control-layers-base label:nth-child(" + std::to_string(position) + ")";
+        ASSERT_EQ(evaluate("document.querySelector(\"" + label + "\").textContent.trim() === '" +
+                           name + "' ? 1 : 0"),
+                  1);
+        const QPoint at = centreOf(label);
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    QPoint centreOf(const std::string& selector) {
+        const std::string box =
+            "document.querySelector(\"" + selector + "\").getBoundingClientRect()";
+        return QPoint(static_cast<int>(evaluate(box + ".left + " + box + ".width / 2")),
+                      static_cast<int>(evaluate(box + ".top + " + box + ".height / 2")));
+    }
+    bool notesNoBackground() {
+        return evaluate("document.getElementById('background-note').hidden ? 0 : 1") == 1;
+    }
     QColor colourAt(QPoint at) { return view.grab().toImage().pixelColor(at); }
     // Whether the point shows the colour, waiting a little for the page to paint.
     bool shows(QPoint at, const QColor& colour) {
@@ -139,11 +176,12 @@ struct MapView {
 
 class TileMapsTest : public ::testing::Test {
   protected:
-    void configure(std::uint64_t cacheBytes = std::uint64_t{100} << 20) {
+    void configure(std::uint64_t cacheBytes = std::uint64_t{100} << 20,
+                   const std::string& cycleTileUrl = {}) {
         MapPageSettings settings;
         settings.tileUrl = server.url("osm");
         settings.topoTileUrl = server.url("opentopomap");
-        settings.cycleTileUrl = server.url("cyclosm");
+        settings.cycleTileUrl = cycleTileUrl.empty() ? server.url("cyclosm") : cycleTileUrl;
         settings.tileCacheFolder = cacheFolder().string();
         settings.tileCacheBytes = cacheBytes;
         tiles = &configureMapPages(settings, &stored);
@@ -302,35 +340,7 @@ TEST_F(TileMapsTest, AMapChosenInTheLayersControlIsShownOnEveryPageAndRemembered
     other.show(47.0, 8.0, 6);
     const QPoint open(200, 300);
     ASSERT_TRUE(page.shows(open, kRed));
-    // Real mouse input: over the control it opens, then a click on the map's name.
-    QWidget* input = page.view.focusProxy();
-    ASSERT_NE(input, nullptr);
-    const auto send = [input](QEvent::Type type, QPoint at, Qt::MouseButton button,
-                              Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(at), QPointF(input->mapToGlobal(at)), button, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(input, &event);
-    };
-    const auto centreOf = [&page](const std::string& selector) {
-        const std::string box =
-            "document.querySelector(\"" + selector + "\").getBoundingClientRect()";
-        return QPoint(static_cast<int>(page.evaluate(box + ".left + " + box + ".width / 2")),
-                      static_cast<int>(page.evaluate(box + ".top + " + box + ".height / 2")));
-    };
-    const QPoint control = centreOf(".leaflet-control-layers");
-    send(QEvent::MouseMove, control - QPoint(0, 2), Qt::NoButton, Qt::NoButton);
-    send(QEvent::MouseMove, control, Qt::NoButton, Qt::NoButton);
-    ASSERT_TRUE(waitFor([&page] {
-        return page.evaluate(
-                   "document.querySelector('.leaflet-control-layers-expanded') ? 1 : 0") == 1;
-    }));
-    const QPoint topo = centreOf(".leaflet-control-layers-base label:nth-child(2)");
-    ASSERT_EQ(page.evaluate("document.querySelector('.leaflet-control-layers-base "
-                            "label:nth-child(2)').textContent.trim() === 'OpenTopoMap' ? 1 : 0"),
-              1);
-    send(QEvent::MouseMove, topo, Qt::NoButton, Qt::NoButton);
-    send(QEvent::MouseButtonPress, topo, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, topo, Qt::LeftButton, Qt::NoButton);
+    page.chooseMap(2, "OpenTopoMap");
     EXPECT_TRUE(page.shows(open, kGreen)) << page.colourAt(open).name().toStdString();
     EXPECT_TRUE(waitFor([this] { return stored.read("BaseMap") == "opentopomap"; }));
     EXPECT_TRUE(other.shows(open, kGreen)) << other.colourAt(open).name().toStdString();
@@ -341,6 +351,23 @@ TEST_F(TileMapsTest, AMapChosenInTheLayersControlIsShownOnEveryPageAndRemembered
     later.load();
     later.show(47.0, 8.0, 6);
     EXPECT_TRUE(later.shows(open, kGreen));
+}
+
+// The note that the map has no background follows the map chosen: a map
+// whose tiles cannot be fetched gets it, one whose tiles come loses it.
+TEST_F(TileMapsTest, TheNoteOfNoBackgroundFollowsTheChosenMap) {
+    configure(std::uint64_t{100} << 20, "http://127.0.0.1:9/cyclosm/{z}/{x}/{y}.png");
+    MapView page(QSize(640, 480));
+    page.load();
+    page.show(47.0, 8.0, 6);
+    const QPoint open(200, 300);
+    ASSERT_TRUE(page.shows(open, kRed));
+    EXPECT_FALSE(page.notesNoBackground());
+    page.chooseMap(3, "CyclOSM");
+    EXPECT_TRUE(waitFor([&page] { return page.notesNoBackground(); }));
+    page.chooseMap(1, "OpenStreetMap");
+    EXPECT_TRUE(page.shows(open, kRed));
+    EXPECT_TRUE(waitFor([&page] { return !page.notesNoBackground(); }));
 }
 
 // The tools menu of the window, as the user opens it.
