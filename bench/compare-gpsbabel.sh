@@ -26,19 +26,22 @@ random_gpx() {
 }
 
 # Prints "<median seconds> <peak KiB>" of a command that writes the file $1,
-# run $runs times, each time to a new file.
+# run $runs times, each time to a new file. The time is taken around the
+# command to the microsecond; /usr/bin/time reports the peak memory.
 measure() {
-  local output=$1 times=() peak=0
+  local output=$1 times=() peak=0 start end
   shift
   for _ in $(seq "$runs"); do
     rm -f "$output"
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    read -r seconds kib < "$work/time"
-    times+=("$seconds")
+    start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    end=$EPOCHREALTIME
+    read -r kib < "$work/time"
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
     (( kib > peak )) && peak=$kib
   done
   printf '%s\n' "${times[@]}" | sort -n | awk -v peak="$peak" \
-    '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f %d\n", m, peak}'
+    '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.4f %d\n", m, peak}'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
@@ -68,4 +71,4 @@ fi
 
 random_gpx 1 "$work/tiny.gpx"
 read -r tiny tinyPeak < <(runs=21 measure "$work/tiny-out.gpx" "$tramor" convert "$work/tiny.gpx" "$work/tiny-out.gpx" --tz 0)
-echo "one point, GPX to GPX: $tiny s, $tinyPeak KiB"
+echo "one point, GPX to GPX: $tiny s (with /usr/bin/time around it), $tinyPeak KiB"

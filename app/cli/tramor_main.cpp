@@ -485,7 +485,7 @@ int saveFile(Session& session, Kind kind, const std::string& path) {
 
 // Tracks stream from the reader to the writer, without the main form.
 int convertTracks(const Options& options) {
-    const int timeZoneHours = options.tz.value_or(tramor::common::systemTimeZoneHours());
+    const int timeZoneHours = options.tz ? *options.tz : tramor::common::systemTimeZoneHours();
     const tramor::files::TrackConversion conversion = tramor::files::convertTracks(
         options.in, options.out, timeZoneHours, tramor::files::KmlIconHosts{}.international);
     for (const std::string& notice : conversion.notices) {

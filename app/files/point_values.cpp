@@ -1,5 +1,7 @@
 #include "files/point_values.h"
 
+#include <charconv>
+
 #include "files/xml_text.h"
 #include "files/xml_time.h"
 #include "form/number_text.h"
@@ -10,6 +12,15 @@ namespace {
 
 // Reads a number from -`limit` to `limit`; why it is not one otherwise.
 std::string numberWithin(const char* what, std::string_view text, double limit, double& value) {
+    // The plain form every program writes is read at once; any other goes
+    // the way of the cells' numbers, which also says what is wrong.
+    double plain = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), plain);
+    if (error == std::errc() && end == text.data() + text.size() && plain >= -limit &&
+        plain <= limit) {
+        value = plain;
+        return {};
+    }
     const auto number = form::parseCellNumber(text, ".");
     if (number && *number >= -limit && *number <= limit) {
         value = *number;

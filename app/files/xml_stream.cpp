@@ -272,11 +272,16 @@ std::size_t XmlStream::readMore() {
         text_.remove_prefix(take);
         return take;
     }
-    buffer_.resize(old + kReadBytes);
-    std::size_t got = kReadBytes;
+    // No more room than the rest of the file needs: fresh memory costs a
+    // page fault for each page touched, which a small file should not pay.
+    const std::uintmax_t rest = file_->size > fileRead_ ? file_->size - fileRead_ : 0;
+    std::size_t got =
+        static_cast<std::size_t>(std::clamp<std::uintmax_t>(rest + 1, 4096, kReadBytes));
+    buffer_.resize(old + got);
     const std::string error =
         readChunk(path_, *file_, reinterpret_cast<std::uint8_t*>(buffer_.data() + old), got);
     buffer_.resize(old + got);
+    fileRead_ += got;
     if (!error.empty()) {
         stop({ReadStatus::Kind::Unusable, error});
         return 0;

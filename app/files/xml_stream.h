@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -88,8 +89,9 @@ class XmlStream {
     std::string path_;
     XmlEvents* events_ = nullptr;
     const ReadableFile* file_ = nullptr;
-    std::string_view whole_;  // a text read from memory
-    std::string_view text_;   // what is left of it
+    std::uintmax_t fileRead_ = 0;  // bytes of the file read so far
+    std::string_view whole_;       // a text read from memory
+    std::string_view text_;        // what is left of it
     std::unique_ptr<Utf8Conversion> conversion_;
     bool encodingKnown_ = false;
     // The UTF-8 bytes read and not yet taken: `base_` is the offset of the
