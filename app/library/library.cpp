@@ -254,14 +254,15 @@ ImportResult Library::import(const std::string& source,
         return result;
     }
     std::string readError;
-    int code = SQLITE_OK;
-    {
+    try {
         ImportSink sink(connection_, source, result);
         readError = read(sink);
-        code = sink.errorCode();
         if (readError.empty() && !sink.error().empty()) {
-            readError = writeError(code);
+            readError = writeError(sink.errorCode());
         }
+    } catch (...) {
+        connection_.execute("ROLLBACK");
+        throw;
     }
     if (readError.empty() && connection_.execute("COMMIT") != SQLITE_OK) {
         readError = writeError(connection_.errorCode());

@@ -27,6 +27,11 @@ std::int64_t unzigzag(std::uint64_t value) {
     return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
 }
 
+// Sums in two's complement, so that a damaged blob cannot overflow.
+std::int64_t wrapping(std::int64_t value, std::uint64_t add) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) + add);
+}
+
 void putVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     while (value >= 0x80) {
         out.push_back(static_cast<std::uint8_t>(value | 0x80));
@@ -40,7 +45,7 @@ class DeltaWriter {
   public:
     explicit DeltaWriter(std::vector<std::uint8_t>& out) : out_(out) {}
     void put(std::int64_t& previous, std::int64_t value) {
-        putVarint(out_, zigzag(value - previous));
+        putVarint(out_, zigzag(wrapping(value, -static_cast<std::uint64_t>(previous))));
         previous = value;
     }
 
@@ -75,7 +80,7 @@ class Reader {
         if (!value) {
             return false;
         }
-        previous += unzigzag(*value);
+        previous = wrapping(previous, static_cast<std::uint64_t>(unzigzag(*value)));
         return true;
     }
     bool atEnd() const { return at_ == bytes_.size(); }

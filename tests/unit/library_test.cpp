@@ -188,6 +188,19 @@ TEST_F(LibraryTest, AnImportThatFailsLeavesNothing) {
     EXPECT_EQ(listed.value[0].name, "Kept");
 }
 
+TEST_F(LibraryTest, AnImportThatThrowsLeavesNothingAndTheLibraryWritable) {
+    auto library = open();
+    const auto throwing = [](TrackSink& sink) -> std::string {
+        sink.beginTrack("Half");
+        sink.point(filePoint(ride(at(2024, 2, 1), 1)[0]));
+        sink.endTrack();
+        throw std::runtime_error("out of memory");
+    };
+    EXPECT_THROW(library->import("test", throwing), std::runtime_error);
+    EXPECT_TRUE(library->list().value.empty());
+    EXPECT_EQ(add(*library, {{"Next", ride(at(2024, 2, 2), 10)}}).added, 1);
+}
+
 TEST_F(LibraryTest, FiltersByDateRangeAndText) {
     auto library = open();
     add(*library, {{"Harbour loop", ride(at(2024, 1, 31, 23, 59), 60)},
