@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/library_command.h"
 #include "cli/stats_command.h"
 #include "device_dir.h"
 #include "files/file_io.h"
@@ -38,6 +39,10 @@ constexpr const char* kUsage =
     "       tramor download tracks|plans|pois OUT [--link LINK] [--tz HOURS]\n"
     "       tramor upload plans|pois IN [--link LINK] [--tz HOURS]\n"
     "       tramor stats FILE... [--json] [--max-hr BPM] [--tz HOURS]\n"
+    "       tramor library add FILE... [--library PATH] [--tz HOURS]\n"
+    "       tramor library list [--from DATE] [--to DATE] [--json] [--library PATH] [--tz HOURS]\n"
+    "       tramor library export ID... OUT [--library PATH]\n"
+    "       tramor library stats --by week|month|year [--library PATH] [--tz HOURS]\n"
     "\n"
     "convert: converts tracks, route plans and POIs between the file formats of the\n"
     "Tramor companion, choosing the formats by the files' extensions:\n"
@@ -56,6 +61,14 @@ constexpr const char* kUsage =
     "The device is reached as the window reaches it: its serial port when there is\n"
     "one, else its removable drive when it is mounted, else its flash through the\n"
     "USB vendor commands.\n"
+    "\n"
+    "library: keeps tracks in the track library, one file in the user's data folder\n"
+    "($XDG_DATA_HOME/tramor/library.sqlite, or the file that --library names).\n"
+    "add keeps the tracks of .trk, .kml and .gpx files, leaving out those already\n"
+    "kept (same start time and same points); list shows the tracks, those starting\n"
+    "from --from up to --to (dates as YYYY-MM-DD), as JSON with --json; export writes\n"
+    "the tracks of the IDs that list shows into one .gpx or .kml file; stats totals\n"
+    "the tracks by week, month (the default) or year.\n"
     "\n"
     "options:\n"
     "  --from KIND  read IN as a raw device image instead of a file:\n"
@@ -600,6 +613,9 @@ int main(int argc, char** argv) try {
             std::cout << kUsage;
             return 0;
         }
+    }
+    if (argc > 1 && std::strcmp(argv[1], "library") == 0) {
+        return tramor::cli::libraryCommand({argv + 2, argv + argc});
     }
     std::string error;
     const auto options = parse(argc, argv, error);

@@ -1,0 +1,318 @@
+#include "cli/library_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "files/kml.h"
+#include "files/xml_files.h"
+#include "files/xml_time.h"
+#include "form/number_text.h"
+#include "library/library.h"
+#include "library/track_files.h"
+#include "time_zone.h"
+
+namespace tramor::cli {
+
+namespace {
+
+using namespace std::chrono;
+
+struct LibraryOptions {
+    std::string verb;
+    std::vector<std::string> positional;
+    std::vector<std::int64_t> ids;  // of export
+    std::string path;
+    std::optional<sys_days> from;
+    std::optional<sys_days> to;
+    bool json = false;
+    library::Period period = library::Period::Month;
+    int timeZoneHours = 0;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+int fail(const std::string& message) {
+    std::cerr << "tramor: " << message << "\n";
+    return 1;
+}
+
+std::optional<sys_days> parseDate(const std::string& text) {
+    int y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d-%u-%u%c", &y, &m, &d, &end) != 3) {
+        return std::nullopt;
+    }
+    const year_month_day date{year{y}, month{m}, day{d}};
+    return date.ok() ? std::optional<sys_days>(date) : std::nullopt;
+}
+
+std::optional<library::Period> parsePeriod(const std::string& text) {
+    if (text == "week")
+        return library::Period::Week;
+    if (text == "month")
+        return library::Period::Month;
+    if (text == "year")
+        return library::Period::Year;
+    return std::nullopt;
+}
+
+// Takes the value of the option at `i`, moving past it.
+const std::string& valueOf(const std::vector<std::string>& arguments, std::size_t& i) {
+    if (i + 1 >= arguments.size()) {
+        throw UsageError{arguments[i] + " needs a value"};
+    }
+    return arguments[++i];
+}
+
+void takeOption(const std::vector<std::string>& arguments, std::size_t& i,
+                LibraryOptions& options) {
+    const std::string& option = arguments[i];
+    if (option == "--json") {
+        options.json = true;
+        return;
+    }
+    const std::string& value = valueOf(arguments, i);
+    if (option == "--library") {
+        options.path = value;
+    } else if (option == "--from" || option == "--to") {
+        const auto date = parseDate(value);
+        if (!date) {
+            throw UsageError{option + " takes a date as YYYY-MM-DD, not \"" + value + "\""};
+        }
+        (option == "--from" ? options.from : options.to) = date;
+    } else if (option == "--by") {
+        const auto period = parsePeriod(value);
+        if (!period) {
+            throw UsageError{"--by takes week, month or year, not \"" + value + "\""};
+        }
+        options.period = *period;
+    } else if (option == "--tz") {
+        const auto hours = form::parseCellInteger(value);
+        if (!hours || *hours < -12 || *hours > 12) {
+            throw UsageError{"--tz takes whole hours from -12 to +12, not \"" + value + "\""};
+        }
+        options.timeZoneHours = static_cast<int>(*hours);
+    } else {
+        throw UsageError{"unknown option " + option};
+    }
+}
+
+// The track IDs and the output file of an export.
+void takeExport(LibraryOptions& options) {
+    for (std::size_t i = 0; i + 1 < options.positional.size(); ++i) {
+        const auto id = form::parseCellInteger(options.positional[i]);
+        if (!id || *id <= 0) {
+            throw UsageError{"\"" + options.positional[i] + "\" is not a track ID"};
+        }
+        options.ids.push_back(*id);
+    }
+    const std::string& out = options.positional.back();
+    if (!files::isGpxPath(out) && !files::isKmlPath(out)) {
+        throw UsageError{"cannot export tracks to " + out +
+                         ": they are written to .gpx and .kml files."};
+    }
+}
+
+LibraryOptions parse(const std::vector<std::string>& arguments) {
+    LibraryOptions options;
+    options.timeZoneHours = common::systemTimeZoneHours();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i].rfind("--", 0) == 0) {
+            takeOption(arguments, i, options);
+        } else if (options.verb.empty()) {
+            options.verb = arguments[i];
+        } else {
+            options.positional.push_back(arguments[i]);
+        }
+    }
+    const std::string& verb = options.verb;
+    if (verb != "add" && verb != "list" && verb != "export" && verb != "stats") {
+        throw UsageError{"expected: tramor library add, list, export or stats (see tramor --help)"};
+    }
+    if ((verb == "add" && options.positional.empty()) ||
+        (verb == "export" && options.positional.size() < 2) ||
+        ((verb == "list" || verb == "stats") && !options.positional.empty())) {
+        throw UsageError{"wrong arguments for tramor library " + verb + " (see tramor --help)"};
+    }
+    if (verb == "export") {
+        takeExport(options);
+    }
+    if (options.path.empty()) {
+        options.path =
+            library::defaultLibraryPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    }
+    return options;
+}
+
+std::string twoDigits(long value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+// "2024-03-05 07:00" in the time zone.
+std::string localTime(sys_seconds time, int timeZoneHours) {
+    const sys_seconds local = time + hours{timeZoneHours};
+    const sys_days day = floor<days>(local);
+    const year_month_day date{day};
+    const hh_mm_ss clock{local - day};
+    return std::to_string(static_cast<int>(date.year())) + "-" +
+           twoDigits(static_cast<unsigned>(date.month())) + "-" +
+           twoDigits(static_cast<unsigned>(date.day())) + " " + twoDigits(clock.hours().count()) +
+           ":" + twoDigits(clock.minutes().count());
+}
+
+// "1:02:03"
+std::string duration(seconds time) {
+    const hh_mm_ss clock{time};
+    return std::to_string(clock.hours().count()) + ":" + twoDigits(clock.minutes().count()) + ":" +
+           twoDigits(clock.seconds().count());
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(const std::optional<double>& value, int decimals) {
+    return value ? form::formatRounded(*value, decimals, ".") : "null";
+}
+
+int add(library::Library& library, const LibraryOptions& options) {
+    int status = 0;
+    for (const std::string& file : options.positional) {
+        std::vector<std::string> notices;
+        const library::ImportResult result =
+            library::importTrackFile(library, file, options.timeZoneHours, notices);
+        for (const std::string& notice : notices) {
+            std::cerr << "tramor: warning: " << notice << "\n";
+        }
+        if (!result.error.empty()) {
+            status = fail(result.error);
+            continue;
+        }
+        std::cout << file << ": added " << result.added << " tracks (" << result.points
+                  << " points), " << result.duplicates << " already in the library\n";
+    }
+    return status;
+}
+
+void printJson(const std::vector<library::TrackSummary>& tracks) {
+    std::cout << "[";
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const library::TrackSummary& t = tracks[i];
+        std::cout << (i == 0 ? "\n" : ",\n") << "  {\"id\": " << t.id
+                  << ", \"name\": " << jsonText(t.name) << ", \"start\": "
+                  << (t.start ? jsonText(files::xmlDateTimeText(*t.start)) : std::string("null"))
+                  << ", \"points\": " << t.points
+                  << ", \"distance_m\": " << jsonNumber(t.distanceM, 1)
+                  << ", \"duration_s\": " << t.duration.count()
+                  << ", \"moving_s\": " << t.movingTime.count()
+                  << ", \"ascent_m\": " << jsonNumber(t.ascentM, 1)
+                  << ", \"descent_m\": " << jsonNumber(t.descentM, 1)
+                  << ", \"max_speed_kmh\": " << jsonNumber(t.maxSpeedKmh, 2)
+                  << ", \"average_heart_rate\": " << jsonNumber(t.averageHeartRate, 1)
+                  << ", \"source\": " << jsonText(t.source) << "}";
+    }
+    std::cout << (tracks.empty() ? "]\n" : "\n]\n");
+}
+
+void printTable(const std::vector<library::TrackSummary>& tracks, int timeZoneHours) {
+    std::printf("%6s  %-16s  %10s  %9s  %8s  %s\n", "ID", "START", "KM", "TIME", "ASCENT M",
+                "NAME");
+    for (const library::TrackSummary& t : tracks) {
+        std::printf("%6lld  %-16s  %10.2f  %9s  %8.0f  %s\n", static_cast<long long>(t.id),
+                    t.start ? localTime(*t.start, timeZoneHours).c_str() : "-", t.distanceM / 1000,
+                    duration(t.duration).c_str(), t.ascentM, t.name.c_str());
+    }
+}
+
+int list(library::Library& library, const LibraryOptions& options) {
+    library::ListFilter filter;
+    const hours zone{options.timeZoneHours};
+    if (options.from) {
+        filter.from = sys_seconds{*options.from} - zone;
+    }
+    if (options.to) {
+        filter.to = sys_seconds{*options.to + days{1}} - zone;
+    }
+    const auto listed = library.list(filter);
+    if (!listed.ok()) {
+        return fail(listed.error);
+    }
+    if (options.json) {
+        printJson(listed.value);
+    } else {
+        printTable(listed.value, options.timeZoneHours);
+    }
+    return 0;
+}
+
+int stats(library::Library& library, const LibraryOptions& options) {
+    const auto totals = library.totals(options.period, options.timeZoneHours);
+    if (!totals.ok()) {
+        return fail(totals.error);
+    }
+    std::printf("%-10s  %6s  %10s  %11s  %11s\n", "PERIOD", "TRACKS", "KM", "TIME", "MOVING");
+    for (const library::PeriodTotal& total : totals.value) {
+        std::printf("%-10s  %6lld  %10.2f  %11s  %11s\n", total.period.c_str(),
+                    static_cast<long long>(total.tracks), total.distanceM / 1000,
+                    duration(total.duration).c_str(), duration(total.movingTime).c_str());
+    }
+    return 0;
+}
+
+int exportTracks(library::Library& library, const LibraryOptions& options) {
+    const std::string error = library::exportTracks(library, options.ids, options.positional.back(),
+                                                    files::KmlIconHosts{}.international);
+    return error.empty() ? 0 : fail(error);
+}
+
+}  // namespace
+
+int libraryCommand(const std::vector<std::string>& arguments) {
+    LibraryOptions options;
+    try {
+        options = parse(arguments);
+    } catch (const UsageError& error) {
+        std::cerr << "tramor: " << error.message << "\n";
+        return 2;
+    }
+    const library::Opened opened = library::Library::open(options.path);
+    if (!opened.library) {
+        // A file that is not a library stays; the user may name another one.
+        return fail(opened.error == library::kLibraryInUse
+                        ? opened.error
+                        : opened.error + " Choose another file with --library.");
+    }
+    library::Library& library = *opened.library;
+    if (options.verb == "add") {
+        return add(library, options);
+    }
+    if (options.verb == "list") {
+        return list(library, options);
+    }
+    if (options.verb == "export") {
+        return exportTracks(library, options);
+    }
+    return stats(library, options);
+}
+
+}  // namespace tramor::cli

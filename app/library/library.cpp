@@ -1,0 +1,399 @@
+#include "library/library.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "library/point_blob.h"
+#include "library/schema.h"
+#include "library/track_columns.h"
+#include "stats/track_stats.h"
+
+namespace tramor::library {
+
+namespace {
+
+using namespace std::chrono;
+
+stats::TrackPoint trackPoint(const files::FilePoint& point) {
+    return {point.time,      point.latitude, point.longitude,
+            point.elevation, point.speedKmh, point.heartRate};
+}
+
+std::optional<sys_seconds> firstTime(const std::vector<stats::TrackPoint>& points) {
+    for (const stats::TrackPoint& point : points) {
+        if (point.time) {
+            return point.time;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> optionalReal(const Statement& statement, int column) {
+    return statement.isNull(column) ? std::nullopt : std::optional<double>(statement.real(column));
+}
+
+// Keeps each track that ends in the open transaction, unless one with the
+// same start time and the same points is there already.
+class ImportSink : public files::TrackSink {
+  public:
+    ImportSink(Connection& connection, const std::string& source, ImportResult& result)
+        : connection_(connection),
+          source_(source),
+          result_(result),
+          find_(connection.get(),
+                "SELECT points FROM track JOIN track_points ON track_id = id "
+                "WHERE start_time IS ?1 AND point_hash = ?2"),
+          insertTrack_(connection.get(),
+                       std::string("INSERT INTO track (") + kStatisticsColumnNames +
+                           ", name, source, start_time, point_hash) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                           "?15)"),
+          insertPoints_(connection.get(),
+                        "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)") {}
+
+    void beginTrack(const std::string& name) override {
+        name_ = name;
+        points_.clear();
+    }
+    void point(const files::FilePoint& point) override { points_.push_back(trackPoint(point)); }
+    void endTrack() override {
+        if (error_.empty()) {
+            keep();
+        }
+    }
+
+    // The first failed write, with its result code.
+    const std::string& error() const { return error_; }
+    int errorCode() const { return errorCode_; }
+
+  private:
+    void keep() {
+        const std::vector<std::uint8_t> blob = encodePoints(points_);
+        const auto hash = static_cast<std::int64_t>(blobHash(blob));
+        const auto start = firstTime(points_);
+        const std::optional<std::int64_t> startSeconds =
+            start ? std::optional<std::int64_t>(start->time_since_epoch().count()) : std::nullopt;
+        if (isKept(startSeconds, hash, blob)) {
+            ++result_.duplicates;
+            return;
+        }
+        bindStatistics(insertTrack_, stats::trackStats(points_));
+        insertTrack_.bind(12, std::string_view(name_));
+        insertTrack_.bind(13, std::string_view(source_));
+        insertTrack_.bind(14, startSeconds);
+        insertTrack_.bind(15, hash);
+        if (!done(insertTrack_)) {
+            return;
+        }
+        insertPoints_.bind(1,
+                           static_cast<std::int64_t>(sqlite3_last_insert_rowid(connection_.get())));
+        insertPoints_.bind(2, std::span<const std::uint8_t>(blob));
+        if (!done(insertPoints_)) {
+            return;
+        }
+        ++result_.added;
+        result_.points += static_cast<std::int64_t>(points_.size());
+    }
+
+    bool isKept(std::optional<std::int64_t> start, std::int64_t hash,
+                const std::vector<std::uint8_t>& blob) {
+        find_.bind(1, start);
+        find_.bind(2, hash);
+        bool kept = false;
+        int result = SQLITE_ROW;
+        while (!kept && (result = find_.step()) == SQLITE_ROW) {
+            const auto other = find_.blob(0);
+            kept = std::equal(other.begin(), other.end(), blob.begin(), blob.end());
+        }
+        if (result != SQLITE_ROW && result != SQLITE_DONE) {
+            fail();
+        }
+        find_.reset();
+        return kept;
+    }
+
+    bool done(Statement& statement) {
+        const bool ok = statement.step() == SQLITE_DONE;
+        if (!ok) {
+            fail();
+        }
+        statement.reset();
+        return ok;
+    }
+
+    void fail() {
+        errorCode_ = connection_.errorCode();
+        error_ = connection_.lastError();
+    }
+
+    Connection& connection_;
+    const std::string& source_;
+    ImportResult& result_;
+    Statement find_;
+    Statement insertTrack_;
+    Statement insertPoints_;
+    std::string name_;
+    std::vector<stats::TrackPoint> points_;
+    std::string error_;
+    int errorCode_ = SQLITE_OK;
+};
+
+TrackSummary summaryOf(const Statement& row) {
+    TrackSummary track;
+    track.id = row.integer(0);
+    track.name = row.text(1);
+    if (!row.isNull(2)) {
+        track.colour = static_cast<std::int32_t>(row.integer(2));
+    }
+    track.source = row.text(3);
+    if (!row.isNull(4)) {
+        track.start = sys_seconds{seconds{row.integer(4)}};
+    }
+    track.points = row.integer(5);
+    track.distanceM = row.real(6);
+    track.duration = seconds{row.integer(7)};
+    track.movingTime = seconds{row.integer(8)};
+    track.ascentM = row.real(9);
+    track.descentM = row.real(10);
+    track.minElevationM = optionalReal(row, 11);
+    track.maxElevationM = optionalReal(row, 12);
+    track.maxSpeedKmh = optionalReal(row, 13);
+    track.averageHeartRate = optionalReal(row, 14);
+    track.maxHeartRate = optionalReal(row, 15);
+    return track;
+}
+
+// The name of the period a track's start falls in, as SQL over its start
+// moved by the time zone (parameter 1, in seconds).
+const char* periodKey(Period period) {
+    switch (period) {
+        case Period::Week:
+            return "date(start_time + ?1, 'unixepoch', 'weekday 0', '-6 days')";
+        case Period::Month:
+            return "strftime('%Y-%m', start_time + ?1, 'unixepoch')";
+        case Period::Year:
+            return "strftime('%Y', start_time + ?1, 'unixepoch')";
+    }
+    return "";
+}
+
+// Readers go on beside a writer, and a write never leaves the file half done.
+bool walJournal(Connection& connection) {
+    Statement journal(connection.get(), "PRAGMA journal_mode = WAL");
+    return journal.step() == SQLITE_ROW && journal.text(0) == "wal";
+}
+
+bool isBusy(int result) {
+    return result == SQLITE_BUSY || result == SQLITE_LOCKED;
+}
+
+}  // namespace
+
+Opened Library::open(const std::string& path, const OpenOptions& options) {
+    std::unique_ptr<Library> library(new Library(path));
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ignored;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ignored) &&
+        !std::filesystem::create_directories(folder, ignored)) {
+        return {nullptr, "cannot create the folder " + folder.string() + " for the library."};
+    }
+    if (std::string error = library->connection_.open(path, true, options.busyTimeoutMs);
+        !error.empty()) {
+        return {nullptr, "cannot open the library " + path + ": " + error + "."};
+    }
+    if (std::string error = library->check(); !error.empty()) {
+        return {nullptr, error};
+    }
+    return {std::move(library), {}};
+}
+
+// Nothing is written before the file is known to be a library or empty.
+std::string Library::check() {
+    const auto tables = connection_.integer("SELECT count(*) FROM sqlite_schema");
+    if (!tables) {
+        return isBusy(connection_.errorCode())
+                   ? std::string(kLibraryInUse)
+                   : path_ + " is damaged or is not a track library (" + connection_.lastError() +
+                         "); it was left as it is.";
+    }
+    const auto applicationId = connection_.integer("PRAGMA application_id");
+    const auto version = connection_.integer("PRAGMA user_version");
+    const bool empty = *tables == 0 && applicationId == 0 && version == 0;
+    if (!empty && applicationId != kLibraryApplicationId) {
+        return path_ +
+               " is a database of another program, not a track library; it was left as "
+               "it is.";
+    }
+    if (version > kSchemaVersion) {
+        return path_ + " was written by a newer version of the program (library version " +
+               std::to_string(*version) + "); it was left as it is.";
+    }
+    if (!walJournal(connection_)) {
+        return writeError(connection_.errorCode());
+    }
+    if (connection_.execute("PRAGMA synchronous = FULL") != SQLITE_OK) {
+        return writeError(connection_.errorCode());
+    }
+    if (const std::string error = migrate(connection_); !error.empty()) {
+        return isBusy(connection_.errorCode()) ? std::string(kLibraryInUse) : path_ + ": " + error;
+    }
+    return {};
+}
+
+std::string Library::writeError(int result) const {
+    return isBusy(result)
+               ? std::string(kLibraryInUse)
+               : "cannot write to the library " + path_ + ": " + connection_.lastError() + ".";
+}
+
+ImportResult Library::import(const std::string& source,
+                             const std::function<std::string(files::TrackSink&)>& read) {
+    ImportResult result;
+    if (connection_.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
+        result.error = writeError(connection_.errorCode());
+        return result;
+    }
+    std::string readError;
+    try {
+        ImportSink sink(connection_, source, result);
+        readError = read(sink);
+        if (readError.empty() && !sink.error().empty()) {
+            readError = writeError(sink.errorCode());
+        }
+    } catch (...) {
+        connection_.execute("ROLLBACK");
+        throw;
+    }
+    if (readError.empty() && connection_.execute("COMMIT") != SQLITE_OK) {
+        readError = writeError(connection_.errorCode());
+    }
+    if (!readError.empty()) {
+        connection_.execute("ROLLBACK");
+        return {0, 0, 0, readError};
+    }
+    return result;
+}
+
+Result<std::vector<TrackSummary>> Library::list(const ListFilter& filter) {
+    Statement query(connection_.get(),
+                    "SELECT id, name, colour, source, start_time, point_count, distance_m, "
+                    "duration_s, moving_s, ascent_m, descent_m, min_elevation_m, "
+                    "max_elevation_m, max_speed_kmh, average_heart_rate, max_heart_rate "
+                    "FROM track WHERE (?1 IS NULL OR start_time >= ?1) "
+                    "AND (?2 IS NULL OR start_time < ?2) "
+                    "AND (?3 = '' OR instr(lower(name), lower(?3)) > 0) "
+                    "ORDER BY start_time, id");
+    const auto secondsOf = [](const std::optional<sys_seconds>& time) {
+        return time ? std::optional<std::int64_t>(time->time_since_epoch().count()) : std::nullopt;
+    };
+    query.bind(1, secondsOf(filter.from));
+    query.bind(2, secondsOf(filter.to));
+    query.bind(3, std::string_view(filter.text));
+    Result<std::vector<TrackSummary>> listed;
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        listed.value.push_back(summaryOf(query));
+    }
+    if (result != SQLITE_DONE) {
+        listed.error = "cannot read the library " + path_ + ": " + connection_.lastError() + ".";
+    }
+    return listed;
+}
+
+Result<std::vector<PeriodTotal>> Library::totals(Period period, int timeZoneHours) {
+    Statement query(connection_.get(), std::string("SELECT ") + periodKey(period) +
+                                           ", count(*), sum(distance_m), sum(duration_s), "
+                                           "sum(moving_s) FROM track WHERE start_time IS NOT "
+                                           "NULL GROUP BY 1 ORDER BY 1");
+    query.bind(1, static_cast<std::int64_t>(timeZoneHours) * 3600);
+    Result<std::vector<PeriodTotal>> totals;
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        totals.value.push_back({query.text(0), query.integer(1), query.real(2),
+                                seconds{query.integer(3)}, seconds{query.integer(4)}});
+    }
+    if (result != SQLITE_DONE) {
+        totals.error = "cannot read the library " + path_ + ": " + connection_.lastError() + ".";
+    }
+    return totals;
+}
+
+Result<StoredTrack> Library::track(std::int64_t id) {
+    Statement query(connection_.get(),
+                    "SELECT name, points FROM track JOIN track_points ON track_id = id "
+                    "WHERE id = ?1");
+    query.bind(1, id);
+    Result<StoredTrack> stored;
+    const int result = query.step();
+    if (result != SQLITE_ROW) {
+        stored.error =
+            result == SQLITE_DONE
+                ? "the library holds no track " + std::to_string(id) + "."
+                : "cannot read the library " + path_ + ": " + connection_.lastError() + ".";
+        return stored;
+    }
+    stored.value.name = query.text(0);
+    std::string error;
+    auto points = decodePoints(query.blob(1), error);
+    if (!points) {
+        stored.error = "the points of track " + std::to_string(id) + " are damaged: " + error + ".";
+        return stored;
+    }
+    stored.value.points = std::move(*points);
+    return stored;
+}
+
+std::string Library::rename(std::int64_t id, const std::string& name) {
+    Statement update(connection_.get(), "UPDATE track SET name = ?1 WHERE id = ?2");
+    update.bind(1, std::string_view(name));
+    update.bind(2, id);
+    if (update.step() != SQLITE_DONE) {
+        return writeError(connection_.errorCode());
+    }
+    return sqlite3_changes(connection_.get()) == 1
+               ? std::string()
+               : "the library holds no track " + std::to_string(id) + ".";
+}
+
+std::string Library::remove(const std::vector<std::int64_t>& ids) {
+    if (connection_.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
+        return writeError(connection_.errorCode());
+    }
+    Statement track(connection_.get(), "DELETE FROM track WHERE id = ?1");
+    Statement points(connection_.get(), "DELETE FROM track_points WHERE track_id = ?1");
+    std::string error;
+    for (const std::int64_t id : ids) {
+        track.bind(1, id);
+        points.bind(1, id);
+        if (track.step() != SQLITE_DONE) {
+            error = writeError(connection_.errorCode());
+            break;
+        }
+        if (sqlite3_changes(connection_.get()) == 0) {
+            error = "the library holds no track " + std::to_string(id) + ".";
+            break;
+        }
+        if (points.step() != SQLITE_DONE) {
+            error = writeError(connection_.errorCode());
+            break;
+        }
+        track.reset();
+        points.reset();
+    }
+    if (error.empty() && connection_.execute("COMMIT") != SQLITE_OK) {
+        error = writeError(connection_.errorCode());
+    }
+    if (!error.empty()) {
+        connection_.execute("ROLLBACK");
+    }
+    return error;
+}
+
+std::string defaultLibraryPath(const char* xdgDataHome, const char* home) {
+    const std::string data = xdgDataHome && *xdgDataHome != '\0'
+                                 ? std::string(xdgDataHome)
+                                 : std::string(home ? home : "") + "/.local/share";
+    return data + "/tramor/library.sqlite";
+}
+
+}  // namespace tramor::library

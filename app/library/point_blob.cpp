@@ -1,0 +1,217 @@
+#include "library/point_blob.h"
+
+#include <cmath>
+
+namespace tramor::library {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::uint8_t kBlobFormat = 1;
+
+constexpr double kDegreeUnits = 1e6;
+constexpr double kElevationUnits = 10;            // per metre
+constexpr double kSpeedUnitsPerKmh = 1e6 / 3600;  // millimetres per second
+constexpr std::uint8_t kHasTime = 1;
+constexpr std::uint8_t kHasElevation = 2;
+constexpr std::uint8_t kHasSpeed = 4;
+constexpr std::uint8_t kHasHeartRate = 8;
+constexpr std::uint8_t kKnownFlags = kHasTime | kHasElevation | kHasSpeed | kHasHeartRate;
+
+std::uint64_t zigzag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+
+std::int64_t unzigzag(std::uint64_t value) {
+    return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
+
+// Sums in two's complement, so that a damaged blob cannot overflow.
+std::int64_t wrapping(std::int64_t value, std::uint64_t add) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) + add);
+}
+
+void putVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// Each value is coded against the last one of its kind.
+class DeltaWriter {
+  public:
+    explicit DeltaWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    void put(std::int64_t& previous, std::int64_t value) {
+        putVarint(out_, zigzag(wrapping(value, -static_cast<std::uint64_t>(previous))));
+        previous = value;
+    }
+
+  private:
+    std::vector<std::uint8_t>& out_;
+};
+
+class Reader {
+  public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::optional<std::uint64_t> varint() {
+        std::uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at_ >= bytes_.size()) {
+                return std::nullopt;
+            }
+            const std::uint8_t byte = bytes_[at_++];
+            value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::uint8_t> byte() {
+        return at_ < bytes_.size() ? std::optional<std::uint8_t>(bytes_[at_++]) : std::nullopt;
+    }
+    // The next value of a kind, from the last one; false when the blob ends.
+    bool delta(std::int64_t& previous) {
+        const auto value = varint();
+        if (!value) {
+            return false;
+        }
+        previous = wrapping(previous, static_cast<std::uint64_t>(unzigzag(*value)));
+        return true;
+    }
+    bool atEnd() const { return at_ == bytes_.size(); }
+    std::size_t offset() const { return at_; }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
+struct Previous {
+    std::int64_t time = 0;
+    std::int64_t latitude = 0;
+    std::int64_t longitude = 0;
+    std::int64_t elevation = 0;
+    std::int64_t speed = 0;
+    std::int64_t heartRate = 0;
+};
+
+std::uint8_t flagsOf(const stats::TrackPoint& point) {
+    return static_cast<std::uint8_t>(
+        (point.time ? kHasTime : 0) | (point.elevation ? kHasElevation : 0) |
+        (point.speedKmh ? kHasSpeed : 0) | (point.heartRate ? kHasHeartRate : 0));
+}
+
+void encodePoint(const stats::TrackPoint& point, Previous& previous, DeltaWriter& writer,
+                 std::vector<std::uint8_t>& out) {
+    const std::uint8_t flags = flagsOf(point);
+    out.push_back(flags);
+    if (point.time) {
+        writer.put(previous.time, point.time->time_since_epoch().count());
+    }
+    writer.put(previous.latitude, std::llround(point.latitude * kDegreeUnits));
+    writer.put(previous.longitude, std::llround(point.longitude * kDegreeUnits));
+    if (point.elevation) {
+        writer.put(previous.elevation, std::llround(*point.elevation * kElevationUnits));
+    }
+    if (point.speedKmh) {
+        writer.put(previous.speed, std::llround(*point.speedKmh * kSpeedUnitsPerKmh));
+    }
+    if (point.heartRate) {
+        writer.put(previous.heartRate, std::llround(*point.heartRate));
+    }
+}
+
+// Reads one point; false when the blob ends inside it or holds unknown flags.
+bool decodePoint(Reader& reader, Previous& previous, stats::TrackPoint& point) {
+    const auto flags = reader.byte();
+    if (!flags || (*flags & ~kKnownFlags) != 0) {
+        return false;
+    }
+    if ((*flags & kHasTime) != 0) {
+        if (!reader.delta(previous.time)) {
+            return false;
+        }
+        point.time = sys_seconds{seconds{previous.time}};
+    }
+    if (!reader.delta(previous.latitude) || !reader.delta(previous.longitude)) {
+        return false;
+    }
+    point.latitude = static_cast<double>(previous.latitude) / kDegreeUnits;
+    point.longitude = static_cast<double>(previous.longitude) / kDegreeUnits;
+    const auto optionalValue = [&reader](std::uint8_t flag, std::uint8_t has, std::int64_t& last,
+                                         double units, std::optional<double>& value) {
+        if ((flag & has) == 0) {
+            return true;
+        }
+        if (!reader.delta(last)) {
+            return false;
+        }
+        value = static_cast<double>(last) / units;
+        return true;
+    };
+    return optionalValue(*flags, kHasElevation, previous.elevation, kElevationUnits,
+                         point.elevation) &&
+           optionalValue(*flags, kHasSpeed, previous.speed, kSpeedUnitsPerKmh, point.speedKmh) &&
+           optionalValue(*flags, kHasHeartRate, previous.heartRate, 1, point.heartRate);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePoints(std::span<const stats::TrackPoint> points) {
+    std::vector<std::uint8_t> out;
+    out.reserve(points.size() * 10 + 16);
+    out.push_back(kBlobFormat);
+    putVarint(out, points.size());
+    Previous previous;
+    DeltaWriter writer(out);
+    for (const stats::TrackPoint& point : points) {
+        encodePoint(point, previous, writer, out);
+    }
+    return out;
+}
+
+std::optional<std::vector<stats::TrackPoint>> decodePoints(std::span<const std::uint8_t> blob,
+                                                           std::string& error) {
+    Reader reader(blob);
+    const auto format = reader.byte();
+    if (format != kBlobFormat) {
+        error = "the points are kept in an unknown form";
+        return std::nullopt;
+    }
+    const auto count = reader.varint();
+    // Every point takes at least three bytes, which bounds a damaged count.
+    if (!count || *count > blob.size() / 3) {
+        error = "the point count is damaged";
+        return std::nullopt;
+    }
+    std::vector<stats::TrackPoint> points(*count);
+    Previous previous;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!decodePoint(reader, previous, points[i])) {
+            error = "point " + std::to_string(i + 1) + " is damaged (byte " +
+                    std::to_string(reader.offset()) + ")";
+            return std::nullopt;
+        }
+    }
+    if (!reader.atEnd()) {
+        error = "the points are followed by " + std::to_string(blob.size() - reader.offset()) +
+                " unknown bytes";
+        return std::nullopt;
+    }
+    return points;
+}
+
+std::uint64_t blobHash(std::span<const std::uint8_t> blob) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::uint8_t byte : blob) {
+        hash = (hash ^ byte) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+}  // namespace tramor::library

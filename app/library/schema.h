@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "library/sqlite_db.h"
+
+namespace tramor::library {
+
+// Marks a database file as a track library ("Trlb").
+inline constexpr std::int64_t kLibraryApplicationId = 0x54726C62;
+// The layout this program writes. 1: tracks with their distance, duration
+// and point count; 2: the full statistics of each track.
+inline constexpr int kSchemaVersion = 2;
+
+// Brings the library from its version up to `toVersion`, one step at a time,
+// each step in its own transaction; the error text, empty on success.
+std::string migrate(Connection& connection, int toVersion = kSchemaVersion);
+
+// Computes the statistics of every track from its points.
+std::string refreshStatistics(Connection& connection);
+
+}  // namespace tramor::library

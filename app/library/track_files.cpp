@@ -1,0 +1,102 @@
+#include "library/track_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "files/file_io.h"
+#include "files/gpx.h"
+#include "files/held_tracks.h"
+#include "files/kml.h"
+#include "files/native_files.h"
+#include "files/xml_files.h"
+
+namespace tramor::library {
+
+namespace {
+
+files::FilePoint filePoint(const stats::TrackPoint& point) {
+    files::FilePoint out;
+    out.time = point.time;
+    out.latitude = point.latitude;
+    out.longitude = point.longitude;
+    out.elevation = point.elevation;
+    out.speedKmh = point.speedKmh;
+    out.heartRate = point.heartRate;
+    return out;
+}
+
+std::string readTracks(const std::string& path, int timeZoneHours, files::TrackSink& sink,
+                       std::vector<std::string>& notices) {
+    if (files::isGpxPath(path)) {
+        return files::readTrackGpx(path, sink).detail;
+    }
+    if (files::isKmlPath(path)) {
+        return files::readTrackKml(path, sink).detail;
+    }
+    if (files::sameExtension("trk", files::extensionOf(path)) != 0) {
+        return path + " is not a track file: tracks are read from .trk, .kml and .gpx files.";
+    }
+    const files::TrackFileRead read = files::readTrackFile(path);
+    if (!read.status.ok()) {
+        return read.status.detail;
+    }
+    if (!read.damage.empty()) {
+        notices.push_back(read.damage);
+    }
+    return files::writeTrackSet(read.tracks, timeZoneHours, sink);
+}
+
+// Hands the stored tracks to the writer; the error text, empty when all were.
+std::string writeTracks(Library& library, const std::vector<std::int64_t>& ids,
+                        files::TrackSink& writer) {
+    for (const std::int64_t id : ids) {
+        const Result<StoredTrack> track = library.track(id);
+        if (!track.ok()) {
+            return track.error;
+        }
+        writer.beginTrack(track.value.name);
+        for (const stats::TrackPoint& point : track.value.points) {
+            writer.point(filePoint(point));
+        }
+        writer.endTrack();
+    }
+    return {};
+}
+
+}  // namespace
+
+ImportResult importTrackFile(Library& library, const std::string& path, int timeZoneHours,
+                             std::vector<std::string>& notices) {
+    std::error_code ignored;
+    const std::string source = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    return library.import(source, [&](files::TrackSink& sink) {
+        return readTracks(path, timeZoneHours, sink, notices);
+    });
+}
+
+std::string exportTracks(Library& library, const std::vector<std::int64_t>& ids,
+                         const std::string& out, const std::string& pushpinHost) {
+    const bool gpx = files::isGpxPath(out);
+    if (!gpx && !files::isKmlPath(out)) {
+        return "cannot export tracks to " + out + ": they are written to .gpx and .kml files.";
+    }
+    std::string error;
+    const std::string writeError = files::writeFileAtomically(out, [&](std::ostream& stream) {
+        if (gpx) {
+            files::GpxTrackWriter writer(stream);
+            error = writeTracks(library, ids, writer);
+            writer.finish();
+        } else {
+            files::KmlTrackWriter writer(stream, out, pushpinHost);
+            error = writeTracks(library, ids, writer);
+            writer.finish();
+            if (error.empty()) {
+                error = writer.error();
+            }
+        }
+        return error.empty();
+    });
+    return error.empty() ? writeError : error;
+}
+
+}  // namespace tramor::library

@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+
+#include "files/gpx.h"
+#include "library/library.h"
+#include "library/point_blob.h"
+#include "library/schema.h"
+#include "library/track_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono;
+using tramor::files::FilePoint;
+using tramor::files::TrackSink;
+using tramor::library::Library;
+using tramor::library::Period;
+using tramor::stats::TrackPoint;
+using tramor::testing_support::TempDir;
+
+sys_seconds at(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
+    return sys_days{year{y} / m / d} + hours{hour} + minutes{minute};
+}
+
+// A ride of `count` points a second apart going north-east at about 18 km/h,
+// climbing and dropping, with speed and heart rate.
+std::vector<TrackPoint> ride(sys_seconds start, int count, double latitude = 22.5) {
+    std::vector<TrackPoint> points(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TrackPoint& p = points[static_cast<std::size_t>(i)];
+        p.time = start + seconds{i};
+        p.latitude = latitude + i * 0.000031;
+        p.longitude = 114.1 + i * 0.000033;
+        p.elevation = 40 + 30 * std::sin(i / 300.0);
+        p.speedKmh = 18 + std::sin(i / 50.0);
+        p.heartRate = 120 + (i / 30) % 40;
+    }
+    return points;
+}
+
+FilePoint filePoint(const TrackPoint& p) {
+    return {p.time, p.latitude, p.longitude, p.elevation, p.speedKmh, p.heartRate};
+}
+
+using Track = std::pair<std::string, std::vector<TrackPoint>>;
+
+tramor::library::ImportResult add(Library& library, const std::vector<Track>& tracks,
+                                  const std::string& failure = {}) {
+    return library.import("test", [&](TrackSink& sink) {
+        for (const auto& [name, points] : tracks) {
+            sink.beginTrack(name);
+            for (const TrackPoint& p : points) {
+                sink.point(filePoint(p));
+            }
+            sink.endTrack();
+        }
+        return failure;
+    });
+}
+
+class LibraryTest : public testing::Test {
+  protected:
+    std::unique_ptr<Library> open(const tramor::library::OpenOptions& options = {}) {
+        auto opened = Library::open(path, options);
+        EXPECT_EQ(opened.error, "");
+        return std::move(opened.library);
+    }
+
+    TempDir dir;
+    std::string path = dir.file("data/tramor/library.sqlite");
+};
+
+// Each value comes back within the step it is kept to; what a point lacks stays lacking.
+void expectSamePoint(const TrackPoint& kept, const TrackPoint& original, std::size_t i) {
+    SCOPED_TRACE("point " + std::to_string(i + 1));
+    EXPECT_EQ(kept.time, original.time);
+    EXPECT_NEAR(kept.latitude, original.latitude, 0.5e-6);
+    EXPECT_NEAR(kept.longitude, original.longitude, 0.5e-6);
+    const auto near = [](const std::optional<double>& a, const std::optional<double>& b,
+                         double step) {
+        ASSERT_EQ(a.has_value(), b.has_value());
+        if (a) {
+            EXPECT_NEAR(*a, *b, step / 2 + 1e-9);
+        }
+    };
+    near(kept.elevation, original.elevation, 0.1);
+    near(kept.speedKmh, original.speedKmh, 0.0036);
+    near(kept.heartRate, original.heartRate, 1);
+}
+
+TEST_F(LibraryTest, KeepsEveryValueOfEveryPoint) {
+    std::vector<TrackPoint> points = {
+        {at(2023, 6, 1, 8), 22.123456, 114.654321, 12.3, 17.5, 131},
+        {at(2023, 6, 1, 8) + 1s, 90, 180, -415.7, 0, 0},
+        {std::nullopt, -90, -180, std::nullopt, std::nullopt, std::nullopt},
+        {at(1969, 12, 31, 23), 0.000001, -0.000001, 8848.9, 199.99, 255},
+        {at(2099, 1, 1), 51.4778, -0.0015, std::nullopt, 3.2, std::nullopt},
+        {at(2099, 1, 1) - 5s, 51.4779, -0.0016, 99999.9, std::nullopt, 60},
+    };
+    auto library = open();
+    ASSERT_EQ(add(*library, {{"Every value", points}}).added, 1);
+
+    const auto listed = library->list();
+    ASSERT_EQ(listed.value.size(), 1u);
+    const auto kept = library->track(listed.value[0].id);
+    ASSERT_EQ(kept.error, "");
+    EXPECT_EQ(kept.value.name, "Every value");
+    ASSERT_EQ(kept.value.points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        expectSamePoint(kept.value.points[i], points[i], i);
+    }
+}
+
+TEST_F(LibraryTest, ListsATrackWithItsStatisticsAndSource) {
+    auto library = open();
+    ASSERT_EQ(add(*library, {{"Morning", ride(at(2024, 3, 5, 7), 3600)}}).added, 1);
+    const auto listed = library->list();
+    ASSERT_EQ(listed.value.size(), 1u);
+    const auto& track = listed.value[0];
+    EXPECT_EQ(track.name, "Morning");
+    EXPECT_EQ(track.source, "test");
+    EXPECT_EQ(track.start, at(2024, 3, 5, 7));
+    EXPECT_EQ(track.points, 3600);
+    EXPECT_EQ(track.duration, 3599s);
+    EXPECT_NEAR(track.distanceM, 16000, 1500);
+    EXPECT_GT(track.ascentM, 50);
+    EXPECT_TRUE(track.averageHeartRate.has_value());
+}
+
+TEST_F(LibraryTest, PointsTakeFarLessThanTwentyFourBytesEach) {
+    const auto blob = tramor::library::encodePoints(ride(at(2024, 1, 1), 32768));
+    EXPECT_LT(static_cast<double>(blob.size()) / 32768, 12.0);
+}
+
+TEST(PointBlob, ADamagedBlobIsRefusedWherePointsEnd) {
+    const auto blob = tramor::library::encodePoints(ride(at(2024, 1, 1), 20));
+    for (std::size_t size = 0; size < blob.size(); ++size) {
+        std::string error;
+        EXPECT_FALSE(tramor::library::decodePoints({blob.data(), size}, error)) << size;
+        EXPECT_NE(error, "");
+    }
+    auto longer = blob;
+    longer.push_back(0);
+    std::string error;
+    EXPECT_FALSE(tramor::library::decodePoints(longer, error));
+    EXPECT_EQ(error, "the points are followed by 1 unknown bytes");
+}
+
+TEST_F(LibraryTest, ATrackAlreadyKeptIsNotAddedAgain) {
+    auto library = open();
+    const auto morning = ride(at(2024, 3, 5, 7), 600);
+    auto moved = morning;
+    moved[300].heartRate = 99;
+    auto later = ride(at(2024, 3, 5, 7) + 1s, 600);
+
+    EXPECT_EQ(add(*library, {{"Morning", morning}, {"Again in the same import", morning}}).added,
+              1);
+    const auto again =
+        add(*library,
+            {{"Renamed", morning}, {"One value differs", moved}, {"Starts a second later", later}});
+    EXPECT_EQ(again.added, 2);
+    EXPECT_EQ(again.duplicates, 1);
+    EXPECT_EQ(library->list().value.size(), 3u);
+
+    // Tracks without times are told apart by their points alone.
+    auto untimed = morning;
+    for (auto& p : untimed) {
+        p.time.reset();
+    }
+    EXPECT_EQ(add(*library, {{"Untimed", untimed}}).added, 1);
+    EXPECT_EQ(add(*library, {{"Untimed", untimed}}).duplicates, 1);
+}
+
+TEST_F(LibraryTest, AnImportThatFailsLeavesNothing) {
+    auto library = open();
+    add(*library, {{"Kept", ride(at(2024, 1, 1), 100)}});
+    const auto failed =
+        add(*library, {{"One", ride(at(2024, 2, 1), 100)}, {"Two", ride(at(2024, 2, 2), 100)}},
+            "file.gpx: line 9: not well-formed");
+    EXPECT_EQ(failed.error, "file.gpx: line 9: not well-formed");
+    EXPECT_EQ(failed.added, 0);
+    const auto listed = library->list();
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_EQ(listed.value[0].name, "Kept");
+}
+
+TEST_F(LibraryTest, AnImportThatThrowsLeavesNothingAndTheLibraryWritable) {
+    auto library = open();
+    const auto throwing = [](TrackSink& sink) -> std::string {
+        sink.beginTrack("Half");
+        sink.point(filePoint(ride(at(2024, 2, 1), 1)[0]));
+        sink.endTrack();
+        throw std::runtime_error("out of memory");
+    };
+    EXPECT_THROW(library->import("test", throwing), std::runtime_error);
+    EXPECT_TRUE(library->list().value.empty());
+    EXPECT_EQ(add(*library, {{"Next", ride(at(2024, 2, 2), 10)}}).added, 1);
+}
+
+TEST_F(LibraryTest, FiltersByDateRangeAndText) {
+    auto library = open();
+    add(*library, {{"Harbour loop", ride(at(2024, 1, 31, 23, 59), 60)},
+                   {"Hill climb", ride(at(2024, 2, 1), 60)},
+                   {"harbour again", ride(at(2024, 2, 29, 12), 60)},
+                   {"March", ride(at(2024, 3, 1), 60)}});
+    const auto names = [&](const tramor::library::ListFilter& filter) {
+        std::vector<std::string> out;
+        for (const auto& t : library->list(filter).value) {
+            out.push_back(t.name);
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names({at(2024, 2, 1), at(2024, 3, 1), ""}), (V{"Hill climb", "harbour again"}));
+    EXPECT_EQ(names({std::nullopt, at(2024, 2, 1), ""}), (V{"Harbour loop"}));
+    EXPECT_EQ(names({at(2024, 2, 29, 12, 1), std::nullopt, ""}), (V{"March"}));
+    EXPECT_EQ(names({std::nullopt, std::nullopt, "HARBOUR"}), (V{"Harbour loop", "harbour again"}));
+    EXPECT_EQ(names({at(2024, 2, 1), std::nullopt, "harbour"}), (V{"harbour again"}));
+}
+
+TEST_F(LibraryTest, TotalsByWeekMonthAndYearInTheTimeZone) {
+    auto library = open();
+    // 2024-03-03 is a Sunday, 2024-03-04 a Monday.
+    add(*library, {{"Sunday night UTC", ride(at(2024, 3, 3, 23), 600)},
+                   {"Monday", ride(at(2024, 3, 4, 10), 1200)},
+                   {"New Year's Eve", ride(at(2024, 12, 31, 20), 600)},
+                   {"New Year", ride(at(2025, 1, 1, 9), 600)}});
+    struct Case {
+        Period period;
+        int timeZoneHours;
+        std::vector<std::pair<std::string, std::int64_t>> expected;
+    };
+    const Case cases[] = {
+        {Period::Week, 0, {{"2024-02-26", 1}, {"2024-03-04", 1}, {"2024-12-30", 2}}},
+        {Period::Week, 2, {{"2024-03-04", 2}, {"2024-12-30", 2}}},
+        {Period::Month, 0, {{"2024-03", 2}, {"2024-12", 1}, {"2025-01", 1}}},
+        {Period::Year, 0, {{"2024", 3}, {"2025", 1}}},
+        {Period::Year, 8, {{"2024", 2}, {"2025", 2}}},
+    };
+    for (const Case& c : cases) {
+        const auto totals = library->totals(c.period, c.timeZoneHours);
+        ASSERT_EQ(totals.error, "");
+        std::vector<std::pair<std::string, std::int64_t>> got;
+        for (const auto& total : totals.value) {
+            got.emplace_back(total.period, total.tracks);
+        }
+        EXPECT_EQ(got, c.expected) << static_cast<int>(c.period) << " tz " << c.timeZoneHours;
+    }
+    const auto years = library->totals(Period::Year, 0).value;
+    double distance = 0;
+    for (const auto& track : library->list().value) {
+        if (track.start < at(2025, 1, 1)) {
+            distance += track.distanceM;
+        }
+    }
+    EXPECT_DOUBLE_EQ(years[0].distanceM, distance);
+    EXPECT_EQ(years[0].duration, 599s + 1199s + 599s);
+}
+
+TEST_F(LibraryTest, RenamesAndDeletesTracks) {
+    auto library = open();
+    add(*library, {{"A", ride(at(2024, 1, 1), 10)}, {"B", ride(at(2024, 1, 2), 10)}});
+    const auto ids = library->list().value;
+    EXPECT_EQ(library->rename(ids[0].id, "Renamed"), "");
+    EXPECT_EQ(library->rename(999, "X"), "the library holds no track 999.");
+    EXPECT_EQ(library->remove({ids[1].id, 999}), "the library holds no track 999.");
+    EXPECT_EQ(library->list().value.size(), 2u);
+    EXPECT_EQ(library->remove({ids[1].id}), "");
+    const auto listed = library->list().value;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "Renamed");
+    EXPECT_EQ(library->track(ids[1].id).error,
+              "the library holds no track " + std::to_string(ids[1].id) + ".");
+}
+
+TEST_F(LibraryTest, KeepsWhatItHoldsWhenReopened) {
+    {
+        auto library = open();
+        add(*library, {{"Kept", ride(at(2024, 1, 1), 100)}});
+    }
+    auto library = open();
+    EXPECT_EQ(library->list().value.size(), 1u);
+    EXPECT_EQ(add(*library, {{"Kept", ride(at(2024, 1, 1), 100)}}).duplicates, 1);
+}
+
+TEST_F(LibraryTest, AnOlderLibraryIsBroughtUpToDate) {
+    const auto points = ride(at(2024, 5, 1, 6), 1800);
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        tramor::library::Connection old;
+        ASSERT_EQ(old.open(path, true, 1000), "");
+        ASSERT_EQ(tramor::library::migrate(old, 1), "");
+        ASSERT_EQ(old.integer("PRAGMA user_version"), 1);
+        tramor::library::Statement insert(
+            old.get(),
+            "INSERT INTO track (id, name, source, start_time, point_count, distance_m, "
+            "duration_s, point_hash) VALUES (7, 'Old', 'old.gpx', ?1, 1800, 8000, 1799, ?2)");
+        const auto blob = tramor::library::encodePoints(points);
+        insert.bind(1, static_cast<std::int64_t>(points[0].time->time_since_epoch().count()));
+        insert.bind(2, static_cast<std::int64_t>(tramor::library::blobHash(blob)));
+        ASSERT_EQ(insert.step(), SQLITE_DONE);
+        tramor::library::Statement blobRow(
+            old.get(), "INSERT INTO track_points (track_id, points) VALUES (7, ?1)");
+        blobRow.bind(1, std::span<const std::uint8_t>(blob));
+        ASSERT_EQ(blobRow.step(), SQLITE_DONE);
+    }
+    auto library = open();
+    const auto listed = library->list().value;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "Old");
+    EXPECT_GT(listed[0].movingTime, 1700s);
+    EXPECT_GT(listed[0].ascentM, 20);
+    EXPECT_TRUE(listed[0].maxHeartRate.has_value());
+    EXPECT_EQ(library->track(7).value.points.size(), points.size());
+    EXPECT_EQ(add(*library, {{"Same", points}}).duplicates, 1);
+}
+
+// Files that are not a library: the message names what is wrong, the bytes stay.
+TEST_F(LibraryTest, ADamagedOrForeignFileIsRefusedAndLeftAsItIs) {
+    const auto sqlite = [&](const std::string& name, const char* sql) {
+        const std::string file = dir.file(name);
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return file;
+    };
+    std::string damaged = TempDir::read(sqlite("damaged.sqlite", "CREATE TABLE t(x)"));
+    damaged.replace(0, 16, "not a database!!");
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir.write("text.sqlite", "<gpx>this is a GPX file, not a library</gpx>\n"),
+         "is damaged or is not a track library"},
+        {dir.write("damaged.sqlite", damaged), "is damaged or is not a track library"},
+        {sqlite("other.sqlite",
+                "CREATE TABLE photo(id INTEGER PRIMARY KEY); "
+                "INSERT INTO photo VALUES (1)"),
+         "is a database of another program, not a track library"},
+        {sqlite("newer.sqlite",
+                "PRAGMA application_id = 1416784994; PRAGMA user_version = 99; "
+                "CREATE TABLE track(id)"),
+         "was written by a newer version of the program (library version 99)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = TempDir::read(c.file);
+        const auto opened = Library::open(c.file);
+        EXPECT_EQ(opened.library, nullptr);
+        EXPECT_NE(opened.error.find(c.file + " " + c.message), std::string::npos) << opened.error;
+        EXPECT_NE(opened.error.find("it was left as it is."), std::string::npos);
+        EXPECT_EQ(TempDir::read(c.file), before);
+        EXPECT_FALSE(std::filesystem::exists(c.file + "-wal"));
+    }
+}
+
+TEST_F(LibraryTest, ASecondWriterIsToldTheLibraryIsInUse) {
+    auto library = open({.busyTimeoutMs = 50});
+    add(*library, {{"Kept", ride(at(2024, 1, 1), 10)}});
+    const auto id = library->list().value[0].id;
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_EQ(add(*library, {{"New", ride(at(2024, 2, 1), 10)}}).error,
+              tramor::library::kLibraryInUse);
+    EXPECT_EQ(library->rename(id, "X"), tramor::library::kLibraryInUse);
+    EXPECT_EQ(library->remove({id}), tramor::library::kLibraryInUse);
+    // Reading goes on beside the writer.
+    EXPECT_EQ(library->list().value.size(), 1u);
+    auto second = Library::open(path, {.busyTimeoutMs = 50});
+    ASSERT_EQ(second.error, "");
+    EXPECT_EQ(second.library->list().value.size(), 1u);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(add(*library, {{"New", ride(at(2024, 2, 1), 10)}}).added, 1);
+}
+
+TEST_F(LibraryTest, ANewLibraryThatAnotherCopyIsCreatingIsInUse) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE t(x)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto opened = Library::open(path, {.busyTimeoutMs = 50});
+    EXPECT_EQ(opened.error, tramor::library::kLibraryInUse);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Library::open(path).error, "");
+}
+
+// A GPX file that the writers wrote comes back point for point: adding the
+// exported tracks again adds nothing.
+TEST_F(LibraryTest, ExportsTracksThatComeBackTheSame) {
+    auto library = open();
+    const std::string original = dir.file("original.gpx");
+    {
+        std::ofstream out(original);
+        tramor::files::GpxTrackWriter writer(out);
+        for (const auto& [name, points] :
+             std::vector<Track>{{"One", ride(at(2024, 4, 1, 9), 500)},
+                                {"Two", ride(at(2024, 4, 2, 9), 700, -33.9)}}) {
+            writer.beginTrack(name);
+            for (const auto& p : points) {
+                writer.point(filePoint(p));
+            }
+            writer.endTrack();
+        }
+        writer.finish();
+    }
+    std::vector<std::string> notices;
+    const auto added = tramor::library::importTrackFile(*library, original, 0, notices);
+    ASSERT_EQ(added.error, "");
+    EXPECT_EQ(added.added, 2);
+    EXPECT_EQ(added.points, 1200);
+    const auto listed = library->list().value;
+    EXPECT_EQ(listed[0].source, original);
+
+    for (const char* name : {"export.gpx", "export.kml"}) {
+        SCOPED_TRACE(name);
+        const std::string exported = dir.file(name);
+        EXPECT_EQ(tramor::library::exportTracks(*library, {listed[1].id, listed[0].id}, exported,
+                                                "https://maps.example"),
+                  "");
+        const auto again = tramor::library::importTrackFile(*library, exported, 0, notices);
+        EXPECT_EQ(again.error, "");
+        EXPECT_EQ(again.duplicates, 2);
+    }
+    EXPECT_EQ(tramor::library::exportTracks(*library, {listed[0].id}, dir.file("out.trk"), ""),
+              "cannot export tracks to " + dir.file("out.trk") +
+                  ": they are written to .gpx and .kml files.");
+    EXPECT_EQ(tramor::library::exportTracks(*library, {999}, dir.file("none.gpx"), ""),
+              "the library holds no track 999.");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.gpx")));
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST(LibraryPath, FollowsTheDataFolder) {
+    EXPECT_EQ(tramor::library::defaultLibraryPath("/data", "/home/u"),
+              "/data/tramor/library.sqlite");
+    EXPECT_EQ(tramor::library::defaultLibraryPath(nullptr, "/home/u"),
+              "/home/u/.local/share/tramor/library.sqlite");
+    EXPECT_EQ(tramor::library::defaultLibraryPath("", "/home/u"),
+              "/home/u/.local/share/tramor/library.sqlite");
+}
+
+}  // namespace
