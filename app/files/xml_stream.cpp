@@ -15,11 +15,15 @@ namespace tramor::files {
 
 namespace {
 
-constexpr std::size_t kReadBytes = std::size_t{1} << 20;
-// An element that ends within this many bytes of its start is parsed whole.
+constexpr std::size_t kReadBytes = std::size_t{128} << 10;
+// No tag or text is longer.
 constexpr std::size_t kMaxElementBytes = std::size_t{1} << 20;
-// Whole elements are parsed together up to about this many bytes.
+// Whole elements are parsed together up to about this many bytes; an
+// element longer than that is opened: its children are parsed instead.
 constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+// What is read ahead of the markup. A tag or text that needs more is read
+// further, up to kMaxElementBytes.
+constexpr std::size_t kAheadBytes = kBatchBytes;
 constexpr std::size_t kMaxOpenElements = 256;
 constexpr unsigned kFragmentOptions = pugi::parse_default | pugi::parse_fragment;
 constexpr std::size_t npos = std::string::npos;
@@ -217,12 +221,16 @@ void XmlStream::damaged(std::size_t offset, const std::string& reason) {
 
 ReadStatus XmlStream::run(XmlEvents& events) {
     events_ = &events;
+    // Room for the usual window at once: growing the buffer step by step
+    // would move it into fresh pages each time, and fresh pages cost.
+    buffer_.reserve(kAheadBytes + 2 * kBatchBytes + kReadBytes);
+    copy_.reserve(2 * kBatchBytes);
     fill();
     if (buffer_.starts_with(kUtf8Mark)) {
         pos_ = batch_ = kUtf8Mark.size();
     }
     while (stopped_.ok() && (pos_ < buffer_.size() || !end_)) {
-        if (buffer_.size() - pos_ < kMaxElementBytes && !end_) {
+        if (buffer_.size() - pos_ < kAheadBytes && !end_) {
             fill();
         } else {
             step();
@@ -240,10 +248,10 @@ ReadStatus XmlStream::run(XmlEvents& events) {
     return stopped_;
 }
 
-// Drops what was taken and reads until a whole element's room is ahead.
+// Drops what was taken and reads until kAheadBytes are ahead.
 void XmlStream::fill() {
     keepFrom(batch_);
-    while (stopped_.ok() && !end_ && buffer_.size() - pos_ < kMaxElementBytes) {
+    while (stopped_.ok() && !end_ && buffer_.size() - pos_ < kAheadBytes) {
         readConverted();
     }
 }
@@ -374,10 +382,10 @@ std::size_t XmlStream::markupEnd(std::size_t at, Markup& kind) const {
 }
 
 // The end of the element whose start tag spans `at` to `tagEnd`, npos when
-// it does not end within kMaxElementBytes of what is held.
+// it does not end within kBatchBytes of what is held.
 std::size_t XmlStream::elementEnd(std::size_t at, std::size_t tagEnd) const {
     const std::string_view text =
-        std::string_view(buffer_).substr(0, std::min(buffer_.size(), at + kMaxElementBytes));
+        std::string_view(buffer_).substr(0, std::min(buffer_.size(), at + kBatchBytes));
     int depth = 1;
     for (std::size_t i = nextMarkup(text, tagEnd); i < text.size(); i = nextMarkup(text, i)) {
         Markup kind = Markup::Other;
@@ -394,12 +402,23 @@ std::size_t XmlStream::elementEnd(std::size_t at, std::size_t tagEnd) const {
     return npos;
 }
 
+// Whether the document goes on beyond what is held and what starts at
+// `pos_` may still end within `limit` bytes.
+bool XmlStream::canReadMore(std::size_t limit) const {
+    return !end_ && stopped_.ok() && buffer_.size() - pos_ < limit;
+}
+
 // Follows the markup at `pos_` one step: whole elements join the batch, the
-// elements around them are told here.
+// elements around them are told here. When what is held does not tell, the
+// step reads further and is taken again.
 void XmlStream::step() {
     const std::string_view text(buffer_);
     if (text[pos_] != '<') {
         const std::size_t next = text.find('<', pos_);
+        if (next == npos && canReadMore(kMaxElementBytes)) {
+            readConverted();
+            return;
+        }
         if (next == npos && !end_) {
             const void* zero = std::memchr(text.data() + pos_, '\0', text.size() - pos_);
             damaged(zero == nullptr ? base_ + pos_
@@ -413,6 +432,10 @@ void XmlStream::step() {
     }
     Markup kind = Markup::Other;
     const std::size_t end = markupEnd(pos_, kind);
+    if (end == npos && canReadMore(kMaxElementBytes)) {
+        readConverted();
+        return;
+    }
     if (end == npos) {
         damaged(base_ + pos_, end_ ? "the document ends inside a tag" : "a tag longer than 1 MiB");
         return;
@@ -437,6 +460,10 @@ void XmlStream::step() {
             if (const std::size_t whole = elementEnd(pos_, end); whole != npos) {
                 pos_ = whole;
                 break;
+            }
+            if (canReadMore(kBatchBytes)) {
+                readConverted();
+                return;
             }
             parseBatch();
             openElement(end);

@@ -35,8 +35,8 @@ class XmlEvents {
 // neighbours at a time and told as events: a run of elements of one name is
 // cut after the last end tag of that name in the next 256 KiB, which the
 // parse then proves balanced; failing that, the markup is followed to the
-// end of the one element. An element that does not end within 1 MiB of its
-// start is opened instead: only the elements around the others (a GPX
+// end of the one element. An element that does not end within 256 KiB of
+// its start is opened instead: only the elements around the others (a GPX
 // file's "gpx", "trk" and "trkseg") are followed here. Anything else is refused with the place: a
 // longer element text or tag, a nesting deeper than 256 open elements, an
 // end tag that does not match. pugixml replaces no entities but XML's own,
@@ -76,6 +76,7 @@ class XmlStream {
     void keepFrom(std::size_t index);
     std::size_t markupEnd(std::size_t at, Markup& kind) const;
     std::size_t elementEnd(std::size_t at, std::size_t tagEnd) const;
+    bool canReadMore(std::size_t limit) const;
     void step();
     void openElement(std::size_t end);
     void closeElement(std::size_t end);

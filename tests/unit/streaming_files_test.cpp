@@ -111,7 +111,7 @@ TEST(StreamingGpxTest, ReadsEveryPointWhateverTheMarkupAroundIt) {
 }
 
 // An element too long to be parsed whole is followed around its children:
-// a segment of 3 MiB, and a point whose extension text alone is 1.5 MiB.
+// a segment of 3 MiB, and a point whose extension text alone is 900 KiB.
 TEST(StreamingGpxTest, ReadsElementsLongerThanWhatIsParsedAtOnce) {
     CollectingSink sink;
     ASSERT_TRUE(readText(gpxText(1, 30000), sink).ok());
@@ -119,7 +119,7 @@ TEST(StreamingGpxTest, ReadsElementsLongerThanWhatIsParsedAtOnce) {
 
     std::string text = gpxText(1, 2);
     text.insert(text.find("</time>") + 7,
-                "<extensions><note>" + std::string(1500 * 1024, 'x') + "</note></extensions>");
+                "<extensions><note>" + std::string(900 * 1024, 'x') + "</note></extensions>");
     CollectingSink longPoint;
     ASSERT_TRUE(readText(text, longPoint).ok());
     expectPointsInOrder(longPoint, 2);
