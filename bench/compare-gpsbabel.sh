@@ -25,9 +25,11 @@ random_gpx() {
   gpsbabel -i random,points="$1",seed=9 -f x -x transform,trk=wpt,del -o gpx,gpxver=1.1 -F "$2"
 }
 
-# Prints "<median seconds> <peak KiB>" of a command that writes the file $1,
-# run $runs times, each time to a new file. The time is taken around the
-# command to the microsecond; /usr/bin/time reports the peak memory.
+# Prints "<median seconds> <fastest seconds> <peak KiB>" of a command that
+# writes the file $1, run $runs times, each time to a new file. The time is
+# taken around the command to the microsecond; /usr/bin/time reports the
+# peak memory. On a shared machine the fastest run is the one least
+# disturbed by others.
 measure() {
   local output=$1 times=() peak=0 start end
   shift
@@ -41,20 +43,22 @@ measure() {
     (( kib > peak )) && peak=$kib
   done
   printf '%s\n' "${times[@]}" | sort -n | awk -v peak="$peak" \
-    '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.4f %d\n", m, peak}'
+    '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.4f %.4f %d\n", m, a[1], peak}'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
 
 random_gpx 32768 "$work/big.gpx"
 echo "32768 points, $(stat -c %s "$work/big.gpx") bytes:"
-printf '%-6s %12s %12s %8s %14s %14s\n' out "tramor (s)" "gpsbabel (s)" ratio "tramor KiB" "gpsbabel KiB"
+printf '%-5s %22s %22s %14s %12s %12s\n' out "tramor median/fastest" "gpsbabel median/fastest" \
+  "ratio med/fast" "tramor KiB" "gpsbabel KiB"
 declare -A ours ourPeak
 for out in kml gpx; do
-  read -r ours[$out] ourPeak[$out] < <(measure "$work/ours.$out" "$tramor" convert "$work/big.gpx" "$work/ours.$out" --tz 0)
-  read -r theirs theirPeak < <(measure "$work/theirs.$out" gpsbabel -t -i gpx -f "$work/big.gpx" -o "$out" -F "$work/theirs.$out")
-  printf '%-6s %12s %12s %7sx %14s %14s\n' "$out" "${ours[$out]}" "$theirs" \
-    "$(ratio "$theirs" "${ours[$out]}")" "${ourPeak[$out]}" "$theirPeak"
+  read -r ours[$out] fastest ourPeak[$out] < <(measure "$work/ours.$out" "$tramor" convert "$work/big.gpx" "$work/ours.$out" --tz 0)
+  read -r theirs theirFastest theirPeak < <(measure "$work/theirs.$out" gpsbabel -t -i gpx -f "$work/big.gpx" -o "$out" -F "$work/theirs.$out")
+  printf '%-5s %10s / %-9s %10s / %-9s %6sx / %-5sx %12s %12s\n' "$out" "${ours[$out]}" "$fastest" \
+    "$theirs" "$theirFastest" "$(ratio "$theirs" "${ours[$out]}")" "$(ratio "$theirFastest" "$fastest")" \
+    "${ourPeak[$out]}" "$theirPeak"
 done
 
 if [[ "${BIG:-1}" != 0 ]]; then
@@ -62,7 +66,7 @@ if [[ "${BIG:-1}" != 0 ]]; then
   echo "1000000 points, $(stat -c %s "$work/huge.gpx") bytes (tramor only, RUNS=1):"
   printf '%-6s %12s %18s %14s %18s\n' out "tramor (s)" "x 32768-pt time" "tramor KiB" "KiB over 32768-pt"
   for out in kml gpx; do
-    read -r huge hugePeak < <(runs=1 measure "$work/huge-out.$out" "$tramor" convert "$work/huge.gpx" "$work/huge-out.$out" --tz 0)
+    read -r huge _ hugePeak < <(runs=1 measure "$work/huge-out.$out" "$tramor" convert "$work/huge.gpx" "$work/huge-out.$out" --tz 0)
     printf '%-6s %12s %17sx %14s %18s\n' "$out" "$huge" "$(ratio "$huge" "${ours[$out]}")" \
       "$hugePeak" "$((hugePeak - ourPeak[$out]))"
   done
@@ -70,5 +74,13 @@ if [[ "${BIG:-1}" != 0 ]]; then
 fi
 
 random_gpx 1 "$work/tiny.gpx"
-read -r tiny tinyPeak < <(runs=21 measure "$work/tiny-out.gpx" "$tramor" convert "$work/tiny.gpx" "$work/tiny-out.gpx" --tz 0)
-echo "one point, GPX to GPX: $tiny s (with /usr/bin/time around it), $tinyPeak KiB"
+# The fixed cost alone, without /usr/bin/time around it.
+tinyTimes=()
+for i in $(seq 21); do
+  start=$EPOCHREALTIME
+  "$tramor" convert "$work/tiny.gpx" "$work/tiny-$i.gpx" --tz 0
+  end=$EPOCHREALTIME
+  tinyTimes+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+done
+printf '%s\n' "${tinyTimes[@]}" | sort -n |
+  awk '{a[NR]=$1} END {printf "one point, GPX to GPX: median %s s, fastest %s s\n", a[(NR+1)/2], a[1]}'

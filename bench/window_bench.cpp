@@ -9,6 +9,7 @@
 
 #include "form/doubles/memory_settings.h"
 #include "long_track_files.h"
+#include "platform/memory_reuse.h"
 #include "qt/main_window.h"
 #include "qt/web_page_host.h"
 #include "testing/form_harness.h"
@@ -48,6 +49,8 @@ BENCHMARK_CAPTURE(BM_OpenInWindow, trk, "trk")->Unit(benchmark::kMillisecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    tramor::platform::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     tramor::qt::prepareWebEngine();
     QApplication app(argc, argv);

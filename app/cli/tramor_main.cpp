@@ -21,6 +21,7 @@
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
+#include "platform/memory_reuse.h"
 #include "platform/system_clock.h"
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
@@ -604,6 +605,7 @@ int upload(const Options& options, Kind kind) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    tramor::platform::keepFreedMemoryForReuse();
     if (argc > 1 && std::strcmp(argv[1], "stats") == 0) {
         return tramor::cli::runStats(std::vector<std::string>(argv + 2, argv + argc),
                                      tramor::common::systemTimeZoneHours());

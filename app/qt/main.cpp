@@ -19,6 +19,7 @@
 #include "platform/curl_reachability.h"
 #include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
+#include "platform/memory_reuse.h"
 #include "platform/ini_settings.h"
 #include "platform/system_locale.h"
 #include "platform/system_serial_ports.h"
@@ -55,6 +56,7 @@ std::optional<std::uint64_t> tileCacheMegabytes(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tramor::platform::keepFreedMemoryForReuse();
     const QString socket =
         QString::fromStdString(tramor::platform::singleInstanceSocket(kInstanceName));
     // A second start brings the running window to the front and ends.
