@@ -45,6 +45,12 @@ void BM_OpenInWindow(benchmark::State& state, const char* format) {
 BENCHMARK_CAPTURE(BM_OpenInWindow, gpx, "gpx")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OpenInWindow, kml, "kml")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OpenInWindow, trk, "trk")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The first file opened in a new window, its memory taken afresh (run alone:
+// --benchmark_filter=first).
+BENCHMARK_CAPTURE(BM_OpenInWindow, first_gpx, "gpx")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

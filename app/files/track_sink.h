@@ -20,7 +20,12 @@ class TrackSink {
 // does not fit; times are shown `timeZoneHours` ahead of UTC.
 class TrackSetSink : public TrackSink {
   public:
-    TrackSetSink(TrackSet& set, int timeZoneHours) : set_(set), timeZoneHours_(timeZoneHours) {}
+    // The store's rows are reserved at once: the points come one by one and a
+    // growing vector would move them again and again. Rows never used take
+    // no memory.
+    TrackSetSink(TrackSet& set, int timeZoneHours) : set_(set), timeZoneHours_(timeZoneHours) {
+        set_.rows.reserve(tracks::kTrackStoreRows);
+    }
 
     void beginTrack(const std::string& name) override;
     void point(const FilePoint& point) override;
