@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "qt/web_page_host.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -41,12 +42,5 @@ BENCHMARK(BM_DrawLongTrack)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    tramor::qt::prepareWebEngine();
-    QApplication app(argc, argv);
-    tramor::qt::configureMapPages({});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramor::bench::runQtBenchmarks(argc, argv);
 }

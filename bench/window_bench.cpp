@@ -9,9 +9,9 @@
 
 #include "form/doubles/memory_settings.h"
 #include "long_track_files.h"
-#include "platform/memory_reuse.h"
 #include "qt/main_window.h"
 #include "qt/web_page_host.h"
+#include "qt_bench_main.h"
 #include "testing/form_harness.h"
 
 namespace {
@@ -55,14 +55,5 @@ BENCHMARK_CAPTURE(BM_OpenInWindow, first_gpx, "gpx")
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the program does.
-    tramor::platform::keepFreedMemoryForReuse();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    tramor::qt::prepareWebEngine();
-    QApplication app(argc, argv);
-    tramor::qt::configureMapPages({});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramor::bench::runQtBenchmarks(argc, argv);
 }

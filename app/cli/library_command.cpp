@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/cli_text.h"
 #include "files/kml.h"
 #include "files/xml_files.h"
 #include "files/xml_time.h"
@@ -167,34 +168,6 @@ std::string localTime(sys_seconds time, int timeZoneHours) {
            ":" + twoDigits(clock.minutes().count());
 }
 
-// "1:02:03"
-std::string duration(seconds time) {
-    const hh_mm_ss clock{time};
-    return std::to_string(clock.hours().count()) + ":" + twoDigits(clock.minutes().count()) + ":" +
-           twoDigits(clock.seconds().count());
-}
-
-std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string jsonNumber(const std::optional<double>& value, int decimals) {
-    return value ? form::formatRounded(*value, decimals, ".") : "null";
-}
-
 int add(library::Library& library, const LibraryOptions& options) {
     int status = 0;
     for (const std::string& file : options.positional) {
@@ -240,7 +213,7 @@ void printTable(const std::vector<library::TrackSummary>& tracks, int timeZoneHo
     for (const library::TrackSummary& t : tracks) {
         std::printf("%6lld  %-16s  %10.2f  %9s  %8.0f  %s\n", static_cast<long long>(t.id),
                     t.start ? localTime(*t.start, timeZoneHours).c_str() : "-", t.distanceM / 1000,
-                    duration(t.duration).c_str(), t.ascentM, t.name.c_str());
+                    durationText(t.duration).c_str(), t.ascentM, t.name.c_str());
     }
 }
 
@@ -274,7 +247,7 @@ int stats(library::Library& library, const LibraryOptions& options) {
     for (const library::PeriodTotal& total : totals.value) {
         std::printf("%-10s  %6lld  %10.2f  %11s  %11s\n", total.period.c_str(),
                     static_cast<long long>(total.tracks), total.distanceM / 1000,
-                    duration(total.duration).c_str(), duration(total.movingTime).c_str());
+                    durationText(total.duration).c_str(), durationText(total.movingTime).c_str());
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_text.h"
 #include "files/track_conversion.h"
 #include "form/number_text.h"
 #include "stats/track_stats.h"
@@ -43,42 +44,8 @@ struct StatsOptions {
     int timeZoneHours = 0;
 };
 
-std::string oneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
 std::string fixed(double value, int decimals) {
     return form::formatFixed(value, decimals, ".");
-}
-
-std::string duration(std::chrono::seconds time) {
-    const long long total = time.count();
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
-                  total % 60);
-    return text;
-}
-
-std::string jsonText(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string jsonNumber(const std::optional<double>& value, int decimals) {
-    return value ? fixed(*value, decimals) : "null";
 }
 
 // "12.3 km/h (7.6 mph)", or "-" without a value.
@@ -106,9 +73,9 @@ void printText(const TrackFigures& track, const stats::StatsSettings& settings) 
               << "\": " << track.stats.points << " points\n"
               << "  distance        " << fixed(motion.distanceM / 1000, 3) << " km ("
               << fixed(stats::kilometresToMiles(motion.distanceM / 1000), 3) << " mi)\n"
-              << "  total time      " << duration(motion.totalTime) << "\n"
-              << "  moving time     " << duration(motion.movingTime) << ", pauses "
-              << duration(motion.pauseTime) << "\n"
+              << "  total time      " << durationText(motion.totalTime) << "\n"
+              << "  moving time     " << durationText(motion.movingTime) << ", pauses "
+              << durationText(motion.pauseTime) << "\n"
               << "  average speed   " << speedText(motion.averageSpeedKmh) << ", moving "
               << speedText(motion.movingAverageSpeedKmh) << "\n"
               << "  maximum speed   " << speedText(motion.maxSpeedKmh) << "\n"
@@ -125,9 +92,9 @@ void printText(const TrackFigures& track, const stats::StatsSettings& settings) 
               << " bpm, average " << fixed(*heart.average, 0) << "\n"
               << "  zones (max " << fixed(settings.zones.maxHeartRate, 0) << ")";
     for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
-        std::cout << "  " << zone + 1 << ": " << duration(heart.zoneTime[zone]);
+        std::cout << "  " << zone + 1 << ": " << durationText(heart.zoneTime[zone]);
     }
-    std::cout << "  below: " << duration(heart.belowZonesTime) << "\n";
+    std::cout << "  below: " << durationText(heart.belowZonesTime) << "\n";
 }
 
 std::string jsonOf(const TrackFigures& track) {

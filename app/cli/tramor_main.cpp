@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_text.h"
 #include "cli/library_command.h"
 #include "cli/stats_command.h"
 #include "device_dir.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using tramor::TfmMain;
+using tramor::cli::oneLine;
 using tramor::form::MessageAnswer;
 using tramor::form::MessageButtons;
 using tramor::form::ModalResult;
@@ -88,15 +90,6 @@ constexpr const char* kUsage =
     "is left out with a warning on standard error.\n"
     "Exit status: 0 when everything succeeded, 1 when it failed, 2 for a wrong call,\n"
     "such as a file whose extension names another kind.\n";
-
-std::string oneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n') {
-            c = ' ';
-        }
-    }
-    return text;
-}
 
 // Answers the file dialogs with the paths given on the command line and keeps
 // the first message the program shows, which is then the command's error.

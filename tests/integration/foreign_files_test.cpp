@@ -15,6 +15,7 @@
 #include "integration/track_count.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 
 namespace tramor {
 namespace {
@@ -164,14 +165,7 @@ TEST_P(ForeignFileTest, WaypointsComeOutAsPois) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ForeignFileTest, ::testing::ValuesIn(readManifest()),
                          [](const ::testing::TestParamInfo<Expected>& info) {
-                             std::string name = info.param.file;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) {
-                                     return !std::isalnum(static_cast<unsigned char>(c));
-                                 },
-                                 '_');
-                             return name;
+                             return testing_support::testNameOf(info.param.file);
                          });
 
 class ForeignValuesTest : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "stats/track_stats.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "support/workspace_harness.h"
 
 namespace tramor {
@@ -188,14 +189,8 @@ TEST_P(ForeignGpxStatsTest, AgreeWithGpxinfo) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ForeignGpxStatsTest, testing::ValuesIn(foreignGpxFiles()),
                          [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = std::filesystem::relative(info.param, kCorpus);
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) {
-                                     return !std::isalnum(static_cast<unsigned char>(c));
-                                 },
-                                 '_');
-                             return name;
+                             return testing_support::testNameOf(
+                                 std::filesystem::relative(info.param, kCorpus));
                          });
 
 // Makes the walker stand still from point `from` for `count` points, the

@@ -1,0 +1,44 @@
+#include "cli/cli_text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "form/number_text.h"
+
+namespace tramor::cli {
+
+std::string durationText(std::chrono::seconds time) {
+    const long long total = time.count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+    return text;
+}
+
+std::string jsonText(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string jsonNumber(const std::optional<double>& value, int decimals) {
+    return value ? form::formatRounded(*value, decimals, ".") : "null";
+}
+
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace tramor::cli

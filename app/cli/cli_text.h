@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace tramor::cli {
+
+// Texts the commands print.
+
+// "1:02:03": hours, minutes and seconds.
+std::string durationText(std::chrono::seconds time);
+
+// The text as a JSON string, quotes and control characters escaped.
+std::string jsonText(const std::string& text);
+
+// The number with `decimals` places, or null.
+std::string jsonNumber(const std::optional<double>& value, int decimals);
+
+// The text on one line, its line ends made blanks.
+std::string oneLine(std::string text);
+
+}  // namespace tramor::cli
