@@ -156,7 +156,7 @@ void TfmMain::designLayout() {
            {edPoints, GroupBox12, 78, 100, 110, 24},
            {btnDrawMap, GroupBox12, 10, 134, 110, 28},
            {btnClearMap, GroupBox12, 130, 134, 110, 28},
-           {gridTrack, sheetTrack, 8, 268, 959, 326}});
+           {gridTrack, sheetTrack, 8, 268, 711, 326}});
     btnDownloadFrTramor.setHint("Download Data From Tramor");
     btnSaveTrackFile.setEnabled(false);
     btnDrawMap.setEnabled(false);

@@ -14,6 +14,7 @@
 #include "qt/focus_order.h"
 #include "qt/input_refusal.h"
 #include "qt/painting_clock.h"
+#include "qt/stats_panel.h"
 
 namespace tramor::qt {
 
@@ -56,6 +57,7 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
             widgets_[control] = widget;
         }
     }
+    new StatsPanel(form_, *widgets_.at(&form_.gridTrack));
     // Controls outside the page control sit above it.
     for (form::Control* control : {static_cast<form::Control*>(&form_.sbDevice),
                                    static_cast<form::Control*>(&form_.sbInternet),

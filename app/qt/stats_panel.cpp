@@ -1,0 +1,153 @@
+#include "qt/stats_panel.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <optional>
+#include <string>
+
+#include "form/number_text.h"
+#include "qt/bindings.h"
+#include "stats/held_points.h"
+#include "stats/track_stats.h"
+#include "stats/units.h"
+#include "tracks/track_workspace.h"
+
+namespace tramor::qt {
+
+namespace {
+
+constexpr int kGap = 8;
+
+// The names of the figures, in the order of StatsPanel::Figure.
+constexpr const char* kFigureNames[] = {
+    "Distance",      "Total time", "Moving time", "Pauses",   "Average speed", "Moving average",
+    "Maximum speed", "Ascent",     "Descent",     "Altitude", "Heart rate",    "Average heart rate",
+    "Zone 1",        "Zone 2",     "Zone 3",      "Zone 4",   "Zone 5"};
+
+constexpr const char* kNoValue = "-";
+
+// Texts of the figures in one unit system, with the user's decimal separator.
+class FigureTexts {
+  public:
+    FigureTexts(bool imperial, const std::string& separator)
+        : imperial_(imperial), separator_(separator) {}
+
+    std::string distance(double metres) const {
+        const double km = metres / 1000;
+        return imperial_ ? fixed(stats::kilometresToMiles(km), 3) + " mi" : fixed(km, 3) + " km";
+    }
+    std::string speed(const std::optional<double>& kmh) const {
+        if (!kmh) {
+            return kNoValue;
+        }
+        return imperial_ ? fixed(stats::kilometresToMiles(*kmh), 1) + " mph"
+                         : fixed(*kmh, 1) + " km/h";
+    }
+    std::string height(double metres) const {
+        return heightNumber(metres) + (imperial_ ? " ft" : " m");
+    }
+    std::string heightRange(const stats::Climb& climb) const {
+        if (!climb.minElevationM || !climb.maxElevationM) {
+            return kNoValue;
+        }
+        return heightNumber(*climb.minElevationM) + " to " + height(*climb.maxElevationM);
+    }
+    static std::string time(std::chrono::seconds span) {
+        return tracks::formatDuration(static_cast<std::uint32_t>(span.count()));
+    }
+    std::string beats(const std::optional<double>& rate) const {
+        return rate ? fixed(*rate, 0) + " bpm" : kNoValue;
+    }
+    std::string beatRange(const stats::HeartRate& heart) const {
+        return heart.min && heart.max ? fixed(*heart.min, 0) + " to " + beats(heart.max) : kNoValue;
+    }
+
+  private:
+    std::string heightNumber(double metres) const {
+        return fixed(imperial_ ? stats::metresToFeet(metres) : metres, 0);
+    }
+    std::string fixed(double value, int decimals) const {
+        return form::formatFixed(value, decimals, separator_);
+    }
+
+    bool imperial_;
+    const std::string& separator_;
+};
+
+}  // namespace
+
+StatsPanel::StatsPanel(TfmMain& form, QWidget& pointGrid)
+    : QGroupBox("Statistics", pointGrid.parentWidget()), form_(form), pointGrid_(pointGrid) {
+    setObjectName("statsPanel");
+    addFigures();
+    placeBesideGrid();
+    pointGrid_.installEventFilter(this);
+    parentWidget()->installEventFilter(this);
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] { showFigures(); });
+    follow(form_.gridTrack, this, [this] { refresh_.start(); });
+    follow(form_.rbImperial, this, [this] { refresh_.start(); });
+}
+
+void StatsPanel::addFigures() {
+    static_assert(std::size(kFigureNames) == kFigureCount);
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(kGap);
+    grid->setVerticalSpacing(0);
+    for (int figure = 0; figure < kFigureCount; ++figure) {
+        grid->addWidget(new QLabel(kFigureNames[figure]), figure, 0);
+        auto* value = new QLabel(kNoValue);
+        value->setObjectName(QString("stats") + QString(kFigureNames[figure]).remove(' '));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(value, figure, 1);
+        values_[static_cast<std::size_t>(figure)] = value;
+    }
+    grid->setRowStretch(kFigureCount, 1);
+}
+
+bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The page takes its size after the grid has its place.
+    if ((watched == &pointGrid_ || watched == parentWidget()) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        placeBesideGrid();
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void StatsPanel::placeBesideGrid() {
+    const QRect grid = pointGrid_.geometry();
+    const int left = grid.right() + 1 + kGap;
+    setGeometry(left, grid.top(), parentWidget()->width() - left - kGap, grid.height());
+}
+
+void StatsPanel::showFigures() {
+    const form::StringGrid& rows = form_.gridTrack;
+    const stats::TrackStats figures = stats::trackStats(stats::heldTrackPoints(
+        rows, 1, rows.rowCount() - 1, form_.process.decimalSeparator, form_.process.timeZoneHours));
+    const FigureTexts texts(form_.rbImperial.checked(), form_.process.decimalSeparator);
+    const stats::Motion& motion = figures.motion;
+    const stats::Climb& climb = figures.climb;
+    const stats::HeartRate& heart = figures.heart;
+    std::array<std::string, kFigureCount> shown{texts.distance(motion.distanceM),
+                                                FigureTexts::time(motion.totalTime),
+                                                FigureTexts::time(motion.movingTime),
+                                                FigureTexts::time(motion.pauseTime),
+                                                texts.speed(motion.averageSpeedKmh),
+                                                texts.speed(motion.movingAverageSpeedKmh),
+                                                texts.speed(motion.maxSpeedKmh),
+                                                texts.height(climb.ascentM),
+                                                texts.height(climb.descentM),
+                                                texts.heightRange(climb),
+                                                texts.beatRange(heart),
+                                                texts.beats(heart.average)};
+    for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
+        shown[kZone1 + zone] = heart.average ? FigureTexts::time(heart.zoneTime[zone]) : kNoValue;
+    }
+    for (std::size_t figure = 0; figure < shown.size(); ++figure) {
+        values_[figure]->setText(QString::fromStdString(shown[figure]));
+    }
+}
+
+}  // namespace tramor::qt

@@ -1,0 +1,165 @@
+// The statistics box of the Track page with a track of known figures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <string>
+
+#include "form/doubles/memory_settings.h"
+#include "gui_support.h"
+#include "open_files.h"
+#include "qt/main_window.h"
+#include "support/temp_dir.h"
+#include "testing/form_harness.h"
+
+namespace tramor::qt {
+namespace {
+
+struct Point {
+    int minute;
+    double latitude;
+    int elevation;
+    int heartRate;
+};
+
+std::string gpxPoint(const Point& p) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "<trkpt lat=\"%.4f\" lon=\"8.0000\"><ele>%d</ele>"
+                  "<time>2026-05-03T08:%02d:00Z</time><extensions><gpxtpx:TrackPointExtension>"
+                  "<gpxtpx:hr>%d</gpxtpx:hr></gpxtpx:TrackPointExtension></extensions></trkpt>\n",
+                  p.latitude, p.elevation, p.minute, p.heartRate);
+    return text;
+}
+
+std::string gpxTrack(const std::string& name, const std::vector<Point>& points) {
+    std::string text = "<trk><name>" + name + "</name><trkseg>\n";
+    for (const Point& point : points) {
+        text += gpxPoint(point);
+    }
+    return text + "</trkseg></trk>\n";
+}
+
+// "Walk": ten minutes north up 100 m at a rate of 150, a five-minute stop at
+// 100, then five minutes north down 50 m at 175; every step is 0.001 degree
+// of latitude (111 m). The time from a point to the next counts in the zone
+// of the first: the step into the stop is one more minute at 150.
+// "Short": two points one minute apart, without altitude or heart rate.
+std::string knownTracks() {
+    std::vector<Point> walk;
+    double latitude = 47.0;
+    for (int minute = 0; minute <= 10; ++minute, latitude += 0.001) {
+        walk.push_back({minute, latitude, 400 + 10 * minute, 150});
+    }
+    latitude -= 0.001;
+    for (int minute = 11; minute <= 15; ++minute) {
+        walk.push_back({minute, latitude, 500, 100});
+    }
+    for (int minute = 16; minute <= 20; ++minute) {
+        latitude += 0.001;
+        walk.push_back({minute, latitude, 500 - 10 * (minute - 15), 175});
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+           "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n" +
+           gpxTrack("Walk", walk) +
+           "<trk><name>Short</name><trkseg>\n"
+           "<trkpt lat=\"47.0000\" lon=\"8.0000\"><time>2026-05-03T09:00:00Z</time></trkpt>\n"
+           "<trkpt lat=\"47.0010\" lon=\"8.0000\"><time>2026-05-03T09:01:00Z</time></trkpt>\n"
+           "</trkseg></trk>\n</gpx>\n";
+}
+
+class StatsPanelTest : public ::testing::Test, protected testing::FormHarness {
+  protected:
+    void SetUp() override {
+        fm.settings = &settings;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        openOnTheirPages(fm, {dir.write("known.gpx", knownTracks())});
+        fm.pgctlMain.setActivePage(fm.sheetTrack);
+    }
+
+    QString figure(const char* name) {
+        auto* label = window.findChild<QLabel*>(QString("stats") + name);
+        return label == nullptr ? QString("no label %1").arg(name) : label->text();
+    }
+
+    // Waits for the box to show `distance`, then reads every figure.
+    std::string figures(const QString& distance) {
+        waitFor([&] { return figure("Distance") == distance; });
+        QStringList texts;
+        for (const char* name :
+             {"Distance", "Totaltime", "Movingtime", "Pauses", "Averagespeed", "Movingaverage",
+              "Maximumspeed", "Ascent", "Descent", "Altitude", "Heartrate", "Averageheartrate",
+              "Zone1", "Zone2", "Zone3", "Zone4", "Zone5"}) {
+            texts << figure(name);
+        }
+        return texts.join(" | ").toStdString();
+    }
+
+    void clickUnits(const char* radioButton) {
+        fm.pgctlMain.setActivePage(fm.sheetData);
+        auto* button = qobject_cast<QRadioButton*>(window.widgetFor(radioButton));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        fm.pgctlMain.setActivePage(fm.sheetTrack);
+    }
+
+    testing_support::TempDir dir;
+    form::MemorySettings settings;
+    MainWindow window{fm};
+};
+
+TEST_F(StatsPanelTest, ShowsTheFiguresOfTheShownTrackInBothUnitSystems) {
+    EXPECT_EQ(figures("1.670 km"),
+              "1.670 km | 0:20:0 | 0:15:0 | 0:5:0 | 5.0 km/h | 6.7 km/h | 6.7 km/h | "
+              "100 m | 50 m | 400 to 500 m | 100 to 175 bpm | 144 bpm | "
+              "0:5:0 | 0:0:0 | 0:11:0 | 0:0:0 | 0:4:0");
+    EXPECT_TRUE(saveScreenshot(window, "stats-panel-metric"));
+
+    clickUnits("rbImperial");
+    ASSERT_TRUE(fm.rbImperial.checked());
+    EXPECT_EQ(figures("1.038 mi"),
+              "1.038 mi | 0:20:0 | 0:15:0 | 0:5:0 | 3.1 mph | 4.2 mph | 4.2 mph | "
+              "328 ft | 164 ft | 1312 to 1640 ft | 100 to 175 bpm | 144 bpm | "
+              "0:5:0 | 0:0:0 | 0:11:0 | 0:0:0 | 0:4:0");
+    EXPECT_TRUE(saveScreenshot(window, "stats-panel-imperial"));
+
+    clickUnits("rbMetric");
+    EXPECT_EQ(figures("1.670 km").substr(0, 8), "1.670 km");
+}
+
+TEST_F(StatsPanelTest, FollowsTheTrackChosenInTheList) {
+    figures("1.670 km");
+    fm.gridTrackName.click(2);
+    EXPECT_EQ(figures("0.111 km"),
+              "0.111 km | 0:1:0 | 0:1:0 | 0:0:0 | 6.7 km/h | 6.7 km/h | 6.7 km/h | 0 m | 0 m | "
+              "- | - | - | - | - | - | - | -");
+    fm.gridTrackName.click(1);
+    EXPECT_EQ(figures("1.670 km").substr(0, 8), "1.670 km");
+}
+
+TEST_F(StatsPanelTest, SitsBesideThePointGridWithoutCoveringAnyControl) {
+    QWidget* panel = window.findChild<QWidget*>("statsPanel");
+    ASSERT_NE(panel, nullptr);
+    QWidget* page = panel->parentWidget();
+    for (const QSize size : {window.size(), window.size() + QSize(317, 211)}) {
+        window.resize(size);
+        QTest::qWait(50);
+        EXPECT_TRUE(page->rect().contains(panel->geometry()));
+        for (QWidget* sibling : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling != panel && sibling->isVisible()) {
+                EXPECT_FALSE(sibling->geometry().intersects(panel->geometry()))
+                    << sibling->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(panel->geometry().top(), window.widgetFor("gridTrack")->geometry().top());
+        EXPECT_EQ(panel->height(), window.widgetFor("gridTrack")->height());
+        EXPECT_LE(panel->minimumSizeHint().width(), panel->width()) << "a figure is cut";
+        EXPECT_LE(panel->minimumSizeHint().height(), panel->height()) << "a figure is cut";
+    }
+}
+
+}  // namespace
+}  // namespace tramor::qt
