@@ -27,22 +27,23 @@ random_gpx() {
 
 # Prints "<median seconds> <fastest seconds> <peak KiB>" of a command that
 # writes the file $1, run $runs times, each time to a new file. The time is
-# taken around the command to the microsecond; /usr/bin/time reports the
-# peak memory. On a shared machine the fastest run is the one least
-# disturbed by others.
+# taken around the command alone, to the microsecond; one more run under
+# /usr/bin/time gives the peak memory. On a shared machine the fastest run is
+# the one least disturbed by others.
 measure() {
-  local output=$1 times=() peak=0 start end
+  local output=$1 times=() start end kib
   shift
   for _ in $(seq "$runs"); do
     rm -f "$output"
     start=$EPOCHREALTIME
-    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     end=$EPOCHREALTIME
-    read -r kib < "$work/time"
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
-    (( kib > peak )) && peak=$kib
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk -v peak="$peak" \
+  rm -f "$output"
+  /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1
+  read -r kib < "$work/time"
+  printf '%s\n' "${times[@]}" | sort -n | awk -v peak="$kib" \
     '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.4f %.4f %d\n", m, a[1], peak}'
 }
 
