@@ -37,11 +37,11 @@ class XmlEvents {
 // parse then proves balanced; failing that, the markup is followed to the
 // end of the one element. An element that does not end within 256 KiB of
 // its start is opened instead: only the elements around the others (a GPX
-// file's "gpx", "trk" and "trkseg") are followed here. Anything else is refused with the place: a
-// longer element text or tag, a nesting deeper than 256 open elements, an
-// end tag that does not match. pugixml replaces no entities but XML's own,
-// so no entity expands. A document in another encoding than UTF-8 is read
-// whole.
+// file's "gpx", "trk" and "trkseg") are followed here. Refused with the
+// place: a tag or text longer than 1 MiB, more than 256 elements open at
+// once, an end tag that does not match. pugixml replaces no entities but
+// XML's own, so no entity expands. A document in another encoding than
+// UTF-8 is converted to UTF-8 as it streams by.
 class XmlStream {
   public:
     explicit XmlStream(std::string path);
