@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "files/xml_time.h"
-#include "form/number_text.h"
-#include "tracks/cell_format.h"
+#include "tracks/held_row.h"
 
 namespace tramor::files {
 
@@ -12,28 +11,14 @@ namespace {
 
 using namespace std::chrono;
 
-// The number of an optional cell: empty for an empty cell (and for a heart
-// rate of 0, which the device records when no belt was worn).
-std::optional<double> optionalNumber(const std::string& cell, std::string_view separator,
-                                     bool zeroIsNone) {
-    const auto value = form::parseCellNumber(cell, separator);
-    if (!value || (zeroIsNone && *value == 0)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // Reads the point of a row, whose cell `c` is `cell(c)`, into `point`;
 // returns what is wrong with it.
 template <typename Cell>
 std::string heldPoint(Cell cell, std::string_view separator, int timeZoneHours, FilePoint& point) {
-    const std::string& time = cell(0);
-    const auto lat = form::parseCellNumber(cell(1), separator);
-    const auto lng = form::parseCellNumber(cell(2), separator);
-    const auto local = time == tracks::kNoPointTime ? std::optional<sys_seconds>(sys_seconds{})
-                                                    : tracks::parsePointTime(time);
-    if (!lat || !lng || !local) {
-        return "\"" + time + "\", \"" + cell(1) + "\", \"" + cell(2) +
+    const tracks::HeldRow row =
+        tracks::readHeldRow({cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)}, separator);
+    if (!row.readable()) {
+        return "\"" + cell(0) + "\", \"" + cell(1) + "\", \"" + cell(2) +
                "\" is not a time and position";
     }
     std::string wrong = outOfRange("latitude", cell(1), kMaxLatitude, separator);
@@ -47,18 +32,21 @@ std::string heldPoint(Cell cell, std::string_view separator, int timeZoneHours, 
         return wrong;
     }
     point = FilePoint{};
-    point.latitude = *lat;
-    point.longitude = *lng;
-    if (time != tracks::kNoPointTime) {
-        point.time = *local - hours(timeZoneHours);
+    point.latitude = *row.latitude;
+    point.longitude = *row.longitude;
+    if (row.timed) {
+        point.time = *row.shownTime - hours(timeZoneHours);
         if (!xmlWritableYear(*point.time)) {
             const auto year = year_month_day{floor<days>(*point.time)}.year();
             return "the year " + std::to_string(static_cast<int>(year)) + " is outside 1 to 9999";
         }
     }
-    point.elevation = optionalNumber(cell(3), separator, false);
-    point.speedKmh = optionalNumber(cell(4), separator, false);
-    point.heartRate = optionalNumber(cell(5), separator, true);
+    point.elevation = row.elevation;
+    point.speedKmh = row.speedKmh;
+    // A heart rate of 0 is what the device records when no belt was worn.
+    if (row.heartRate && *row.heartRate != 0) {
+        point.heartRate = row.heartRate;
+    }
     return {};
 }
 

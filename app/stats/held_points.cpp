@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "form/number_text.h"
-#include "tracks/cell_format.h"
+#include "tracks/held_row.h"
 
 namespace tramor::stats {
 
@@ -11,23 +10,22 @@ namespace {
 
 std::optional<TrackPoint> heldPoint(const form::StringGrid& rows, int row,
                                     std::string_view separator, std::chrono::hours zone) {
-    const std::string& time = rows.cell(0, row);
-    const auto latitude = form::parseCellNumber(rows.cell(1, row), separator);
-    const auto longitude = form::parseCellNumber(rows.cell(2, row), separator);
-    const bool timed = time != tracks::kNoPointTime;
-    const auto local = timed ? tracks::parsePointTime(time) : std::nullopt;
-    if ((timed && !local) || !latitude || !longitude) {
+    const tracks::HeldRow held =
+        tracks::readHeldRow({rows.cell(0, row), rows.cell(1, row), rows.cell(2, row),
+                             rows.cell(3, row), rows.cell(4, row), rows.cell(5, row)},
+                            separator);
+    if (!held.readable()) {
         return std::nullopt;
     }
     TrackPoint point;
-    if (local) {
-        point.time = *local - zone;
+    if (held.shownTime) {
+        point.time = *held.shownTime - zone;
     }
-    point.latitude = *latitude;
-    point.longitude = *longitude;
-    point.elevation = form::parseCellNumber(rows.cell(3, row), separator);
-    point.speedKmh = form::parseCellNumber(rows.cell(4, row), separator);
-    point.heartRate = form::parseCellNumber(rows.cell(5, row), separator);
+    point.latitude = *held.latitude;
+    point.longitude = *held.longitude;
+    point.elevation = held.elevation;
+    point.speedKmh = held.speedKmh;
+    point.heartRate = held.heartRate;
     if (!point.hasPosition()) {
         return std::nullopt;
     }
