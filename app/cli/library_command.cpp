@@ -95,11 +95,12 @@ void takeOption(const std::vector<std::string>& arguments, std::size_t& i,
         }
         options.period = *period;
     } else if (option == "--tz") {
-        const auto hours = form::parseCellInteger(value);
-        if (!hours || *hours < -12 || *hours > 12) {
-            throw UsageError{"--tz takes whole hours from -12 to +12, not \"" + value + "\""};
+        std::string error;
+        const auto hours = timeZoneOption(value, error);
+        if (!hours) {
+            throw UsageError{error};
         }
-        options.timeZoneHours = static_cast<int>(*hours);
+        options.timeZoneHours = *hours;
     } else {
         throw UsageError{"unknown option " + option};
     }

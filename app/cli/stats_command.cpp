@@ -175,12 +175,11 @@ std::optional<StatsOptions> parseStats(const std::vector<std::string>& args, int
                 return std::nullopt;
             }
         } else if (arg == "--tz") {
-            const auto hours = form::parseCellInteger(args[++i]);
-            if (!hours || *hours < -12 || *hours > 12) {
-                error = "--tz takes whole hours from -12 to +12, not \"" + args[i] + "\"";
+            const auto hours = timeZoneOption(args[++i], error);
+            if (!hours) {
                 return std::nullopt;
             }
-            options.timeZoneHours = static_cast<int>(*hours);
+            options.timeZoneHours = *hours;
         } else if (arg.rfind("--", 0) == 0) {
             error = "unknown option " + arg;
             return std::nullopt;

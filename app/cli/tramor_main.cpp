@@ -17,7 +17,6 @@
 #include "files/file_io.h"
 #include "files/kml.h"
 #include "files/track_conversion.h"
-#include "form/number_text.h"
 #include "language/language_file.h"
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
@@ -248,13 +247,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
         } else if (arg == "--tz") {
-            const std::string value = argv[++i];
-            const auto hours = tramor::form::parseCellInteger(value);
-            if (!hours || *hours < -12 || *hours > 12) {
-                error = "--tz takes whole hours from -12 to +12, not \"" + value + "\"";
+            options.tz = tramor::cli::timeZoneOption(argv[++i], error);
+            if (!options.tz) {
                 return std::nullopt;
             }
-            options.tz = static_cast<int>(*hours);
         } else if (arg.rfind("--", 0) == 0) {
             error = "unknown option " + arg;
             return std::nullopt;

@@ -212,6 +212,12 @@ TEST(StreamingGpxTest, ReadsOtherEncodingsAndAByteOrderMark) {
         EXPECT_EQ(sink.tracks[0].name, encoded.name);
         EXPECT_EQ(sink.tracks[0].points.at(0).time, kStart);
     }
+    // A character cut off at the end of a UTF-16 file is not taken as text.
+    CollectingSink cut;
+    const ReadStatus broken = readText(utf16le + "<", cut);
+    EXPECT_EQ(broken.kind, ReadStatus::Kind::Damaged);
+    EXPECT_NE(broken.detail.find("the text holds bytes that are not UTF-16"), std::string::npos)
+        << broken.detail;
     CollectingSink sink;
     const ReadStatus unknown =
         readText("<?xml version=\"1.0\" encoding=\"X-NO-SUCH\"?><gpx/>", sink);
