@@ -7,6 +7,7 @@
 #include "main_form.h"
 #include "qt/recent_files.h"
 #include "qt/tile_source.h"
+#include "qt/track_focus.h"
 
 namespace tramor::qt {
 
@@ -25,6 +26,9 @@ class MainWindow : public QWidget {
 
     // Adds "Offline map file..." to the tools menu: an MBTiles file as the map of the pages.
     void offerOfflineMaps(TileSource& tiles) { tiles_ = &tiles; }
+
+    // The selected tracks and the point that the chart, the map and the point grid share.
+    TrackFocus& trackFocus() { return focus_; }
 
     // The widget that shows the component of that name, or null.
     QWidget* widgetFor(const std::string& name) const;
@@ -59,6 +63,7 @@ class MainWindow : public QWidget {
     RecentFiles recent_;
     TileSource* tiles_ = nullptr;
     QTabWidget* pages_ = nullptr;
+    TrackFocus focus_;
     std::map<const form::Component*, QWidget*> widgets_;
 };
 
