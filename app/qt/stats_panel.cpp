@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSpinBox>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -26,6 +29,10 @@ constexpr const char* kFigureNames[] = {
     "Zone 1",        "Zone 2",     "Zone 3",      "Zone 4",   "Zone 5"};
 
 constexpr const char* kNoValue = "-";
+
+constexpr const char* kMaxHeartRateSetting = "MaxHeartRate";
+constexpr int kLowestMaxHeartRate = 100;
+constexpr int kHighestMaxHeartRate = 250;
 
 // Texts of the figures in one unit system, with the user's decimal separator.
 class FigureTexts {
@@ -75,6 +82,15 @@ class FigureTexts {
     const std::string& separator_;
 };
 
+// "Zone 2 (114-133)": the zone's heart rates, from its lower limit to the next
+// zone's; the last zone is open upwards.
+QString zoneName(std::size_t zone, const std::array<double, stats::kHeartRateZones + 1>& limits) {
+    const QString name = QString("Zone %1 (%2").arg(zone + 1).arg(std::lround(limits[zone]));
+    return zone + 1 < stats::kHeartRateZones
+               ? name + QString("-%1)").arg(std::lround(limits[zone + 1]))
+               : name + "+)";
+}
+
 }  // namespace
 
 StatsPanel::StatsPanel(TfmMain& form, QWidget& pointGrid)
@@ -103,8 +119,47 @@ void StatsPanel::addFigures() {
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(value, figure, 1);
         values_[static_cast<std::size_t>(figure)] = value;
+        names_[static_cast<std::size_t>(figure)] =
+            qobject_cast<QLabel*>(grid->itemAtPosition(figure, 0)->widget());
     }
-    grid->setRowStretch(kFigureCount, 1);
+    addMaximumHeartRate(kFigureCount);
+    grid->setRowStretch(kFigureCount + 1, 1);
+}
+
+void StatsPanel::addMaximumHeartRate(int row) {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    maxHeartRate_ = new QSpinBox;
+    maxHeartRate_->setObjectName("statsMaxHeartRate");
+    maxHeartRate_->setRange(kLowestMaxHeartRate, kHighestMaxHeartRate);
+    maxHeartRate_->setSuffix(" bpm");
+    maxHeartRate_->setValue(static_cast<int>(zones().maxHeartRate));
+    grid->addWidget(new QLabel("Max heart rate"), row, 0);
+    grid->addWidget(maxHeartRate_, row, 1);
+    connect(maxHeartRate_, &QSpinBox::valueChanged, this, [this](int beatsPerMinute) {
+        saveMaximumHeartRate(beatsPerMinute);
+        refresh_.start();
+    });
+}
+
+stats::HeartRateZones StatsPanel::zones() const {
+    stats::HeartRateZones zones;
+    if (form_.settings == nullptr) {
+        return zones;
+    }
+    int kept = 0;
+    const std::string text = form_.settings->read(kMaxHeartRateSetting);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), kept);
+    if (error == std::errc() && end == text.data() + text.size() && kept >= kLowestMaxHeartRate &&
+        kept <= kHighestMaxHeartRate) {
+        zones.maxHeartRate = kept;
+    }
+    return zones;
+}
+
+void StatsPanel::saveMaximumHeartRate(int beatsPerMinute) {
+    if (form_.settings != nullptr) {
+        form_.settings->write(kMaxHeartRateSetting, std::to_string(beatsPerMinute));
+    }
 }
 
 bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -124,8 +179,12 @@ void StatsPanel::placeBesideGrid() {
 
 void StatsPanel::showFigures() {
     const form::StringGrid& rows = form_.gridTrack;
-    const stats::TrackStats figures = stats::trackStats(stats::heldTrackPoints(
-        rows, 1, rows.rowCount() - 1, form_.process.decimalSeparator, form_.process.timeZoneHours));
+    stats::StatsSettings settings;
+    settings.zones.maxHeartRate = maxHeartRate_->value();
+    const stats::TrackStats figures = stats::trackStats(
+        stats::heldTrackPoints(rows, 1, rows.rowCount() - 1, form_.process.decimalSeparator,
+                               form_.process.timeZoneHours),
+        settings);
     const FigureTexts texts(form_.rbImperial.checked(), form_.process.decimalSeparator);
     const stats::Motion& motion = figures.motion;
     const stats::Climb& climb = figures.climb;
@@ -142,8 +201,10 @@ void StatsPanel::showFigures() {
                                                 texts.heightRange(climb),
                                                 texts.beatRange(heart),
                                                 texts.beats(heart.average)};
+    const auto limits = stats::zoneLimits(settings.zones);
     for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
         shown[kZone1 + zone] = heart.average ? FigureTexts::time(heart.zoneTime[zone]) : kNoValue;
+        names_[kZone1 + zone]->setText(zoneName(zone, limits));
     }
     for (std::size_t figure = 0; figure < shown.size(); ++figure) {
         values_[figure]->setText(QString::fromStdString(shown[figure]));

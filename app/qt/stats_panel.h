@@ -8,12 +8,14 @@
 #include "stats/heart_rate.h"
 
 class QLabel;
+class QSpinBox;
 
 namespace tramor::qt {
 
 // The "Statistics" box of the Track page: the figures of the track shown in
 // the point grid, in the units chosen on the Data page. It sits to the right
-// of the point grid and follows it when the window grows.
+// of the point grid and follows it when the window grows. The maximum heart
+// rate that the zones are parts of is a setting, changed at the bottom of the box.
 class StatsPanel : public QGroupBox {
   public:
     StatsPanel(TfmMain& form, QWidget& pointGrid);
@@ -40,6 +42,10 @@ class StatsPanel : public QGroupBox {
     };
 
     void addFigures();
+    void addMaximumHeartRate(int row);
+    // The zones of the maximum heart rate kept in the settings.
+    stats::HeartRateZones zones() const;
+    void saveMaximumHeartRate(int beatsPerMinute);
     void placeBesideGrid();
     void showFigures();
 
@@ -47,7 +53,9 @@ class StatsPanel : public QGroupBox {
     QWidget& pointGrid_;
     // Many changes of the grid come one after another; the figures follow once.
     QTimer refresh_;
+    std::array<QLabel*, kFigureCount> names_{};
     std::array<QLabel*, kFigureCount> values_{};
+    QSpinBox* maxHeartRate_ = nullptr;
 };
 
 }  // namespace tramor::qt

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <string>
 
@@ -138,6 +139,34 @@ TEST_F(StatsPanelTest, FollowsTheTrackChosenInTheList) {
               "- | - | - | - | - | - | - | -");
     fm.gridTrackName.click(1);
     EXPECT_EQ(figures("1.670 km").substr(0, 8), "1.670 km");
+}
+
+// The zones are parts of the maximum heart rate typed at the bottom of the
+// box, which is kept for the next start.
+TEST_F(StatsPanelTest, TheZonesFollowTheMaximumHeartRateTypedInTheBox) {
+    figures("1.670 km");
+    auto* maximum = window.findChild<QSpinBox*>("statsMaxHeartRate");
+    ASSERT_NE(maximum, nullptr);
+    EXPECT_EQ(maximum->value(), 190);
+
+    QTest::mouseDClick(maximum, Qt::LeftButton, {}, QPoint(10, maximum->height() / 2));
+    QTest::keyClick(maximum, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(maximum, "160");
+    waitFor([&] { return figure("Zone5") == "0:15:0"; });
+    EXPECT_EQ(figures("1.670 km").substr(figures("1.670 km").find("144 bpm")),
+              "144 bpm | 0:0:0 | 0:5:0 | 0:0:0 | 0:0:0 | 0:15:0");
+    QStringList zoneNames;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text().startsWith("Zone")) {
+            zoneNames << label->text();
+        }
+    }
+    EXPECT_EQ(zoneNames.join(", ").toStdString(),
+              "Zone 1 (80-96), Zone 2 (96-112), Zone 3 (112-128), Zone 4 (128-144), Zone 5 (144+)");
+    EXPECT_EQ(settings.read("MaxHeartRate"), "160");
+
+    MainWindow next{fm};
+    EXPECT_EQ(next.findChild<QSpinBox*>("statsMaxHeartRate")->value(), 160);
 }
 
 TEST_F(StatsPanelTest, SitsBesideThePointGridWithoutCoveringAnyControl) {
