@@ -430,6 +430,9 @@ class TfmMain : private tracks::TrackViewHooks {
     tracks::HeaderTexts headerTexts = tracks::defaultHeaderTexts();
     tracks::TrackWorkspace trackWorkspace;
     tracks::ChartValues chartValues;
+    // The units chosen and the series checked on the Data page.
+    tracks::Units units() const;
+    tracks::ChartSelection chartSelection() const;
     files::KmlIconHosts iconHosts;
     records::PlanStore plans;
     records::PoiStore pois;
@@ -503,8 +506,6 @@ class TfmMain : private tracks::TrackViewHooks {
     void openPoiXml(const std::string& path);
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);
     std::optional<map::CFunctionObject> planEvents_;
-    tracks::Units units() const;
-    tracks::ChartSelection chartSelection() const;
 
     std::vector<form::Component*> components_;
 };

@@ -1,5 +1,6 @@
 #include "qt/chart_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,6 +37,20 @@ QCPRange roundedRange(QCPRange range) {
 
 }  // namespace
 
+void setGraphData(QCPGraph& graph, const form::ChartSeries& series, const QVector<double>& keys) {
+    QVector<double> xs;
+    QVector<double> ys;
+    xs.reserve(static_cast<qsizetype>(series.points.size()));
+    ys.reserve(static_cast<qsizetype>(series.points.size()));
+    for (const form::ChartPoint& point : series.points) {
+        const auto index = static_cast<qsizetype>(point.x);
+        xs.push_back(keys.isEmpty() ? point.x
+                                    : keys[std::clamp(index, qsizetype{0}, keys.size() - 1)]);
+        ys.push_back(point.isNull ? std::numeric_limits<double>::quiet_NaN() : point.y);
+    }
+    graph.setData(xs, ys, true);
+}
+
 ChartView::ChartView(form::Chart& chart, QWidget* parent)
     : QCustomPlot(parent), chart_(chart), labels_(new LabelTicker) {
     xAxis->setTicker(labels_);
@@ -44,8 +59,11 @@ ChartView::ChartView(form::Chart& chart, QWidget* parent)
         QCPGraph* graph = addGraph();
         graph->setLineStyle(QCPGraph::lsLine);
         graph->setAdaptiveSampling(true);
+        graph->setName(kChartSeriesNames[i]);
     }
-    legend->setVisible(false);
+    legend->setVisible(true);
+    legend->setBrush(QColor(255, 255, 255, 200));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     setSelectionRectMode(QCP::srmZoom);
     connect(this, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) {
@@ -60,19 +78,20 @@ ChartView::~ChartView() {
     chart_.unsubscribe(subscription_);
 }
 
+void ChartView::setBottomTicker(const QSharedPointer<QCPAxisTicker>& ticker) {
+    xAxis->setTicker(ticker.isNull() ? labels_ : ticker);
+}
+
 void ChartView::showSeries(const form::ChartSeries& series, QCPGraph* graph) {
     const bool right = series.axis == form::ChartAxis::Right;
     graph->setValueAxis(right ? yAxis2 : yAxis);
     graph->setPen(QPen(fromColourRef(series.colour), 1.5));
-    QVector<double> keys;
-    QVector<double> values;
-    keys.reserve(static_cast<qsizetype>(series.points.size()));
-    values.reserve(static_cast<qsizetype>(series.points.size()));
-    for (const form::ChartPoint& point : series.points) {
-        keys.push_back(point.x);
-        values.push_back(point.isNull ? std::numeric_limits<double>::quiet_NaN() : point.y);
+    setGraphData(*graph, series, {});
+    if (series.points.empty()) {
+        graph->removeFromLegend();
+    } else {
+        graph->addToLegend();
     }
-    graph->setData(keys, values, true);
 }
 
 void ChartView::fitAxes() {
@@ -111,6 +130,7 @@ void ChartView::showModel() {
     yAxis->setLabel(QString::fromStdString(chart_.leftAxisTitle));
     yAxis2->setLabel(QString::fromStdString(chart_.rightAxisTitle));
     yAxis2->setVisible(chart_.rightAxisVisible);
+    emit modelShown();
     fitAxes();
     replot();
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
+#include <QTableView>
 #include <QTimer>
 
 #include "open_files.h"
@@ -15,6 +16,8 @@
 #include "qt/input_refusal.h"
 #include "qt/painting_clock.h"
 #include "qt/stats_panel.h"
+#include "qt/track_chart.h"
+#include "qt/track_selection.h"
 
 namespace tramor::qt {
 
@@ -58,6 +61,10 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
         }
     }
     new StatsPanel(form_, *widgets_.at(&form_.gridTrack));
+    selectSeveralTracks(*qobject_cast<QTableView*>(widgets_.at(&form_.gridTrackName)), form_,
+                        focus_);
+    new TrackChart(form_, *qobject_cast<ChartView*>(widgets_.at(&form_.chartAltitude)), focus_,
+                   *widgets_.at(&form_.cbPathHRM));
     // Controls outside the page control sit above it.
     for (form::Control* control : {static_cast<form::Control*>(&form_.sbDevice),
                                    static_cast<form::Control*>(&form_.sbInternet),

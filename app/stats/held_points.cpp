@@ -26,9 +26,6 @@ std::optional<TrackPoint> heldPoint(const form::StringGrid& rows, int row,
     point.elevation = held.elevation;
     point.speedKmh = held.speedKmh;
     point.heartRate = held.heartRate;
-    if (!point.hasPosition()) {
-        return std::nullopt;
-    }
     return point;
 }
 
@@ -40,9 +37,23 @@ std::vector<TrackPoint> heldTrackPoints(const form::StringGrid& rows, int first,
     last = std::min(last, rows.rowCount() - 1);
     points.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)));
     for (int row = std::max(first, 0); row <= last; ++row) {
-        if (auto point = heldPoint(rows, row, separator, std::chrono::hours(timeZoneHours))) {
+        const auto point = heldPoint(rows, row, separator, std::chrono::hours(timeZoneHours));
+        if (point && point->hasPosition()) {
             points.push_back(*point);
         }
+    }
+    return points;
+}
+
+std::vector<std::optional<TrackPoint>> heldRowPoints(const form::StringGrid& rows, int first,
+                                                     int last, std::string_view separator,
+                                                     int timeZoneHours) {
+    std::vector<std::optional<TrackPoint>> points;
+    last = std::min(last, rows.rowCount() - 1);
+    for (int row = first; row <= last; ++row) {
+        points.push_back(row < 0
+                             ? std::nullopt
+                             : heldPoint(rows, row, separator, std::chrono::hours(timeZoneHours)));
     }
     return points;
 }

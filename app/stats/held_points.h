@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +16,12 @@ namespace tramor::stats {
 // is left out; an altitude, speed or heart rate that is no number is left empty.
 std::vector<TrackPoint> heldTrackPoints(const form::StringGrid& rows, int first, int last,
                                         std::string_view separator, int timeZoneHours);
+
+// The same reading with one entry for each row from `first` to `last`, so that
+// entry i stands for row first + i: empty for a row without a readable time or
+// position; a point at 0,0 is kept (it has no position but may have a time).
+std::vector<std::optional<TrackPoint>> heldRowPoints(const form::StringGrid& rows, int first,
+                                                     int last, std::string_view separator,
+                                                     int timeZoneHours);
 
 }  // namespace tramor::stats

@@ -1,0 +1,55 @@
+#include "qt/chart_export.h"
+
+#include <qcustomplot.h>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+namespace tramor::qt {
+
+namespace {
+
+QByteArray pngBytes(QCustomPlot& plot) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    plot.toPixmap(plot.width(), plot.height(), 1.0).save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray svgBytes(QCustomPlot& plot) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(plot.size());
+    svg.setViewBox(QRect(QPoint(0, 0), plot.size()));
+    svg.setTitle(plot.objectName());
+    QCPPainter painter;
+    if (painter.begin(&svg)) {
+        plot.toPainter(&painter, plot.width(), plot.height());
+        painter.end();
+    }
+    return bytes;
+}
+
+}  // namespace
+
+QString saveChartPicture(QCustomPlot& plot, const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != "png" && suffix != "svg") {
+        return QString("%1: the chart is saved as a .png or .svg file").arg(path);
+    }
+    const QByteArray bytes = suffix == "svg" ? svgBytes(plot) : pngBytes(plot);
+    if (bytes.isEmpty()) {
+        return QString("%1: the chart could not be drawn").arg(path);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        return QString("%1: %2").arg(path, file.errorString());
+    }
+    return {};
+}
+
+}  // namespace tramor::qt

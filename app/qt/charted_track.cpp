@@ -1,0 +1,93 @@
+#include "qt/charted_track.h"
+
+#include <algorithm>
+
+#include "stats/held_points.h"
+#include "stats/units.h"
+
+namespace tramor::qt {
+
+namespace {
+
+// Reads the points, times and progress of rows 1 on of a grid like the point grid.
+ChartedTrack readTrack(const TfmMain& form, int track, const form::StringGrid& rows) {
+    ChartedTrack charted;
+    charted.track = track;
+    charted.name = form.gridTrackName.cell(0, track + 1);
+    int last = 0;
+    while (last + 1 < rows.rowCount() && !rows.cell(0, last + 1).empty()) {
+        ++last;
+        charted.times.push_back(rows.cell(0, last));
+    }
+    charted.points = stats::heldRowPoints(rows, 1, last, form.process.decimalSeparator,
+                                          form.process.timeZoneHours);
+    charted.progress = stats::trackProgress(charted.points);
+    return charted;
+}
+
+}  // namespace
+
+QVector<double> ChartedTrack::keys(ChartX x, tracks::Units units) const {
+    QVector<double> keys;
+    keys.reserve(size());
+    for (int i = 0; i < size(); ++i) {
+        const stats::Progress& at = progress[static_cast<std::size_t>(i)];
+        const double km = at.distanceM / 1000;
+        switch (x) {
+            case ChartX::TimeOfDay:
+                keys.push_back(i);
+                break;
+            case ChartX::ElapsedTime:
+                keys.push_back(at.elapsedSeconds);
+                break;
+            case ChartX::Distance:
+                keys.push_back(units == tracks::Units::Imperial ? stats::kilometresToMiles(km)
+                                                                : km);
+                break;
+        }
+    }
+    return keys;
+}
+
+ChartedTrack shownChartedTrack(const TfmMain& form) {
+    return readTrack(form, form.gridTrackName.row() - 1, form.gridTrack);
+}
+
+ChartedTrack storedChartedTrack(const TfmMain& form, int track) {
+    const tracks::TrackWorkspace& store = form.trackWorkspace;
+    const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(track)];
+    const int end = std::min(info.firstRow + std::max(info.pointCount, 0), store.storeRowCount);
+    // The rows the point grid shows: those with a time.
+    form::StringGrid rows("gridTrack", tracks::kTrackColumns, std::max(end - info.firstRow, 0) + 1);
+    int shown = 0;
+    for (int row = info.firstRow; row < end; ++row) {
+        if (!store.trackStore.cell(0, row).empty()) {
+            rows.copyRowFrom(store.trackStore, row, ++shown);
+        }
+    }
+    rows.setRowCount(shown + 1);
+    ChartedTrack charted = readTrack(form, track, rows);
+    tracks::ChartValues values;
+    form::Chart chart = tracks::makeAltitudeChart();
+    tracks::RebuildChartSeries(rows, form.units(), form.process.decimalSeparator, values);
+    tracks::sheetDataShow(form.chartSelection(), form.units(), form.headerTexts, rows,
+                          form.process.decimalSeparator, values, chart);
+    charted.series = std::move(chart.series());
+    return charted;
+}
+
+int nearestPoint(const QVector<double>& keys, double key) {
+    if (keys.isEmpty()) {
+        return -1;
+    }
+    const auto after = std::lower_bound(keys.begin(), keys.end(), key);
+    if (after == keys.begin()) {
+        return 0;
+    }
+    if (after == keys.end() || key - *(after - 1) <= *after - key) {
+        return static_cast<int>(after - 1 - keys.begin());
+    }
+    return static_cast<int>(after - keys.begin());
+}
+
+}  // namespace tramor::qt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QVector>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/chart.h"
+#include "main_form.h"
+#include "stats/track_point.h"
+#include "stats/track_progress.h"
+
+namespace tramor::qt {
+
+// What the chart's x axis shows.
+enum class ChartX { TimeOfDay, ElapsedTime, Distance };
+
+// One track as the chart draws and reads it out: point i is row i + 1 of the
+// point grid that shows the track, which is the track's point i.
+struct ChartedTrack {
+    int track = -1;  // row of the track list - 1
+    std::string name;
+    std::vector<std::string> times;  // as the point grid shows them
+    std::vector<std::optional<stats::TrackPoint>> points;
+    std::vector<stats::Progress> progress;
+    // The track's series as the Data page plots the shown track.
+    std::vector<form::ChartSeries> series;
+
+    int size() const { return static_cast<int>(points.size()); }
+    // Where the points lie on the x axis; for time of day, at their indexes.
+    QVector<double> keys(ChartX x, tracks::Units units) const;
+};
+
+// The track in the point grid, without series (the Data page's chart holds them).
+ChartedTrack shownChartedTrack(const TfmMain& form);
+
+// Track `track` of the store, read as the point grid would show it, with its
+// series plotted as the Data page would plot them.
+ChartedTrack storedChartedTrack(const TfmMain& form, int track);
+
+// The point whose key is nearest `key`, in keys that never decrease; -1 for no keys.
+int nearestPoint(const QVector<double>& keys, double key);
+
+}  // namespace tramor::qt

@@ -1,0 +1,248 @@
+#include "qt/track_chart.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "form/number_text.h"
+#include "qt/chart_controls.h"
+#include "qt/chart_export.h"
+#include "qt/conversions.h"
+#include "stats/units.h"
+
+namespace tramor::qt {
+
+namespace {
+
+constexpr const char* kNoValue = "-";
+
+// Colours for compared tracks whose list colours are alike; not red, the
+// colour every track gets at first.
+const QColor kTrackColours[] = {QColor(0, 90, 200),  QColor(0, 150, 60),  QColor(230, 130, 0),
+                                QColor(130, 0, 160), QColor(0, 160, 170), QColor(120, 80, 40),
+                                QColor(90, 90, 90),  QColor(200, 0, 120)};
+
+// The series of one track differ by their lines, the tracks by their colours.
+constexpr Qt::PenStyle kSeriesLines[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+
+// The list colour of each drawn track, or one of kTrackColours where that
+// colour is already taken.
+std::vector<QColor> trackColours(const TfmMain& form, const std::vector<ChartedTrack>& tracks) {
+    std::vector<QColor> colours;
+    for (const ChartedTrack& track : tracks) {
+        QColor colour = fromColourRef(form.trackWorkspace.listColour(track.track + 1));
+        for (std::size_t spare = 0;
+             std::find(colours.begin(), colours.end(), colour) != colours.end(); ++spare) {
+            colour = kTrackColours[spare % std::size(kTrackColours)];
+        }
+        colours.push_back(colour);
+    }
+    return colours;
+}
+
+QSharedPointer<QCPAxisTicker> tickerFor(ChartX x) {
+    switch (x) {
+        case ChartX::TimeOfDay:
+            break;
+        case ChartX::ElapsedTime: {
+            QSharedPointer<QCPAxisTickerTime> ticker(new QCPAxisTickerTime);
+            ticker->setTimeFormat("%h:%m:%s");
+            return ticker;
+        }
+        case ChartX::Distance:
+            return QSharedPointer<QCPAxisTicker>(new QCPAxisTicker);
+    }
+    return {};
+}
+
+}  // namespace
+
+TrackChart::TrackChart(TfmMain& form, ChartView& view, TrackFocus& focus, QWidget& lastCheckBox)
+    : QObject(&view),
+      form_(form),
+      view_(view),
+      focus_(focus),
+      controls_(new ChartControls(lastCheckBox, lastCheckBox.parentWidget())),
+      title_(new QCPTextElement(&view, QString(), QFont(view.font().family(), 11, QFont::Bold))),
+      crosshair_(view) {
+    setObjectName("trackChart");
+    view_.plotLayout()->insertRow(0);
+    view_.plotLayout()->addElement(0, 0, title_);
+    view_.setMouseTracking(true);
+    connect(&view_, &ChartView::modelShown, this, &TrackChart::showTracks);
+    connect(&view_, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* event) { followMouse(event->pos()); });
+    connect(&focus_, &TrackFocus::moved, this,
+            [this](TrackFocus::Place place, const QObject* source) {
+                if (source != &view_) {
+                    showFocus(place);
+                }
+            });
+    connect(&focus_, &TrackFocus::tracksChanged, this, [this] {
+        if (x_ != ChartX::TimeOfDay) {
+            view_.showModel();
+        }
+    });
+    connect(controls_, &ChartControls::xChosen, this, &TrackChart::chooseX);
+    connect(controls_, &ChartControls::saveChosen, this, &TrackChart::savePicture);
+    view_.showModel();
+}
+
+void TrackChart::chooseX(ChartX x) {
+    x_ = x;
+    view_.setBottomTicker(tickerFor(x_));
+    view_.showModel();
+}
+
+void TrackChart::showTracks() {
+    for (QCPGraph* graph : compared_) {
+        view_.removeGraph(graph);
+    }
+    compared_.clear();
+    tracks_.clear();
+    keys_.clear();
+    const form::Chart& model = form_.chartAltitude;
+    if (x_ != ChartX::TimeOfDay && focus_.tracks().size() > 1) {
+        showComparedTracks();
+    } else {
+        tracks_.push_back(shownChartedTrack(form_));
+        keys_.push_back(tracks_.front().keys(x_, form_.units()));
+        if (x_ != ChartX::TimeOfDay) {
+            for (std::size_t s = 0; s < model.series().size(); ++s) {
+                setGraphData(*view_.graph(static_cast<int>(s)), model.series()[s], keys_.front());
+            }
+        }
+    }
+    showTitleAndBottomAxis();
+    const TrackFocus::Place place = focus_.place();
+    crosshair_.hide();
+    showFocus(place);
+}
+
+void TrackChart::showComparedTracks() {
+    for (int track : focus_.tracks()) {
+        tracks_.push_back(storedChartedTrack(form_, track));
+        keys_.push_back(tracks_.back().keys(x_, form_.units()));
+    }
+    for (int s = 0; s < static_cast<int>(form_.chartAltitude.series().size()); ++s) {
+        view_.graph(s)->data()->clear();
+        view_.graph(s)->removeFromLegend();
+    }
+    const std::vector<QColor> colours = trackColours(form_, tracks_);
+    for (std::size_t t = 0; t < tracks_.size(); ++t) {
+        const std::vector<form::ChartSeries>& series = tracks_[t].series;
+        for (std::size_t s = 0; s < series.size(); ++s) {
+            if (series[s].points.empty()) {
+                continue;
+            }
+            QCPAxis* values = series[s].axis == form::ChartAxis::Right ? view_.yAxis2 : view_.yAxis;
+            QCPGraph* graph = view_.addGraph(view_.xAxis, values);
+            graph->setPen(QPen(colours[t], 1.5, kSeriesLines[s]));
+            graph->setName(QString::fromStdString(tracks_[t].name) + " \u2014 " +
+                           kChartSeriesNames[s]);
+            setGraphData(*graph, series[s], keys_[t]);
+            compared_.push_back(graph);
+        }
+    }
+}
+
+void TrackChart::showTitleAndBottomAxis() {
+    QStringList names;
+    for (const ChartedTrack& track : tracks_) {
+        names << QString::fromStdString(track.name);
+    }
+    title_->setText(names.join(", "));
+    const bool imperial = form_.units() == tracks::Units::Imperial;
+    switch (x_) {
+        case ChartX::TimeOfDay:
+            view_.xAxis->setLabel({});
+            break;
+        case ChartX::ElapsedTime:
+            view_.xAxis->setLabel("Elapsed time (h:m:s)");
+            break;
+        case ChartX::Distance:
+            view_.xAxis->setLabel(imperial ? "Distance (mi)" : "Distance (km)");
+            break;
+    }
+}
+
+void TrackChart::followMouse(const QPoint& position) {
+    if (tracks_.empty() || !view_.axisRect()->rect().contains(position)) {
+        return;
+    }
+    const int point = nearestPoint(keys_.front(), view_.xAxis->pixelToCoord(position.x()));
+    if (point < 0) {
+        return;
+    }
+    showCrosshair(0, point);
+    focus_.moveTo({tracks_.front().track, point}, &view_);
+}
+
+void TrackChart::showFocus(TrackFocus::Place place) {
+    for (std::size_t drawn = 0; drawn < tracks_.size(); ++drawn) {
+        if (tracks_[drawn].track == place.track && place.point >= 0 &&
+            place.point < tracks_[drawn].size()) {
+            showCrosshair(drawn, place.point);
+            return;
+        }
+    }
+}
+
+void TrackChart::showCrosshair(std::size_t drawn, int point) {
+    const double key = keys_[drawn][point];
+    QStringList lines;
+    for (std::size_t t = 0; t < tracks_.size(); ++t) {
+        const int at = t == drawn ? point : nearestPoint(keys_[t], key);
+        if (at >= 0) {
+            lines << readout(tracks_[t], at);
+        }
+    }
+    crosshair_.showAt(key, lines.join('\n'));
+}
+
+QString TrackChart::readout(const ChartedTrack& track, int point) const {
+    const bool imperial = form_.units() == tracks::Units::Imperial;
+    const std::string& separator = form_.process.decimalSeparator;
+    const auto fixed = [&separator](double value, int decimals) {
+        return form::formatFixed(value, decimals, separator);
+    };
+    const auto index = static_cast<std::size_t>(point);
+    const double km = track.progress[index].distanceM / 1000;
+    std::string distance =
+        imperial ? fixed(stats::kilometresToMiles(km), 3) + " mi" : fixed(km, 3) + " km";
+    std::string altitude = kNoValue;
+    std::string speed = kNoValue;
+    std::string heartRate = kNoValue;
+    if (const std::optional<stats::TrackPoint>& at = track.points[index]) {
+        if (at->elevation) {
+            altitude = imperial ? fixed(stats::metresToFeet(*at->elevation), 0) + " ft"
+                                : fixed(*at->elevation, 0) + " m";
+        }
+        if (at->speedKmh) {
+            speed = imperial ? fixed(stats::kilometresToMiles(*at->speedKmh), 1) + " mph"
+                             : fixed(*at->speedKmh, 1) + " km/h";
+        }
+        if (at->hasHeartRate()) {
+            heartRate = fixed(*at->heartRate, 0) + " bpm";
+        }
+    }
+    return QString::fromStdString(track.name + ": " + track.times[index] + "   " + distance +
+                                  "   " + altitude + "   " + speed + "   " + heartRate);
+}
+
+void TrackChart::savePicture() {
+    form::FileDialogOptions options;
+    options.filter = "PNG picture|*.png|SVG drawing|*.svg";
+    options.defaultExtension = "png";
+    options.fileName = tracks_.empty() ? "chart" : tracks_.front().name;
+    const std::optional<std::string> path = form_.dialogs.saveFileName(options);
+    if (!path) {
+        return;
+    }
+    const QString error = saveChartPicture(view_, QString::fromStdString(*path));
+    if (!error.isEmpty()) {
+        form_.dialogs.messageBox(error.toStdString(), form_.fmMain.caption(),
+                                 form::MessageButtons::Ok);
+    }
+}
+
+}  // namespace tramor::qt

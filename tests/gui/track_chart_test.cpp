@@ -1,0 +1,255 @@
+// The Data page's chart with real mouse input: the x axis, the crosshair and
+// the shared point, several tracks compared, and the chart saved as a picture.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QTest>
+#include <cstdio>
+#include <string>
+
+#include "form/doubles/memory_settings.h"
+#include "gui_support.h"
+#include "open_files.h"
+#include "qt/main_window.h"
+#include "qt/track_chart.h"
+#include "support/temp_dir.h"
+#include "testing/form_harness.h"
+
+namespace tramor::qt {
+namespace {
+
+// One point a minute, each 0.001 degree of latitude (111.3 m) north of the
+// one before: "Walk" 21 points climbing 10 m a minute from 140 bpm, "Ride" 11
+// points two steps a minute climbing 30 m a minute from 110 bpm; the heart
+// rate rises by one a minute. At minutes 1, 5, 9 ... a track stands `bump`
+// metres higher.
+std::string gpxTrack(const std::string& name, int points, int stepsPerMinute, int climb, int bump,
+                     int heartRate) {
+    std::string text = "<trk><name>" + name + "</name><trkseg>\n";
+    for (int minute = 0; minute < points; ++minute) {
+        char point[400];
+        std::snprintf(point, sizeof point,
+                      "<trkpt lat=\"%.4f\" lon=\"8.0000\"><ele>%d</ele>"
+                      "<time>2026-05-03T08:%02d:00Z</time><extensions>"
+                      "<gpxtpx:TrackPointExtension><gpxtpx:hr>%d</gpxtpx:hr>"
+                      "<gpxtpx:speed>%.3f</gpxtpx:speed></gpxtpx:TrackPointExtension>"
+                      "</extensions></trkpt>\n",
+                      47.0 + 0.001 * stepsPerMinute * minute,
+                      400 + climb * minute + (minute % 4 == 1 ? bump : 0), minute,
+                      heartRate + minute, 1.855 * stepsPerMinute);
+        text += point;
+    }
+    return text + "</trkseg></trk>\n";
+}
+
+std::string twoTracks() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+           "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n" +
+           gpxTrack("Walk", 21, 1, 10, 15, 140) + gpxTrack("Ride", 11, 2, 30, 0, 110) + "</gpx>\n";
+}
+
+class TrackChartTest : public ::testing::Test, protected testing::FormHarness {
+  protected:
+    void SetUp() override {
+        fm.settings = &settings;
+        fm.cbPathHRM.setChecked(true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        openOnTheirPages(fm, {dir.write("two.gpx", twoTracks())});
+        fm.pgctlMain.setActivePage(fm.sheetData);
+        view = qobject_cast<ChartView*>(window.widgetFor("chartAltitude"));
+        ASSERT_NE(view, nullptr);
+        chart = view->findChild<TrackChart*>("trackChart");
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(waitFor([this] { return view->isVisible() && !chart->tracks().empty(); }));
+    }
+
+    // Chooses the x axis with the keyboard, as a user would.
+    void chooseX(ChartX x) {
+        auto* axis = window.findChild<QComboBox*>("chartXAxis");
+        ASSERT_NE(axis, nullptr);
+        axis->setFocus();
+        while (axis->currentIndex() != static_cast<int>(x)) {
+            QTest::keyClick(axis,
+                            axis->currentIndex() < static_cast<int>(x) ? Qt::Key_Down : Qt::Key_Up);
+        }
+        ASSERT_EQ(chart->x(), x);
+    }
+
+    // Moves the mouse over the chart to where the bottom axis shows `key`.
+    void moveMouseTo(double key) {
+        const int y = view->axisRect()->rect().center().y();
+        QTest::mouseMove(view, QPoint(view->xAxis->coordToPixel(key), y));
+        QCoreApplication::processEvents();
+    }
+
+    QStringList legend() const {
+        QStringList names;
+        for (int i = 0; i < view->legend->itemCount(); ++i) {
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(view->legend->item(i))) {
+                names << item->plottable()->name();
+            }
+        }
+        return names;
+    }
+
+    // Clicks a row of the track list, with the keys held.
+    void clickTrack(int row, Qt::KeyboardModifiers keys = {}) {
+        auto* list = qobject_cast<QTableView*>(window.widgetFor("gridTrackName"));
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, cell.center());
+        // The list settles a click once no double click can follow it, as it does for a user.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+    }
+
+    testing_support::TempDir dir;
+    form::MemorySettings settings;
+    MainWindow window{fm};
+    ChartView* view = nullptr;
+    TrackChart* chart = nullptr;
+};
+
+TEST_F(TrackChartTest, TheXAxisShowsTimeOfDayElapsedTimeOrDistance) {
+    const double step = 0.1113;  // km between points of "Walk"
+    const struct {
+        ChartX x;
+        double fifthKey;
+        double tolerance;
+        const char* axisLabel;
+    } cases[] = {{ChartX::ElapsedTime, 300, 0, "Elapsed time (h:m:s)"},
+                 {ChartX::Distance, 5 * step, 0.001, "Distance (km)"},
+                 {ChartX::TimeOfDay, 5, 0, ""}};
+    for (const auto& c : cases) {
+        chooseX(c.x);
+        for (int series : {0, 2}) {  // altitude and heart rate are checked
+            ASSERT_EQ(view->graph(series)->dataCount(), 21) << c.axisLabel;
+            EXPECT_NEAR(view->graph(series)->data()->at(5)->key, c.fifthKey, c.tolerance)
+                << c.axisLabel;
+        }
+        EXPECT_EQ(view->xAxis->label(), c.axisLabel);
+        EXPECT_EQ(legend(), QStringList({"Altitude", "Heart rate"}));
+    }
+    EXPECT_EQ(fm.chartAltitude.series()[0].points[5].x, 5) << "the model keeps the point indexes";
+    EXPECT_EQ(fm.chartAltitude.series()[0].points[5].label, fm.gridTrack.cell(0, 6))
+        << "and the time labels";
+
+    chooseX(ChartX::Distance);
+    QTest::mouseClick(qobject_cast<QWidget*>(window.widgetFor("rbImperial")), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    ASSERT_TRUE(fm.rbImperial.checked());
+    EXPECT_EQ(view->xAxis->label(), "Distance (mi)");
+    EXPECT_NEAR(view->graph(0)->data()->at(5)->key, 5 * step * 0.6214, 0.001);
+}
+
+TEST_F(TrackChartTest, TheCrosshairFollowsTheMouseAndMovesTheSharedPoint) {
+    chooseX(ChartX::Distance);
+    moveMouseTo(7.2 * 0.1113);
+    EXPECT_EQ(window.trackFocus().place(), (TrackFocus::Place{0, 7}));
+    ASSERT_TRUE(chart->crosshair().key());
+    EXPECT_NEAR(*chart->crosshair().key(), 7 * 0.1113, 0.001) << "on the nearest point";
+    const QString readout = chart->crosshair().readout();
+    EXPECT_EQ(readout.toStdString(),
+              "Walk: " + fm.gridTrack.cell(0, 8) + "   0.779 km   470 m   6.7 km/h   147 bpm");
+    EXPECT_EQ(view->plotLayout()->elementCount() > 0, true);
+    saveScreenshot(window, "chart-against-distance");
+
+    moveMouseTo(19.9 * 0.1113);
+    EXPECT_EQ(window.trackFocus().place(), (TrackFocus::Place{0, 20}));
+    EXPECT_TRUE(chart->crosshair().readout().contains("2.226 km   600 m"));
+}
+
+TEST_F(TrackChartTest, TheCrosshairGoesWhereTheSharedPointMovesFromElsewhere) {
+    chooseX(ChartX::ElapsedTime);
+    const QObject map;
+    window.trackFocus().moveTo({0, 12}, &map);
+    ASSERT_TRUE(chart->crosshair().key());
+    EXPECT_EQ(*chart->crosshair().key(), 720);
+    EXPECT_TRUE(chart->crosshair().readout().contains("1.336 km   520 m"));
+
+    window.trackFocus().moveTo({5, 3}, &map);
+    EXPECT_EQ(*chart->crosshair().key(), 720) << "a track the chart does not draw";
+    window.trackFocus().moveTo({0, 21}, &map);
+    EXPECT_EQ(*chart->crosshair().key(), 720) << "a point past the track's end";
+}
+
+TEST_F(TrackChartTest, SeveralSelectedTracksAreComparedAgainstElapsedTimeOrDistance) {
+    fm.pgctlMain.setActivePage(fm.sheetTrack);
+    clickTrack(0);
+    clickTrack(1, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this] {
+        return window.trackFocus().tracks() == QList<int>({1, 0});
+    })) << "the track shown last comes first";
+    fm.pgctlMain.setActivePage(fm.sheetData);
+
+    chooseX(ChartX::Distance);
+    EXPECT_EQ(legend(), QStringList({"Ride \u2014 Altitude", "Ride \u2014 Heart rate",
+                                     "Walk \u2014 Altitude", "Walk \u2014 Heart rate"}));
+    ASSERT_EQ(chart->tracks().size(), 2u);
+    const QCPGraph* ride = view->graph(3);
+    const QCPGraph* walk = view->graph(5);
+    EXPECT_EQ(ride->dataCount(), 11);
+    EXPECT_EQ(walk->dataCount(), 21);
+    EXPECT_NEAR(ride->data()->at(10)->key, walk->data()->at(20)->key, 0.001) << "equal distance";
+    EXPECT_NE(ride->pen().color(), walk->pen().color());
+    EXPECT_EQ(view->graph(0)->dataCount(), 0) << "the shown track is drawn once";
+
+    moveMouseTo(5 * 0.2226);
+    EXPECT_EQ(window.trackFocus().place(), (TrackFocus::Place{1, 5}));
+    const QStringList lines = chart->crosshair().readout().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Ride: ") &&
+                lines[0].contains("1.113 km   550 m   13.4 km/h   115 bpm"));
+    EXPECT_TRUE(lines[1].startsWith("Walk: ") &&
+                lines[1].contains("1.113 km   500 m   6.7 km/h   150 bpm"));
+    saveScreenshot(window, "chart-two-tracks");
+
+    chooseX(ChartX::TimeOfDay);
+    EXPECT_EQ(legend(), QStringList({"Altitude", "Heart rate"})) << "one track";
+    EXPECT_EQ(view->graph(0)->dataCount(), 11);
+
+    fm.pgctlMain.setActivePage(fm.sheetTrack);
+    clickTrack(0);
+    EXPECT_TRUE(waitFor([this] { return window.trackFocus().tracks() == QList<int>({0}); }));
+}
+
+TEST_F(TrackChartTest, SavesTheChartAsPngOrSvgOrSaysWhyNot) {
+    chooseX(ChartX::Distance);
+    moveMouseTo(3 * 0.1113);
+    auto* save = window.findChild<QPushButton*>("btnSaveChart");
+    ASSERT_NE(save, nullptr);
+
+    const std::string png = dir.file("chart.png");
+    dialogs.saveNames.push_back(png);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QImage picture(QString::fromStdString(png));
+    EXPECT_EQ(picture.size(), view->size());
+
+    const std::string svg = dir.file("chart.svg");
+    dialogs.saveNames.push_back(svg);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QSvgRenderer drawing(QString::fromStdString(svg));
+    EXPECT_TRUE(drawing.isValid());
+    EXPECT_EQ(drawing.viewBox(), QRect(QPoint(0, 0), view->size()));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    for (const std::string& refused : {dir.file("missing/chart.png"), dir.file("chart.bmp")}) {
+        dialogs.saveNames.push_back(refused);
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_FALSE(dialogs.messages.empty()) << refused;
+        EXPECT_TRUE(dialogs.messages.back().text.starts_with(refused))
+            << dialogs.messages.back().text;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(refused)));
+    }
+    dialogs.saveNames.push_back(std::nullopt);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 2u) << "cancelled";
+}
+
+}  // namespace
+}  // namespace tramor::qt
