@@ -98,6 +98,32 @@ void PageBridge::readCalibration() {
     calibrationOffsetLng = stored(CallPageFunction(views_.webMap, "getOffsetLng"));
 }
 
+void PageBridge::nameDrawnTrack(int track) {
+    CallPageFunction(views_.webMap, "nameDrawnTrack", {track});
+}
+
+bool PageBridge::showTrackFocus(int track, double latitude, double longitude) {
+    if (views_.webMap.tag() != 1) {
+        return false;
+    }
+    return CallPageFunction(views_.webMap, "showTrackFocus", {track, latitude, longitude}) == 1;
+}
+
+void PageBridge::hideTrackFocus() {
+    if (views_.webMap.tag() == 1) {
+        CallPageFunction(views_.webMap, "hideTrackFocus");
+    }
+}
+
+std::optional<PageBridge::TrackClick> PageBridge::takeTrackClick() {
+    const std::optional<double> track = callChecked(views_.webMap, "takeClickedTrack", {});
+    if (!track || *track < 0) {
+        return std::nullopt;
+    }
+    return TrackClick{static_cast<int>(*track), CallPageFunction(views_.webMap, "clickedLat"),
+                      CallPageFunction(views_.webMap, "clickedLng")};
+}
+
 void PageBridge::planCall(const std::string& name) {
     CallPageFunction(views_.webPlan, name);
 }
