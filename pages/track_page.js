@@ -58,12 +58,12 @@ function isTrackDrawn(track) {
     return drawnTracks.some(function (line) { return line.track === track; });
 }
 
-// Shows the shared point on a drawn track; the map moves only to bring it
-// into view. 1 when shown, 0 (and no point shown) when the track is not drawn.
+// Shows the shared point on a drawn track, and none when the track is not
+// drawn; the map moves only to bring the point into view.
 function showTrackFocus(track, lat, lng) {
     if (!isTrackDrawn(track)) {
         hideTrackFocus();
-        return 0;
+        return;
     }
     var at = L.latLng(lat, lng);
     if (focusMarker) {
@@ -76,7 +76,6 @@ function showTrackFocus(track, lat, lng) {
     if (!map.getBounds().contains(at)) {
         map.setView(at);
     }
-    return 1;
 }
 
 function hideTrackFocus() {

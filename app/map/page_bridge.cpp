@@ -102,16 +102,17 @@ void PageBridge::nameDrawnTrack(int track) {
     CallPageFunction(views_.webMap, "nameDrawnTrack", {track});
 }
 
-bool PageBridge::showTrackFocus(int track, double latitude, double longitude) {
-    if (views_.webMap.tag() != 1) {
-        return false;
+void PageBridge::showTrackFocus(int track, double latitude, double longitude) {
+    if (views_.webMap.tag() == 1) {
+        RunPageScript(views_.webMap, "showTrackFocus(" + std::to_string(track) + "," +
+                                         scriptNumber(latitude) + "," + scriptNumber(longitude) +
+                                         ");");
     }
-    return CallPageFunction(views_.webMap, "showTrackFocus", {track, latitude, longitude}) == 1;
 }
 
 void PageBridge::hideTrackFocus() {
     if (views_.webMap.tag() == 1) {
-        CallPageFunction(views_.webMap, "hideTrackFocus");
+        RunPageScript(views_.webMap, "hideTrackFocus();");
     }
 }
 

@@ -93,8 +93,9 @@ bool TrackMapLink::showPoint(TrackPoint at) {
         bridge_.hideTrackFocus();
         return false;
     }
-    return bridge_.showTrackFocus(at.track, (*position)[0] + bridge_.calibrationOffsetLat,
-                                  (*position)[1] + bridge_.calibrationOffsetLng);
+    bridge_.showTrackFocus(at.track, (*position)[0] + bridge_.calibrationOffsetLat,
+                           (*position)[1] + bridge_.calibrationOffsetLng);
+    return true;
 }
 
 std::optional<TrackPoint> TrackMapLink::takeClickedPoint() {

@@ -45,8 +45,8 @@ class TrackMapLink {
                  const std::string& decimalSeparator)
         : bridge_(bridge), workspace_(workspace), separator_(decimalSeparator) {}
 
-    // Shows the point on its track when that track is drawn; hides it otherwise.
-    // False when nothing is shown.
+    // Shows the point on its track when that track is drawn; hides it
+    // otherwise. False when the point has no position.
     bool showPoint(TrackPoint at);
     // The point of the drawn track nearest to the user's last click on its line, taken once.
     std::optional<TrackPoint> takeClickedPoint();

@@ -14,7 +14,7 @@ MapTrackFocus::MapTrackFocus(TfmMain& form, TrackFocus& focus, QWidget& pointGri
       focus_(focus),
       pointGrid_(pointGrid),
       link_(form.pageBridge, form.trackWorkspace, form.process.decimalSeparator) {
-    connect(&focus_, &TrackFocus::moved, this, &MapTrackFocus::follow);
+    connect(&focus_, &TrackFocus::moved, this, &MapTrackFocus::followFocus);
     if (form::PageHost* host = form_.webMap.host()) {
         host->onBodyEvent = [this](form::BodyEvent event) {
             if (event == form::BodyEvent::Click) {
@@ -43,7 +43,7 @@ MapTrackFocus::MapTrackFocus(TfmMain& form, TrackFocus& focus, QWidget& pointGri
     };
 }
 
-void MapTrackFocus::follow(TrackFocus::Place place, const QObject* source) {
+void MapTrackFocus::followFocus(TrackFocus::Place place, const QObject* source) {
     if (source == this) {
         return;
     }

@@ -21,7 +21,7 @@ class MapTrackFocus : public QObject {
     MapTrackFocus(TfmMain& form, TrackFocus& focus, QWidget& pointGrid, QObject* parent = nullptr);
 
   private:
-    void follow(TrackFocus::Place place, const QObject* source);
+    void followFocus(TrackFocus::Place place, const QObject* source);
     void showPlace(TrackFocus::Place place);
     void takeTrackClick();
     void chooseGridRow();

@@ -13,10 +13,9 @@ namespace {
 class TrackMapLinkTest : public ::testing::Test, protected testing::FormHarness {
   protected:
     void SetUp() override {
-        for (const char* name : {"addPoints", "drawPoints", "nameDrawnTrack", "hideTrackFocus"}) {
+        for (const char* name : {"addPoints", "drawPoints", "nameDrawnTrack"}) {
             mapPage.define(name);
         }
-        mapPage.define("showTrackFocus", 1);
         mapPage.define("takeClickedTrack", [this](const auto&) { return clickedTrack; });
         mapPage.define("clickedLat", [this](const auto&) { return clickedLat; });
         mapPage.define("clickedLng", [this](const auto&) { return clickedLng; });
@@ -124,11 +123,8 @@ TEST_F(TrackMapLinkTest, CalibrationShiftsTheMarkerAndIsTakenOffAClick) {
     fm.pageBridge.calibrationOffsetLat = 0.5;
     fm.pageBridge.calibrationOffsetLng = -0.25;
     EXPECT_TRUE(link.showPoint({0, 3}));
-    const auto shown = mapPage.callsOf("showTrackFocus");
-    ASSERT_EQ(shown.size(), 1U);
-    EXPECT_EQ(std::get<std::int32_t>(shown[0].arguments[0]), 0);
-    EXPECT_DOUBLE_EQ(std::get<double>(shown[0].arguments[1]), 47.503);
-    EXPECT_DOUBLE_EQ(std::get<double>(shown[0].arguments[2]), 8.25);
+    ASSERT_EQ(mapPage.scripts.size(), 1U);
+    EXPECT_EQ(mapPage.scripts[0], "showTrackFocus(0,47.503,8.25);");
 
     clickedTrack = 1;
     clickedLat = 47.5;
@@ -144,16 +140,17 @@ TEST_F(TrackMapLinkTest, NothingIsShownOrTakenWithoutAPointOrAClick) {
     // The row at 0, 0 and a point past the track's end have no position.
     EXPECT_FALSE(link.showPoint({0, 1}));
     EXPECT_FALSE(link.showPoint({1, 3}));
-    EXPECT_TRUE(mapPage.callsOf("showTrackFocus").empty());
-    EXPECT_EQ(mapPage.callsOf("hideTrackFocus").size(), 2U);
+    EXPECT_EQ(mapPage.scripts, std::vector<std::string>(2, "hideTrackFocus();"));
     EXPECT_FALSE(link.takeClickedPoint().has_value());
     // A page that does not answer is no click on track 0.
     mapPage.functions.erase("takeClickedTrack");
     EXPECT_FALSE(link.takeClickedPoint().has_value());
     // A page that is not loaded is not asked.
     fm.webMap.setTag(0);
-    EXPECT_FALSE(link.showPoint({0, 0}));
-    EXPECT_TRUE(mapPage.callsOf("showTrackFocus").empty());
+    mapPage.scripts.clear();
+    link.showPoint({0, 0});
+    link.showPoint({0, 1});
+    EXPECT_TRUE(mapPage.scripts.empty());
 }
 
 }  // namespace
