@@ -98,9 +98,16 @@ class MapTrackFocusTest : public ::testing::Test, protected testing::FormHarness
                 static_cast<int>(std::lround(at[1].toDouble() * zoom))};
     }
 
-    QString centre() {
-        return evaluate("map.getCenter().lat.toFixed(9) + ',' + map.getCenter().lng.toFixed(9)")
-            .toString();
+    std::pair<double, double> centre() {
+        const QVariantList at = evaluate("[map.getCenter().lat, map.getCenter().lng]").toList();
+        return {at.value(0).toDouble(), at.value(1).toDouble()};
+    }
+    // The map shows the same place: a track fitted again into a page shown
+    // anew may lie a fraction of a pixel apart.
+    void expectCentreStays(std::pair<double, double> before, const char* step) {
+        const auto now = centre();
+        EXPECT_NEAR(now.first, before.first, 1e-5) << step;
+        EXPECT_NEAR(now.second, before.second, 1e-5) << step;
     }
 
     void saveScreenshot(const QString& name) { EXPECT_TRUE(qt::saveScreenshot(window, name)); }
@@ -120,10 +127,10 @@ TEST_F(MapTrackFocusTest, TheMarkerFollowsThePointWithoutMovingAMapThatShowsIt) 
     fm.btnDrawMap.click();
     ASSERT_EQ(evaluate("drawnTracks.length").toInt(), 1);
     expectMarkerAt({0, 10}, "the point chosen before Draw");
-    const QString fitted = centre();
+    const auto fitted = centre();
     focus.moveTo({0, 250}, nullptr);
     expectMarkerAt({0, 250}, "a point in view");
-    EXPECT_EQ(centre(), fitted);
+    expectCentreStays(fitted, "a point in view");
     saveScreenshot("map-focus-marker");
 
     // Close in on the start: a point out of view brings the map to it.
@@ -189,7 +196,7 @@ TEST_F(MapTrackFocusTest, ARowChosenInThePointGridMovesThePointAndTheMarker) {
     loadMapPage();
     loadTracks();
     fm.btnDrawMap.click();
-    const QString fitted = centre();
+    const auto fitted = centre();
     showPage(4);
     auto* grid = qobject_cast<QTableView*>(window.widgetFor("gridTrack"));
     ASSERT_NE(grid, nullptr);
@@ -200,7 +207,7 @@ TEST_F(MapTrackFocusTest, ARowChosenInThePointGridMovesThePointAndTheMarker) {
     EXPECT_EQ(focus.place(), (Place{0, 6}));
     expectMarkerAt({0, 6}, "the row chosen with the keys");
     // The hidden map showed the point already: it stays where it was.
-    EXPECT_EQ(centre(), fitted);
+    expectCentreStays(fitted, "a point in view of the hidden map");
 
     // The second track, shown in the grid, is not drawn: its point has no marker.
     auto* list = qobject_cast<QTableView*>(window.widgetFor("gridTrackName"));
