@@ -37,6 +37,14 @@ QStringList pageFiles(const QMimeData* data) {
     return paths;
 }
 
+// An item of the tools menu above its last item, Exit.
+QAction* addAboveExit(QMenu& menu, const QString& text) {
+    const QList<QAction*> items = menu.actions();
+    auto* item = new QAction(text, &menu);
+    menu.insertAction(items.isEmpty() ? nullptr : items.last(), item);
+    return item;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(TfmMain& form, QWidget* parent)
@@ -109,11 +117,8 @@ void MainWindow::addOfflineMapItem(QMenu& menu) {
     if (tiles_ == nullptr) {
         return;
     }
-    // Above the last item, Exit.
-    const QList<QAction*> items = menu.actions();
-    auto* item = new QAction(tr("Offline map file..."), &menu);
-    menu.insertAction(items.isEmpty() ? nullptr : items.last(), item);
-    connect(item, &QAction::triggered, this, [this] { chooseOfflineMap(); });
+    connect(addAboveExit(menu, tr("Offline map file...")), &QAction::triggered, this,
+            [this] { chooseOfflineMap(); });
 }
 
 void MainWindow::chooseOfflineMap() {
@@ -130,11 +135,8 @@ void MainWindow::chooseOfflineMap() {
 }
 
 void MainWindow::addSaveMapItem(QMenu& menu) {
-    // Above the last item, Exit.
-    const QList<QAction*> items = menu.actions();
-    auto* item = new QAction(tr("Save map as PNG..."), &menu);
-    menu.insertAction(items.isEmpty() ? nullptr : items.last(), item);
-    connect(item, &QAction::triggered, this, [this] { saveMapPicture(); });
+    connect(addAboveExit(menu, tr("Save map as PNG...")), &QAction::triggered, this,
+            [this] { saveMapPicture(); });
 }
 
 void MainWindow::saveMapPicture() {
