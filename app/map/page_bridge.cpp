@@ -98,6 +98,33 @@ void PageBridge::readCalibration() {
     calibrationOffsetLng = stored(CallPageFunction(views_.webMap, "getOffsetLng"));
 }
 
+void PageBridge::nameDrawnTrack(int track) {
+    CallPageFunction(views_.webMap, "nameDrawnTrack", {track});
+}
+
+void PageBridge::showTrackFocus(int track, double latitude, double longitude) {
+    if (views_.webMap.tag() == 1) {
+        RunPageScript(views_.webMap, "showTrackFocus(" + std::to_string(track) + "," +
+                                         scriptNumber(latitude) + "," + scriptNumber(longitude) +
+                                         ");");
+    }
+}
+
+void PageBridge::hideTrackFocus() {
+    if (views_.webMap.tag() == 1) {
+        RunPageScript(views_.webMap, "hideTrackFocus();");
+    }
+}
+
+std::optional<PageBridge::TrackClick> PageBridge::takeTrackClick() {
+    const std::optional<double> track = callChecked(views_.webMap, "takeClickedTrack", {});
+    if (!track || *track < 0) {
+        return std::nullopt;
+    }
+    return TrackClick{static_cast<int>(*track), CallPageFunction(views_.webMap, "clickedLat"),
+                      CallPageFunction(views_.webMap, "clickedLng")};
+}
+
 void PageBridge::planCall(const std::string& name) {
     CallPageFunction(views_.webPlan, name);
 }

@@ -84,6 +84,20 @@ class PageBridge {
     void removeTrackMap();
     void caliOffset(double latitude, double longitude);
     void readCalibration();
+    // Names the track (its row in the track list, from 0) of the lines drawn since the last naming.
+    void nameDrawnTrack(int track);
+    // Shows the shared point at a position of a drawn track (none when the
+    // track is not drawn). Nobody waits for the page: the point may move with
+    // every movement of the mouse over the chart.
+    void showTrackFocus(int track, double latitude, double longitude);
+    void hideTrackFocus();
+    // Where the user last clicked a drawn track line, taken once.
+    struct TrackClick {
+        int track = -1;
+        double latitude = 0;
+        double longitude = 0;
+    };
+    std::optional<TrackClick> takeTrackClick();
 
     // Plan page.
     void planCall(const std::string& name);

@@ -40,14 +40,19 @@ void drawShownTrack(PageBridge& bridge, const form::StringGrid& gridTrack, std::
         if (lat == 0 || lng == 0) {
             continue;
         }
-        bridge.calibrateAt(lat, lng, j == first);
-        const double shownLat = lat + bridge.calibrationOffsetLat;
-        const double shownLng = lng + bridge.calibrationOffsetLng;
-        bridge.addPoints(shownLat, shownLng);
-        drawn.extend(shownLat, shownLng);
+        addDrawnPosition(bridge, lat, lng, j == first, drawn);
     }
     bridge.drawPoints(colour);
     bridge.FitMap(bridge.views().webMap, drawn, kDrawingFitZoom);
+}
+
+void addDrawnPosition(PageBridge& bridge, double latitude, double longitude, bool firstOfTrack,
+                      MapBounds& drawn) {
+    bridge.calibrateAt(latitude, longitude, firstOfTrack);
+    const double shownLat = latitude + bridge.calibrationOffsetLat;
+    const double shownLng = longitude + bridge.calibrationOffsetLng;
+    bridge.addPoints(shownLat, shownLng);
+    drawn.extend(shownLat, shownLng);
 }
 
 }  // namespace tramor::map

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
@@ -14,6 +15,7 @@
 #include "qt/bindings.h"
 #include "qt/focus_order.h"
 #include "qt/input_refusal.h"
+#include "qt/map_track_focus.h"
 #include "qt/painting_clock.h"
 #include "qt/stats_panel.h"
 #include "qt/track_chart.h"
@@ -24,6 +26,8 @@ namespace tramor::qt {
 namespace {
 
 constexpr const char* kGeometrySetting = "WindowGeometry";
+// A web view brought to the front shows its page this much later.
+constexpr int kWebViewShowMs = 500;
 
 // The local files of a drag that the pages open; empty when it carries none.
 QStringList pageFiles(const QMimeData* data) {
@@ -34,6 +38,14 @@ QStringList pageFiles(const QMimeData* data) {
         }
     }
     return paths;
+}
+
+// An item of the tools menu above its last item, Exit.
+QAction* addAboveExit(QMenu& menu, const QString& text) {
+    const QList<QAction*> items = menu.actions();
+    auto* item = new QAction(text, &menu);
+    menu.insertAction(items.isEmpty() ? nullptr : items.last(), item);
+    return item;
 }
 
 }  // namespace
@@ -65,6 +77,7 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
                         focus_);
     new TrackChart(form_, *qobject_cast<ChartView*>(widgets_.at(&form_.chartAltitude)), focus_,
                    *widgets_.at(&form_.cbPathHRM));
+    new MapTrackFocus(form_, focus_, *widgets_.at(&form_.gridTrack), this);
     // Controls outside the page control sit above it.
     for (form::Control* control : {static_cast<form::Control*>(&form_.sbDevice),
                                    static_cast<form::Control*>(&form_.sbInternet),
@@ -78,6 +91,7 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
     addShortcuts();
     attachPopupMenu(*form_.imgTool.popupMenu, widgets_.at(&form_.imgTool), [this](QMenu& menu) {
         addOfflineMapItem(menu);
+        addSaveMapItem(menu);
         addRecentFiles(menu);
     });
 }
@@ -110,11 +124,8 @@ void MainWindow::addOfflineMapItem(QMenu& menu) {
     if (tiles_ == nullptr) {
         return;
     }
-    // Above the last item, Exit.
-    const QList<QAction*> items = menu.actions();
-    auto* item = new QAction(tr("Offline map file..."), &menu);
-    menu.insertAction(items.isEmpty() ? nullptr : items.last(), item);
-    connect(item, &QAction::triggered, this, [this] { chooseOfflineMap(); });
+    connect(addAboveExit(menu, tr("Offline map file...")), &QAction::triggered, this,
+            [this] { chooseOfflineMap(); });
 }
 
 void MainWindow::chooseOfflineMap() {
@@ -125,6 +136,33 @@ void MainWindow::chooseOfflineMap() {
         return;
     }
     const std::string error = tiles_->useOfflineMap(*path);
+    if (!error.empty()) {
+        form_.dialogs.messageBox(error, form_.fmMain.caption(), form::MessageButtons::Ok);
+    }
+}
+
+void MainWindow::addSaveMapItem(QMenu& menu) {
+    connect(addAboveExit(menu, tr("Save map as PNG...")), &QAction::triggered, this,
+            [this] { saveMapPicture(); });
+}
+
+void MainWindow::saveMapPicture() {
+    form::FileDialogOptions options;
+    options.filter = "PNG pictures|*.png";
+    options.defaultExtension = "png";
+    options.fileName = "map.png";
+    const std::optional<std::string> path = form_.dialogs.saveFileName(options);
+    if (!path) {
+        return;
+    }
+    if (form_.pgctlMain.activePage() != &form_.sheetMap) {
+        form_.pgctlMain.setActivePage(form_.sheetMap);
+        QEventLoop painting;
+        QTimer::singleShot(kWebViewShowMs, &painting, &QEventLoop::quit);
+        painting.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const std::string error =
+        saveViewPicture(*widgets_.at(&form_.webMap), QString::fromStdString(*path));
     if (!error.empty()) {
         form_.dialogs.messageBox(error, form_.fmMain.caption(), form::MessageButtons::Ok);
     }

@@ -57,6 +57,9 @@ class MainWindow : public QWidget {
     void addRecentFiles(QMenu& menu);
     void addOfflineMapItem(QMenu& menu);
     void chooseOfflineMap();
+    void addSaveMapItem(QMenu& menu);
+    // Asks for a file and writes the Map page's view into it as a PNG picture.
+    void saveMapPicture();
     void pressOnShownPage(form::Button* TfmMain::PageButtons::*which);
 
     TfmMain& form_;

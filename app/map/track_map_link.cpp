@@ -1,0 +1,135 @@
+#include "map/track_map_link.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "form/number_text.h"
+#include "map/track_drawing.h"
+
+namespace tramor::map {
+
+namespace {
+
+struct StoreRows {
+    int first = 0;
+    int count = 0;
+};
+
+// The store rows of a track; none for a track that is not in the store.
+StoreRows rowsOf(const tracks::TrackWorkspace& workspace, int track) {
+    if (track < 0 || track >= workspace.trackCount ||
+        track >= static_cast<int>(tracks::kMaxTracks)) {
+        return {};
+    }
+    const tracks::TrackInfo& info = workspace.trackInfos[static_cast<std::size_t>(track)];
+    const int first = info.firstRow;
+    return {first, std::clamp(info.pointCount, 0, std::max(workspace.storeRowCount - first, 0))};
+}
+
+// A row's position; empty when a cell is not a number or the row is at 0, 0
+// (no fix: such rows are never drawn).
+std::optional<std::array<double, 2>> rowPosition(const form::StringGrid& store, int row,
+                                                 const std::string& separator) {
+    const auto lat = form::parseCellNumber(store.cell(1, row), separator);
+    const auto lng = form::parseCellNumber(store.cell(2, row), separator);
+    if (!lat || !lng || *lat == 0 || *lng == 0) {
+        return std::nullopt;
+    }
+    return std::array{*lat, *lng};
+}
+
+}  // namespace
+
+std::optional<std::array<double, 2>> trackPointPosition(const tracks::TrackWorkspace& workspace,
+                                                        TrackPoint at,
+                                                        const std::string& decimalSeparator) {
+    const StoreRows rows = rowsOf(workspace, at.track);
+    if (at.point < 0 || at.point >= rows.count) {
+        return std::nullopt;
+    }
+    return rowPosition(workspace.trackStore, rows.first + at.point, decimalSeparator);
+}
+
+std::optional<int> nearestTrackPoint(const tracks::TrackWorkspace& workspace, int track,
+                                     double latitude, double longitude,
+                                     const std::string& decimalSeparator) {
+    // Over the short distances between a click and a line, degrees of
+    // longitude shrink with the cosine of the latitude and the earth is flat.
+    const double lngScale = std::cos(latitude * std::numbers::pi / 180);
+    const StoreRows rows = rowsOf(workspace, track);
+    std::optional<int> nearest;
+    double nearestSquare = 0;
+    for (int point = 0; point < rows.count; ++point) {
+        const auto at = rowPosition(workspace.trackStore, rows.first + point, decimalSeparator);
+        if (!at) {
+            continue;
+        }
+        const double north = (*at)[0] - latitude;
+        const double east = ((*at)[1] - longitude) * lngScale;
+        const double square = north * north + east * east;
+        if (!nearest || square < nearestSquare) {
+            nearest = point;
+            nearestSquare = square;
+        }
+    }
+    return nearest;
+}
+
+std::optional<int> pointOfGridRow(const tracks::TrackWorkspace& workspace, int track, int gridRow) {
+    const StoreRows rows = rowsOf(workspace, track);
+    int shown = 0;
+    for (int point = 0; point < rows.count; ++point) {
+        if (!workspace.trackStore.cell(0, rows.first + point).empty() && ++shown == gridRow) {
+            return point;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TrackMapLink::showPoint(TrackPoint at) {
+    const auto position = trackPointPosition(workspace_, at, separator_);
+    if (!position) {
+        bridge_.hideTrackFocus();
+        return false;
+    }
+    bridge_.showTrackFocus(at.track, (*position)[0] + bridge_.calibrationOffsetLat,
+                           (*position)[1] + bridge_.calibrationOffsetLng);
+    return true;
+}
+
+std::optional<TrackPoint> TrackMapLink::takeClickedPoint() {
+    const auto click = bridge_.takeTrackClick();
+    if (!click) {
+        return std::nullopt;
+    }
+    const auto point =
+        nearestTrackPoint(workspace_, click->track, click->latitude - bridge_.calibrationOffsetLat,
+                          click->longitude - bridge_.calibrationOffsetLng, separator_);
+    if (!point) {
+        return std::nullopt;
+    }
+    return TrackPoint{click->track, *point};
+}
+
+void TrackMapLink::drawTogether(std::span<const int> tracks) {
+    MapBounds drawn;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const StoreRows rows = rowsOf(workspace_, tracks[i]);
+        bool first = true;
+        for (int row = rows.first; row < rows.first + rows.count; ++row) {
+            if (const auto at = rowPosition(workspace_.trackStore, row, separator_)) {
+                addDrawnPosition(bridge_, (*at)[0], (*at)[1], first, drawn);
+                first = false;
+            }
+        }
+        if (first) {
+            continue;
+        }
+        bridge_.drawPoints(kTrackPalette[i % kTrackPalette.size()]);
+        bridge_.nameDrawnTrack(tracks[i]);
+    }
+    bridge_.FitMap(bridge_.views().webMap, drawn, kDrawingFitZoom);
+}
+
+}  // namespace tramor::map
