@@ -122,22 +122,7 @@ LibraryPage::LibraryPage(TfmMain& form, QWidget* parent) : QWidget(parent), form
     layout->addLayout(top);
     layout->addWidget(buildFilters());
     auto* middle = new QHBoxLayout;
-    table_ = new QTableView;
-    table_->setObjectName("libraryTracks");
-    tracks_ = new QStandardItemModel(0, kColumnCount, this);
-    auto* sorted = new QSortFilterProxyModel(this);
-    sorted->setSourceModel(tracks_);
-    sorted->setSortRole(kSortRole);
-    table_->setModel(sorted);
-    table_->setSortingEnabled(true);
-    table_->sortByColumn(kDate, Qt::DescendingOrder);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
-    connect(table_, &QTableView::doubleClicked, this,
-            [this] { guarded(this, [this] { openSelected(); }); });
-    middle->addWidget(table_, 3);
+    middle->addWidget(buildTable(), 3);
     middle->addWidget(buildTotals(), 2);
     layout->addLayout(middle, 1);
     layout->addWidget(buildActions());
@@ -194,6 +179,25 @@ QWidget* LibraryPage::buildFilters() {
     layout->addWidget(new QLabel("Name"));
     layout->addWidget(text_, 1);
     return row;
+}
+
+QWidget* LibraryPage::buildTable() {
+    table_ = new QTableView;
+    table_->setObjectName("libraryTracks");
+    tracks_ = new QStandardItemModel(0, kColumnCount, this);
+    auto* sorted = new QSortFilterProxyModel(this);
+    sorted->setSourceModel(tracks_);
+    sorted->setSortRole(kSortRole);
+    table_->setModel(sorted);
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(kDate, Qt::DescendingOrder);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    connect(table_, &QTableView::doubleClicked, this,
+            [this] { guarded(this, [this] { openSelected(); }); });
+    return table_;
 }
 
 QWidget* LibraryPage::buildTotals() {
@@ -364,7 +368,11 @@ void LibraryPage::showTotals() {
                                     QString::number(distance, 'f', 1),
                                     durationText(total.duration)};
             for (int column = 0; column < texts.size(); ++column) {
-                totals_->setItem(row, column, new QTableWidgetItem(texts[column]));
+                auto* item = new QTableWidgetItem(texts[column]);
+                if (column > 0) {
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                }
+                totals_->setItem(row, column, item);
             }
             keys << row;
             values << distance;

@@ -51,6 +51,7 @@ class LibraryPage : public QWidget {
 
   private:
     QWidget* buildFilters();
+    QWidget* buildTable();
     QWidget* buildActions();
     QWidget* buildTotals();
     void openLibrary(const std::string& path);
