@@ -341,6 +341,12 @@ void TfmMain::noticeIfAny(const std::string& message) {
     }
 }
 
+void TfmMain::tracksDownloaded() {
+    if (onTracksDownloaded) {
+        onTracksDownloaded();
+    }
+}
+
 void TfmMain::decodeTrackImage() {
     records::decodeTrackImage(process.DeviceBuffer,
                               {process.timeZoneHours, process.decimalSeparator}, trackWorkspace);

@@ -171,6 +171,8 @@ class TfmMain : private tracks::TrackViewHooks {
     PageButtons shownPageButtons();
     // Asks before work held is thrown away; true when the user agrees.
     bool mayThrowAway(const std::string& question);
+    // The host of the KML pushpin icon for the map site in use.
+    std::string pushpinHost() const;
     // Says in the status line what was just written, and where; the next
     // transfer or file opened clears it.
     void tell(const std::string& text);
@@ -263,6 +265,8 @@ class TfmMain : private tracks::TrackViewHooks {
     std::function<void()> onTerminate;
     // Runs once start-up is through and the program goes on.
     std::function<void()> onStarted;
+    // Runs when a download from the device has filled the track store.
+    std::function<void()> onTracksDownloaded;
 
     // The form itself: its caption is the window title.
     form::CaptionedControl fmMain{"fmMain", "Fenwar GPS Application Ver"};
@@ -450,6 +454,8 @@ class TfmMain : private tracks::TrackViewHooks {
     void wireHandlers();
     // Tells what a finished piece of work could not keep; nothing when `message` is empty.
     void noticeIfAny(const std::string& message);
+    // Calls onTracksDownloaded when it is set.
+    void tracksDownloaded();
     // Rebuilds the chart values under the chosen units and draws them again.
     void replotChart();
     int shownTimeZoneHours() const;
@@ -459,7 +465,6 @@ class TfmMain : private tracks::TrackViewHooks {
     bool soundFile(const files::ReadStatus& status);
     // The bytes that the last read or encode left in DeviceBuffer.
     std::span<const std::uint8_t> heldDeviceData() const;
-    std::string pushpinHost() const;
     // Saves a file; a failure shows language line `failureLine` with the reason.
     // Says a save went well in the status line, or shows why it failed.
     bool saved(const std::string& path, const std::string& error, int failureLine);

@@ -202,6 +202,7 @@ void TfmMain::downloadTracksFlash() {
         readFlashRegion(usb::kTrackRegionAddress, process.DeviceBuffer.data(),
                         usb::kTrackDownloadPause, usb::kTrackRegionLength)) {
         decodeTrackImage();
+        tracksDownloaded();
     }
 }
 

@@ -170,6 +170,9 @@ void TfmMain::readDeviceTrackFile() {
         noticeIfAny(tracks::leftOutMessage(read.tracks.leftOut, path));
     }
     RebuildChartSeries();
+    if (read.status.ok()) {
+        tracksDownloaded();
+    }
     timerCheck.setEnabled(true);
 }
 

@@ -92,6 +92,7 @@ void TfmMain::decodeSerialTransfer(std::int32_t kind) {
     switch (kind) {
         case serial::kTrackDump:
             decodeLoggerDump();
+            tracksDownloaded();
             break;
         case serial::kPlanDownload:
             planEditor.clearAllPlans();

@@ -24,7 +24,7 @@ using namespace std::chrono;
 struct LibraryOptions {
     std::string verb;
     std::vector<std::string> positional;
-    std::vector<std::int64_t> ids;  // of export
+    std::vector<std::int64_t> ids;  // of export, rename and delete
     std::string path;
     std::optional<sys_days> from;
     std::optional<sys_days> to;
@@ -106,19 +106,42 @@ void takeOption(const std::vector<std::string>& arguments, std::size_t& i,
     }
 }
 
+std::int64_t trackId(const std::string& text) {
+    const auto id = form::parseCellInteger(text);
+    if (!id || *id <= 0) {
+        throw UsageError{"\"" + text + "\" is not a track ID"};
+    }
+    return *id;
+}
+
 // The track IDs and the output file of an export.
 void takeExport(LibraryOptions& options) {
     for (std::size_t i = 0; i + 1 < options.positional.size(); ++i) {
-        const auto id = form::parseCellInteger(options.positional[i]);
-        if (!id || *id <= 0) {
-            throw UsageError{"\"" + options.positional[i] + "\" is not a track ID"};
-        }
-        options.ids.push_back(*id);
+        options.ids.push_back(trackId(options.positional[i]));
     }
     const std::string& out = options.positional.back();
     if (!files::isGpxPath(out) && !files::isKmlPath(out)) {
         throw UsageError{"cannot export tracks to " + out +
                          ": they are written to .gpx and .kml files."};
+    }
+}
+
+bool wrongArguments(const LibraryOptions& options) {
+    const std::string& verb = options.verb;
+    const std::size_t count = options.positional.size();
+    return ((verb == "add" || verb == "delete") && count == 0) || (verb == "export" && count < 2) ||
+           (verb == "rename" && count != 2) || ((verb == "list" || verb == "stats") && count != 0);
+}
+
+void takeIds(LibraryOptions& options) {
+    if (options.verb == "export") {
+        takeExport(options);
+    } else if (options.verb == "rename") {
+        options.ids.push_back(trackId(options.positional.front()));
+    } else if (options.verb == "delete") {
+        for (const std::string& text : options.positional) {
+            options.ids.push_back(trackId(text));
+        }
     }
 }
 
@@ -135,17 +158,16 @@ LibraryOptions parse(const std::vector<std::string>& arguments) {
         }
     }
     const std::string& verb = options.verb;
-    if (verb != "add" && verb != "list" && verb != "export" && verb != "stats") {
-        throw UsageError{"expected: tramor library add, list, export or stats (see tramor --help)"};
+    if (verb != "add" && verb != "list" && verb != "export" && verb != "stats" &&
+        verb != "rename" && verb != "delete") {
+        throw UsageError{
+            "expected: tramor library add, list, export, stats, rename or delete (see tramor "
+            "--help)"};
     }
-    if ((verb == "add" && options.positional.empty()) ||
-        (verb == "export" && options.positional.size() < 2) ||
-        ((verb == "list" || verb == "stats") && !options.positional.empty())) {
+    if (wrongArguments(options)) {
         throw UsageError{"wrong arguments for tramor library " + verb + " (see tramor --help)"};
     }
-    if (verb == "export") {
-        takeExport(options);
-    }
+    takeIds(options);
     if (options.path.empty()) {
         options.path =
             library::defaultLibraryPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
@@ -259,6 +281,21 @@ int exportTracks(library::Library& library, const LibraryOptions& options) {
     return error.empty() ? 0 : fail(error);
 }
 
+int rename(library::Library& library, const LibraryOptions& options) {
+    const std::string error = library.rename(options.ids.front(), options.positional.back());
+    return error.empty() ? 0 : fail(error);
+}
+
+// Deletes all the tracks or, when one of them is not in the library, none.
+int remove(library::Library& library, const LibraryOptions& options) {
+    const std::string error = library.remove(options.ids);
+    if (!error.empty()) {
+        return fail(error);
+    }
+    std::cout << "deleted " << options.ids.size() << " tracks\n";
+    return 0;
+}
+
 }  // namespace
 
 int libraryCommand(const std::vector<std::string>& arguments) {
@@ -285,6 +322,12 @@ int libraryCommand(const std::vector<std::string>& arguments) {
     }
     if (options.verb == "export") {
         return exportTracks(library, options);
+    }
+    if (options.verb == "rename") {
+        return rename(library, options);
+    }
+    if (options.verb == "delete") {
+        return remove(library, options);
     }
     return stats(library, options);
 }

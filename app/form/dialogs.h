@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "form/dialog_forms.h"
 
@@ -17,6 +18,9 @@ struct FileDialogOptions {
     std::string defaultExtension;
     std::string initialFolder;
     std::string fileName;
+    // A save dialog asks before an existing file is chosen; a file that is
+    // opened or created, never replaced, needs no question.
+    bool confirmReplace = true;
 };
 
 // The seam to every modal window: message boxes, the standard file and
@@ -36,6 +40,12 @@ class Dialogs {
     virtual std::int32_t chooseColour(std::int32_t initial) = 0;
     virtual std::optional<std::string> openFileName(const FileDialogOptions& options) = 0;
     virtual std::optional<std::string> saveFileName(const FileDialogOptions& options) = 0;
+    // Several files chosen at once; none when the user cancels. By default the
+    // choice of one.
+    virtual std::vector<std::string> openFileNames(const FileDialogOptions& options) {
+        std::optional<std::string> chosen = openFileName(options);
+        return chosen ? std::vector<std::string>{std::move(*chosen)} : std::vector<std::string>{};
+    }
 
     virtual ModalResult showModal(TdlgStartLogo& dialog) = 0;
     virtual ModalResult showModal(TdlgModifyTrackName& dialog) = 0;

@@ -46,24 +46,23 @@ std::string readTracks(const std::string& path, int timeZoneHours, files::TrackS
     return files::writeTrackSet(read.tracks, timeZoneHours, sink);
 }
 
-// Hands the stored tracks to the writer; the error text, empty when all were.
-std::string writeTracks(Library& library, const std::vector<std::int64_t>& ids,
-                        files::TrackSink& writer) {
+}  // namespace
+
+std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>& ids,
+                              files::TrackSink& sink) {
     for (const std::int64_t id : ids) {
         const Result<StoredTrack> track = library.track(id);
         if (!track.ok()) {
             return track.error;
         }
-        writer.beginTrack(track.value.name);
+        sink.beginTrack(track.value.name);
         for (const stats::TrackPoint& point : track.value.points) {
-            writer.point(filePoint(point));
+            sink.point(filePoint(point));
         }
-        writer.endTrack();
+        sink.endTrack();
     }
     return {};
 }
-
-}  // namespace
 
 ImportResult importTrackFile(Library& library, const std::string& path, int timeZoneHours,
                              std::vector<std::string>& notices) {
@@ -84,11 +83,11 @@ std::string exportTracks(Library& library, const std::vector<std::int64_t>& ids,
     const std::string writeError = files::writeFileAtomically(out, [&](std::ostream& stream) {
         if (gpx) {
             files::GpxTrackWriter writer(stream);
-            error = writeTracks(library, ids, writer);
+            error = writeStoredTracks(library, ids, writer);
             writer.finish();
         } else {
             files::KmlTrackWriter writer(stream, out, pushpinHost);
-            error = writeTracks(library, ids, writer);
+            error = writeStoredTracks(library, ids, writer);
             writer.finish();
             if (error.empty()) {
                 error = writer.error();

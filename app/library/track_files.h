@@ -14,6 +14,11 @@ namespace tramor::library {
 ImportResult importTrackFile(Library& library, const std::string& path, int timeZoneHours,
                              std::vector<std::string>& notices);
 
+// Hands the stored tracks `ids`, in that order, to `sink`; the error text,
+// empty when all were.
+std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>& ids,
+                              files::TrackSink& sink);
+
 // Writes the tracks `ids` in that order into one .gpx or .kml file, through
 // a temporary file; `pushpinHost` serves the KML pushpin. The error text,
 // empty on success.

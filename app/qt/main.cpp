@@ -19,13 +19,14 @@
 #include "platform/curl_reachability.h"
 #include "platform/dynamic_modules.h"
 #include "platform/freetype_glyphs.h"
-#include "platform/memory_reuse.h"
 #include "platform/ini_settings.h"
+#include "platform/memory_reuse.h"
 #include "platform/system_locale.h"
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
 #include "qt/event_pump.h"
+#include "qt/library_page.h"
 #include "qt/main_window.h"
 #include "qt/painting_clock.h"
 #include "qt/qt_dialogs.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     tramor::qt::TileSource& tiles = tramor::qt::configureMapPages(pages, &settings);
     tramor::qt::MainWindow window(form);
     window.offerOfflineMaps(tiles);
+    window.addPage(new tramor::qt::LibraryPage(form), "Library");
     clock.setWorkShown([&form] { return form.pbarLoading.visible(); });
     dialogs.setOwner(&window);
     dialogs.setRecentFiles(&window.recentFiles());

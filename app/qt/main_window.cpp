@@ -107,6 +107,10 @@ void MainWindow::openFiles(const QStringList& paths) {
     guarded(this, [this, &files] { openOnTheirPages(form_, files); });
 }
 
+void MainWindow::addPage(QWidget* page, const QString& title) {
+    pages_->addTab(page, title);
+}
+
 void MainWindow::addRecentFiles(QMenu& menu) {
     // Above the last item, Exit.
     const QList<QAction*> items = menu.actions();

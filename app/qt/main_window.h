@@ -27,6 +27,9 @@ class MainWindow : public QWidget {
     // Adds "Offline map file..." to the tools menu: an MBTiles file as the map of the pages.
     void offerOfflineMaps(TileSource& tiles) { tiles_ = &tiles; }
 
+    // Adds a page of a new capability, with its tab after the form's pages.
+    void addPage(QWidget* page, const QString& title);
+
     // The selected tracks and the point that the chart, the map and the point grid share.
     TrackFocus& trackFocus() { return focus_; }
 

@@ -105,16 +105,33 @@ std::int32_t QtDialogs::chooseColour(std::int32_t initial) {
     return chosen.isValid() ? toColourRef(chosen) : initial;
 }
 
+namespace {
+
+std::optional<std::string> firstOf(const QStringList& files) {
+    return files.isEmpty() ? std::nullopt : std::optional<std::string>(files.front().toStdString());
+}
+
+}  // namespace
+
 std::optional<std::string> QtDialogs::openFileName(const form::FileDialogOptions& options) {
-    return runFileDialog(options, QFileDialog::AcceptOpen);
+    return firstOf(runFileDialog(options, QFileDialog::AcceptOpen));
 }
 
 std::optional<std::string> QtDialogs::saveFileName(const form::FileDialogOptions& options) {
-    return runFileDialog(options, QFileDialog::AcceptSave);
+    return firstOf(runFileDialog(options, QFileDialog::AcceptSave));
 }
 
-std::optional<std::string> QtDialogs::runFileDialog(const form::FileDialogOptions& options,
-                                                    QFileDialog::AcceptMode mode) {
+std::vector<std::string> QtDialogs::openFileNames(const form::FileDialogOptions& options) {
+    std::vector<std::string> files;
+    for (const QString& file :
+         runFileDialog(options, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles)) {
+        files.push_back(file.toStdString());
+    }
+    return files;
+}
+
+QStringList QtDialogs::runFileDialog(const form::FileDialogOptions& options,
+                                     QFileDialog::AcceptMode mode, QFileDialog::FileMode openMode) {
     const ArrowWhileAsking asking;
     // A folder the form names is taken as given; otherwise the dialog starts
     // where the user last opened or saved a file, never in the program's own folder.
@@ -123,8 +140,9 @@ std::optional<std::string> QtDialogs::runFileDialog(const form::FileDialogOption
                                                           : QDir::homePath();
     QFileDialog dialog(owner_, {}, folder, qtFileFilter(options));
     dialog.setAcceptMode(mode);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmReplace);
     if (mode == QFileDialog::AcceptOpen) {
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(openMode);
     } else if (!options.defaultExtension.empty()) {
         // A name typed without an extension takes the one of the chosen type.
         dialog.setDefaultSuffix(qs(options.defaultExtension));
@@ -137,14 +155,14 @@ std::optional<std::string> QtDialogs::runFileDialog(const form::FileDialogOption
                              }
                          });
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
     }
-    const QString chosen = dialog.selectedFiles().front();
-    if (recent_ != nullptr) {
-        recent_->add(chosen);
+    const QStringList chosen = dialog.selectedFiles();
+    if (recent_ != nullptr && !chosen.isEmpty()) {
+        recent_->add(chosen.front());
     }
-    return chosen.toStdString();
+    return chosen;
 }
 
 form::ModalResult QtDialogs::showModal(form::TdlgStartLogo& model) {

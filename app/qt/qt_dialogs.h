@@ -22,13 +22,14 @@ class QtDialogs : public form::Dialogs {
     std::int32_t chooseColour(std::int32_t initial) override;
     std::optional<std::string> openFileName(const form::FileDialogOptions& options) override;
     std::optional<std::string> saveFileName(const form::FileDialogOptions& options) override;
+    std::vector<std::string> openFileNames(const form::FileDialogOptions& options) override;
     form::ModalResult showModal(form::TdlgStartLogo& dialog) override;
     form::ModalResult showModal(form::TdlgModifyTrackName& dialog) override;
     form::ModalResult showModal(form::TdlgPlanName& dialog) override;
 
   private:
-    std::optional<std::string> runFileDialog(const form::FileDialogOptions& options,
-                                             QFileDialog::AcceptMode mode);
+    QStringList runFileDialog(const form::FileDialogOptions& options, QFileDialog::AcceptMode mode,
+                              QFileDialog::FileMode openMode = QFileDialog::ExistingFile);
 
     QWidget* owner_;
     RecentFiles* recent_ = nullptr;

@@ -101,5 +101,41 @@ TEST(FileDialogTest, ANameTypedWithoutExtensionTakesTheChosenType) {
     EXPECT_EQ(*chosen, dir.file("ride.gpx"));
 }
 
+// Types `typed` into the file name box of the next file dialog and presses Enter.
+void typeFileName(const QString& typed) {
+    onModal([typed](QWidget& modal) {
+        auto* name = modal.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+TEST(FileDialogTest, SeveralFilesAreChosenAtOnce) {
+    testing_support::TempDir dir;
+    dir.write("a.gpx", "x");
+    dir.write("b.gpx", "x");
+    QtDialogs dialogs;
+    typeFileName("\"a.gpx\" \"b.gpx\"");
+    const std::vector<std::string> chosen =
+        dialogs.openFileNames({"GPX Files|*.gpx", "", dir.file(""), ""});
+    EXPECT_EQ(chosen, (std::vector<std::string>{dir.file("a.gpx"), dir.file("b.gpx")}));
+}
+
+// A file that is opened or created, never replaced, is chosen without the
+// question whether to replace it.
+TEST(FileDialogTest, AFileThatIsNeverReplacedIsChosenWithoutAQuestion) {
+    testing_support::TempDir dir;
+    dir.write("library.sqlite", "x");
+    QtDialogs dialogs;
+    typeFileName("library.sqlite");
+    form::FileDialogOptions options{"Track libraries|*.sqlite", "sqlite", dir.file(""), ""};
+    options.confirmReplace = false;
+    const auto chosen = dialogs.saveFileName(options);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir.file("library.sqlite"));
+}
+
 }  // namespace
 }  // namespace tramor::qt

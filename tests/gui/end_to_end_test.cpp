@@ -22,6 +22,7 @@
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
 #include "qt/event_pump.h"
+#include "qt/library_page.h"
 #include "qt/main_window.h"
 #include "qt/web_page_host.h"
 #include "support/device_folder.h"
@@ -242,6 +243,42 @@ Cells plansOf(TfmMain& fm) {
         plans.insert(plans.end(), cells.begin(), cells.end());
     }
     return plans;
+}
+
+// Downloaded tracks join the library, once, with the link they came over;
+// the setting LibraryAutoAdd=0 keeps them out.
+TEST_F(EndToEndTest, DownloadedTracksJoinTheLibraryOnce) {
+    emulator.emplace(options(true, true, false));
+    startProgram("device3_co", false);
+    TfmMain& fm = program->fm;
+    program->settings.write(kLibraryFileSetting, dir.file("library.sqlite"));
+    auto* page = new LibraryPage(fm);
+    program->window.addPage(page, "Library");
+    ASSERT_NE(page->library(), nullptr) << page->statusText().toStdString();
+    const int tracks = static_cast<int>(sim::generateContent(kSeed, 2).tracks.size());
+
+    click(fm.btnDownloadFrTramor, fm.sheetTrack);
+    ASSERT_EQ(fm.trackWorkspace.trackCount, tracks);
+    auto kept = page->library()->list();
+    ASSERT_EQ(kept.value.size(), static_cast<std::size_t>(tracks)) << kept.error;
+    EXPECT_EQ(kept.value.front().source, "device drive " + fm.process.driveRoot);
+    EXPECT_EQ(page->statusText().toStdString(),
+              "Added " + std::to_string(tracks) + " track(s) from device drive " +
+                  fm.process.driveRoot + "; 0 were already in the library.");
+
+    click(fm.btnDownloadFrTramor, fm.sheetTrack);
+    EXPECT_EQ(page->library()->list().value.size(), static_cast<std::size_t>(tracks));
+    EXPECT_NE(page->statusText().indexOf("Added 0 track(s)"), -1);
+
+    std::vector<std::int64_t> ids;
+    for (const library::TrackSummary& track : page->library()->list().value) {
+        ids.push_back(track.id);
+    }
+    ASSERT_EQ(page->library()->remove(ids), "");
+    program->settings.write(kLibraryAutoAddSetting, "0");
+    click(fm.btnDownloadFrTramor, fm.sheetTrack);
+    EXPECT_EQ(fm.trackWorkspace.trackCount, tracks);
+    EXPECT_TRUE(page->library()->list().value.empty());
 }
 
 TEST_F(EndToEndTest, PlansEditedOnTheMapGoBackOverTheDrive) {

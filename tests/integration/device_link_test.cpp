@@ -85,8 +85,11 @@ TEST_F(DeviceLinkTest, TrackDownloadGivesTheTracksTheDeviceMade) {
     program.connect();
     ASSERT_EQ(program.fm.process.linkState, 0x82);
     EXPECT_EQ(program.fm.sbDevice.iconName(), "device2_co");
+    int downloads = 0;
+    program.fm.onTracksDownloaded = [&downloads] { ++downloads; };
     program.fm.btnDownloadFrTramor.click();
     EXPECT_TRUE(program.dialogs.messages.empty());
+    EXPECT_EQ(downloads, 1);
 
     // The same image decoded straight from the emulator's flash: every record agrees.
     testing::FormHarness reference;
@@ -248,8 +251,11 @@ TEST_P(FlashFailureTest, AFailedThirdChunkStopsTheDownload) {
     ASSERT_EQ(program.fm.process.linkState, 0x82);
     auto& buffer = program.fm.process.DeviceBuffer;
     std::fill(buffer.begin(), buffer.end(), 0xEE);
+    bool downloaded = false;
+    program.fm.onTracksDownloaded = [&downloaded] { downloaded = true; };
     program.fm.btnDownloadFrTramor.click();
 
+    EXPECT_FALSE(downloaded);
     ASSERT_EQ(program.dialogs.messages.size(), 1u);
     EXPECT_EQ(program.dialogs.messages[0].text, program.fm.languageLine(100));
     EXPECT_EQ(program.fm.process.linkState, 0x02);

@@ -69,8 +69,7 @@ TEST_F(LibraryCliTest, AddsFilesOnceListsTotalsAndExports) {
     EXPECT_NE(added.output.find("rides.gpx: added 4 tracks (480 points), 0 already"),
               std::string::npos)
         << added.output;
-    EXPECT_EQ(added.output.find("device.trk: added 0 tracks"), std::string::npos)
-        << added.output;
+    EXPECT_EQ(added.output.find("device.trk: added 0 tracks"), std::string::npos) << added.output;
     added = tramor("add " + shellQuoted(device) + " " + shellQuoted(rides));
     EXPECT_EQ(added.exitCode(), 0);
     EXPECT_NE(added.output.find("rides.gpx: added 0 tracks (0 points), 4 already"),
@@ -116,7 +115,13 @@ TEST_F(LibraryCliTest, WrongCallsAndFilesThatAreNotALibrary) {
         {"export 1 out.trk", 2, "cannot export tracks to out.trk"},
         {"export one out.gpx", 2, "\"one\" is not a track ID"},
         {"add", 2, "wrong arguments for tramor library add"},
-        {"prune", 2, "expected: tramor library add, list, export or stats"},
+        {"prune", 2, "expected: tramor library add, list, export, stats, rename or delete"},
+        {"rename 1", 2, "wrong arguments for tramor library rename"},
+        {"rename 1 A B", 2, "wrong arguments for tramor library rename"},
+        {"rename x Name", 2, "\"x\" is not a track ID"},
+        {"delete", 2, "wrong arguments for tramor library delete"},
+        {"delete 0", 2, "\"0\" is not a track ID"},
+        {"rename 7 Name", 1, "the library holds no track 7."},
         {"add " + shellQuoted(dir.write("notes.txt", "x")), 1, "is not a track file"},
         {"export 5 " + shellQuoted(dir.file("none.gpx")), 1, "the library holds no track 5."},
     };
@@ -135,6 +140,34 @@ TEST_F(LibraryCliTest, WrongCallsAndFilesThatAreNotALibrary) {
         << refused.output;
     EXPECT_NE(refused.output.find("Choose another file with --library."), std::string::npos);
     EXPECT_EQ(TempDir::read(library), photos);
+}
+
+// Renaming shows in the list; a delete naming one track the library does not
+// hold deletes none of them.
+TEST_F(LibraryCliTest, RenamesAndDeletesTracks) {
+    ASSERT_EQ(tramor("add " + shellQuoted(writeRides(dir.file("rides.gpx"), 3, 30))).exitCode(), 0);
+
+    const Command renamed = tramor("rename 2 " + shellQuoted("Lake loop \"east\""));
+    ASSERT_EQ(renamed.exitCode(), 0) << renamed.output;
+    Command listed = tramor("list --json");
+    EXPECT_NE(listed.output.find("\"id\": 2, \"name\": \"Lake loop \\\"east\\\"\""),
+              std::string::npos)
+        << listed.output;
+
+    const Command refused = tramor("delete 1 9");
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_NE(refused.output.find("the library holds no track 9."), std::string::npos)
+        << refused.output;
+    EXPECT_NE(tramor("list").output.find("Ride 1"), std::string::npos);
+
+    const Command deleted = tramor("delete 1 3");
+    ASSERT_EQ(deleted.exitCode(), 0) << deleted.output;
+    EXPECT_NE(deleted.output.find("deleted 2 tracks"), std::string::npos) << deleted.output;
+    listed = tramor("list");
+    EXPECT_EQ(listed.output.find("Ride 1"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("Ride 3"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("Lake loop"), std::string::npos) << listed.output;
+    EXPECT_EQ(tramor("rename 1 Again").exitCode(), 1);
 }
 
 std::uintmax_t sizeOf(const std::string& path) {

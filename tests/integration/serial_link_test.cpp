@@ -120,8 +120,11 @@ TEST_F(SerialEmulatorTest, TheLoggerDumpGivesTheTracksTheDeviceLogged) {
     RunningEmulator emulator(options());
     platform::SystemSerialPorts ports(dir.file("devices"));
     SerialProgram program(ports);
+    int downloads = 0;
+    program.fm.onTracksDownloaded = [&downloads] { ++downloads; };
     ASSERT_TRUE(program.exchange(program.fm.btnDownloadFrTramor));
     EXPECT_TRUE(program.dialogs.messages.empty());
+    EXPECT_EQ(downloads, 1);
 
     const sim::DeviceContent content = sim::generateContent(kSeed, 1);
     const auto& ws = program.fm.trackWorkspace;
