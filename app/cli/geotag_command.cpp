@@ -1,6 +1,8 @@
 #include "cli/geotag_command.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>

@@ -310,6 +310,36 @@ TEST_F(GeotagCliTest, CameraClockCorrectionAndZoneMoveThePhotoAlongTheTrack) {
     EXPECT_EQ(gps.time, "08:00:25");
 }
 
+TEST_F(GeotagCliTest, TracksComeFromKmlAndTrkFilesToo) {
+    const std::string mid = photo({"mid.jpg", "2026:05:01 10:00:25", {}, false});
+    const std::string cli = shellQuoted(TRAMOR_CLI);
+    const std::string kml = dir.file("tracks.kml");
+    const std::string trk = dir.file("tracks.trk");
+    ASSERT_EQ(testing_support::run(cli + " convert " + shellQuoted(track) + " " + shellQuoted(kml))
+                  .exitCode(),
+              0);
+    // A .trk file holds its times as shown in a zone, here UTC+3.
+    ASSERT_EQ(testing_support::run(cli + " convert " + shellQuoted(track) + " " + shellQuoted(trk) +
+                                   " --tz 3")
+                  .exitCode(),
+              0);
+    const std::string placed =
+        mid + ": placed at 47.000250, 8.000500, 405.0 m, 2026-05-01 08:00:25 UTC\n";
+    for (const std::string& tracks : {shellQuoted(kml), shellQuoted(trk) + " --tz 3"}) {
+        SCOPED_TRACE(tracks);
+        const Command run = testing_support::run(cli + " geotag " + shellQuoted(mid) +
+                                                 " --camera-tz 2 --dry-run --track " + tracks);
+        EXPECT_EQ(run.exitCode(), 0) << run.output;
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), placed);
+    }
+    const Command utc =
+        testing_support::run(cli + " geotag " + shellQuoted(mid) +
+                             " --camera-tz 2 --dry-run --tz 0 --track " + shellQuoted(trk));
+    EXPECT_NE(utc.output.find("skipped: taken before the tracks begin (10775 s before"),
+              std::string::npos)
+        << utc.output;
+}
+
 TEST_F(GeotagCliTest, AReadOnlyOrDamagedPhotoIsReportedAndLeftAsItWas) {
     const std::string readOnly = photo({"read-only.jpg", "2026:05:01 10:00:25", {}, false});
     ::chmod(readOnly.c_str(), 0444);
