@@ -13,7 +13,7 @@
 #include "geotag/geotag_plan.h"
 #include "long_track_files.h"
 #include "platform/exiv2_photos.h"
-#include "support/tiny_jpeg.h"
+#include "support/tiny_photos.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void BM_ReadPhotoTimes(benchmark::State& state) {
     std::vector<std::string> paths;
     for (int i = 0; i < kPhotos; ++i) {
         paths.push_back((folder / ("photo" + std::to_string(i) + ".jpg")).string());
-        tramor::testing_support::writeTinyJpeg(paths.back());
+        tramor::testing_support::writePhoto(paths.back(), tramor::testing_support::kTinyJpeg);
     }
     tramor::platform::Exiv2Photos metadata;
     for (auto _ : state) {

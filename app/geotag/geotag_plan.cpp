@@ -44,6 +44,10 @@ PhotoPlan planOne(const Photo& photo, const TrackTimeline& tracks, const GeotagS
         plan.reason = photo.read.error;
         return plan;
     }
+    if (!photo.read.tags.leftAlone.empty()) {
+        plan.reason = photo.read.tags.leftAlone;
+        return plan;
+    }
     if (photo.read.tags.hasPosition && !settings.overwrite) {
         plan.reason = "has a position already";
         return plan;

@@ -12,6 +12,9 @@ struct PhotoTags {
     std::optional<std::string> dateTimeOriginal;    // "2026:05:01 10:00:00", camera time
     std::optional<std::string> offsetTimeOriginal;  // "+02:00", when the camera wrote one
     bool hasPosition = false;                       // latitude and longitude are there
+    // Why the photo is never written, whatever its time (a kind of file that
+    // rewriting could damage); empty when it may be.
+    std::string leftAlone{};
 };
 
 struct PhotoRead {

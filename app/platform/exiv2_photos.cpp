@@ -1,6 +1,7 @@
 #include "platform/exiv2_photos.h"
 
 #include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -30,6 +31,15 @@ std::optional<std::string> textOf(const Exiv2::ExifData& exif, const char* key) 
     }
     return found->toString();
 }
+
+// Raw camera files and TIFFs keep maker data at offsets that rewriting can
+// break; only these kinds are written.
+bool writtenKind(int imageType) {
+    return imageType == Exiv2::ImageType::jpeg || imageType == Exiv2::ImageType::png ||
+           imageType == Exiv2::ImageType::webp;
+}
+
+constexpr const char* kNotWrittenKind = "only JPEG, PNG and WebP photos are written";
 
 bool holds(const Exiv2::ExifData& exif, const char* key) {
     return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
@@ -94,6 +104,9 @@ std::string withPosition(const std::vector<std::uint8_t>& bytes,
                          const geotag::GpsPosition& position, std::string& content) {
     try {
         auto image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
+        if (!writtenKind(image->imageType())) {
+            return kNotWrittenKind;
+        }
         image->readMetadata();
         setGpsTags(image->exifData(), position);
         image->writeMetadata();
@@ -131,6 +144,9 @@ geotag::PhotoRead Exiv2Photos::read(const std::string& path) {
         read.tags.offsetTimeOriginal = textOf(exif, "Exif.Photo.OffsetTimeOriginal");
         read.tags.hasPosition =
             holds(exif, "Exif.GPSInfo.GPSLatitude") && holds(exif, "Exif.GPSInfo.GPSLongitude");
+        if (!writtenKind(image->imageType())) {
+            read.tags.leftAlone = kNotWrittenKind;
+        }
     } catch (const Exiv2::AnyError& error) {
         read.error = std::string("cannot be read: ") + error.what();
     }

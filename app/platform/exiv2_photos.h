@@ -6,8 +6,8 @@
 
 namespace tramor::platform {
 
-// The photos' metadata through libexiv2: JPEG and the other formats it
-// writes. A photo is rewritten in memory and replaces the file through a
+// The photos' metadata through libexiv2: JPEG, PNG and WebP photos are
+// written, other kinds only read. A photo is rewritten in memory and replaces the file through a
 // temporary file in the same folder, so a failure leaves it as it was; the
 // backup, when kept, is the file's name with ".bak" added, and one that
 // exists already is kept, as it holds the earlier original.

@@ -19,7 +19,7 @@
 
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
-#include "support/tiny_jpeg.h"
+#include "support/tiny_photos.h"
 
 namespace tramor {
 namespace {
@@ -29,7 +29,8 @@ using testing_support::shellQuoted;
 using testing_support::TempDir;
 
 // Two tracks. The first has two segments (a minute apart) and a pause of
-// 300 s in its first; the second holds no altitudes.
+// 300 s in its first; the second starts below sea level and then has no
+// altitude.
 constexpr const char* kTracks =
     R"(<?xml version="1.0"?><gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
 <trk><name>walk</name><trkseg>
@@ -41,7 +42,7 @@ constexpr const char* kTracks =
 <trkpt lat="47.004" lon="8.004"><ele>425</ele><time>2026-05-01T08:08:40Z</time></trkpt>
 </trkseg></trk>
 <trk><name>ride</name><trkseg>
-<trkpt lat="-47.01" lon="-8.01"><time>2026-05-01T09:00:00Z</time></trkpt>
+<trkpt lat="-47.01" lon="-8.01"><ele>-20</ele><time>2026-05-01T09:00:00Z</time></trkpt>
 <trkpt lat="-47.011" lon="-8.012"><time>2026-05-01T09:01:00Z</time></trkpt>
 </trkseg></trk></gpx>)";
 
@@ -92,8 +93,7 @@ Gps gpsOf(const std::string& photo) {
             values[6]};
 }
 
-// Every tag exiv2 shows but the GPS ones, and the image data (from the
-// start of scan on) of the photo.
+// Every tag exiv2 shows but the GPS ones.
 std::string otherThanGps(const std::string& photo) {
     const Command dump = testing_support::run("exiv2 -pa " + shellQuoted(photo));
     std::istringstream lines(dump.output);
@@ -105,8 +105,13 @@ std::string otherThanGps(const std::string& photo) {
         // The offset of the Exif directory moves when the GPS directory is added.
         kept += line.rfind("Exif.Image.ExifTag ", 0) == 0 ? "Exif.Image.ExifTag\n" : line + "\n";
     }
+    return kept;
+}
+
+// The image data of a JPEG: from the start of scan on.
+std::string scanData(const std::string& photo) {
     const std::string bytes = TempDir::read(photo);
-    return kept + bytes.substr(bytes.rfind("\xff\xda"));
+    return bytes.substr(bytes.rfind("\xff\xda"));
 }
 
 struct PhotoSpec {
@@ -116,9 +121,17 @@ struct PhotoSpec {
     bool tagged = false;                 // holds a position already
 };
 
-// A JPEG with a capture time, camera tags, a comment, IPTC and XMP.
+// A photo with a capture time, camera tags, a comment, IPTC and XMP: a PNG
+// or a TIFF by its extension, otherwise a JPEG.
 void makePhoto(const std::string& path, const PhotoSpec& spec) {
-    testing_support::writeTinyJpeg(path);
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension == ".png") {
+        testing_support::writePhoto(path, testing_support::kTinyPng);
+    } else if (extension == ".tif") {
+        testing_support::writePhoto(path, testing_support::kTinyTiff);
+    } else {
+        testing_support::writePhoto(path, testing_support::kTinyJpeg);
+    }
     auto image = Exiv2::ImageFactory::open(path);
     image->readMetadata();
     Exiv2::ExifData& exif = image->exifData();
@@ -183,6 +196,7 @@ TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
         {"point.jpg", "2026:05:01 10:01:40", {}, false},
         {"own-zone.jpg", "2026:05:01 05:03:20", "-03:00", false},
         {"south-west.jpg", "2026:05:01 11:00:30", {}, false},
+        {"below-sea.jpg", "2026:05:01 11:00:00", {}, false},
         {"early.jpg", "2026:05:01 09:59:50", {}, false},
         {"pause.jpg", "2026:05:01 10:04:10", {}, false},
         {"between.jpg", "2026:05:01 10:30:00", {}, false},
@@ -202,6 +216,8 @@ TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
          -8.011,
          {},
          "09:00:30"},
+        {"below-sea.jpg", "placed at -47.010000, -8.010000, -20.0 m, 2026-05-01 09:00:00 UTC",
+         -47.01, -8.01, -20, "09:00:00"},
         {"early.jpg",
          "skipped: taken before the tracks begin (10 s before the first point)",
          {},
@@ -234,7 +250,7 @@ TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
     for (const Expected& e : expected) {
         lines += dir.file(e.name) + ": " + e.line + "\n";
     }
-    EXPECT_EQ(run.output, lines + "4 of 9 photos placed\n");
+    EXPECT_EQ(run.output, lines + "5 of 10 photos placed\n");
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.name);
         const Gps gps = gpsOf(dir.file(e.name));
@@ -260,6 +276,7 @@ TEST_F(GeotagCliTest, EveryOtherTagAndTheImageStayAsTheyWere) {
     const std::string replaced = photo({"replaced.jpg", "2026:05:01 10:00:25", {}, true});
     const std::string placedBefore = otherThanGps(placed);
     const std::string replacedBefore = otherThanGps(replaced);
+    const std::string image = scanData(placed);
     ASSERT_NE(placedBefore.find("Iptc.Application2.Caption"), std::string::npos);
     ASSERT_NE(placedBefore.find("Xmp.dc.subject"), std::string::npos);
 
@@ -268,6 +285,27 @@ TEST_F(GeotagCliTest, EveryOtherTagAndTheImageStayAsTheyWere) {
     EXPECT_TRUE(gpsOf(placed).latitude);
     EXPECT_EQ(otherThanGps(placed), placedBefore);
     EXPECT_EQ(otherThanGps(replaced), replacedBefore);
+    EXPECT_EQ(scanData(placed), image);
+    EXPECT_EQ(scanData(replaced), image);
+}
+
+TEST_F(GeotagCliTest, PngIsWrittenAndTiffLeftAlone) {
+    const std::string png = photo({"mid.png", "2026:05:01 10:00:25", {}, false});
+    const std::string tiff = photo({"mid.tif", "2026:05:01 10:00:25", {}, false});
+    const std::string pngTags = otherThanGps(png);
+    const std::string tiffBytes = TempDir::read(tiff);
+    ASSERT_NE(pngTags.find("Exif.Photo.DateTimeOriginal"), std::string::npos);
+
+    const Command run = geotag({png, tiff}, "--camera-tz 2");
+    EXPECT_EQ(run.exitCode(), 0) << run.output;
+    EXPECT_NE(run.output.find(tiff + ": skipped: only JPEG, PNG and WebP photos are written\n"),
+              std::string::npos)
+        << run.output;
+    const Gps gps = gpsOf(png);
+    ASSERT_TRUE(gps.latitude);
+    EXPECT_LT(metresBetween(*gps.latitude, *gps.longitude, 47.00025, 8.0005), 1.0);
+    EXPECT_EQ(otherThanGps(png), pngTags);
+    EXPECT_EQ(TempDir::read(tiff), tiffBytes);
 }
 
 TEST_F(GeotagCliTest, ADryRunWritesNothing) {

@@ -304,16 +304,17 @@ TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
         {"tagged.jpg", {"2026:05:01 10:01:30", {}, true}},
         {"late.jpg", {"2026:05:01 12:00:00", {}, false}},
         {"fails.jpg", {"2026:05:01 10:01:00", {}, false}},
+        {"raw.nef", {"2026:05:01 10:00:20", {}, false, "not this kind"}},
     };
     photos.failing = "fails.jpg";
     const TrackTimeline timeline({knownTrack()});
     GeotagSettings settings;
     settings.cameraZone = std::chrono::hours(2);
-    const std::vector<Photo> read =
-        readPhotos({"on.jpg", "tagged.jpg", "late.jpg", "missing.jpg", "fails.jpg"}, photos);
+    const std::vector<Photo> read = readPhotos(
+        {"on.jpg", "tagged.jpg", "late.jpg", "missing.jpg", "fails.jpg", "raw.nef"}, photos);
 
     std::vector<PhotoPlan> plans = planGeotags(read, timeline, settings);
-    ASSERT_EQ(plans.size(), 5u);
+    ASSERT_EQ(plans.size(), 6u);
     EXPECT_EQ(plans[0].outcome, Outcome::Placed);
     EXPECT_LT(metresFrom(*plans[0].position, 200, 100), 1.0);
     EXPECT_EQ(plans[1].outcome, Outcome::Skipped);
@@ -323,6 +324,8 @@ TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
     EXPECT_EQ(plans[3].outcome, Outcome::Unreadable);
     EXPECT_EQ(plans[3].reason, "missing.jpg: no such photo");
     EXPECT_EQ(plans[4].outcome, Outcome::Placed);
+    EXPECT_EQ(plans[5].outcome, Outcome::Skipped);
+    EXPECT_EQ(plans[5].reason, "not this kind");
 
     EXPECT_EQ(writeGeotags(plans, photos, true), 1);
     EXPECT_EQ(photos.written.size(), 1u);
