@@ -56,17 +56,30 @@ struct GeotagOptions {
     bool backup = false;
 };
 
-// A whole number of seconds from `least` up; nullopt with `error` set when it is none.
+// A century: far beyond any camera clock or gap, well within the range of times.
+constexpr std::int64_t kMostSeconds = 3155760000;
+
+// A whole number of seconds from `least` to a century; nullopt with `error`
+// set when it is none.
 std::optional<std::chrono::seconds> secondsOption(const std::string& option,
                                                   const std::string& value, std::int64_t least,
                                                   std::string& error) {
     const auto number = form::parseCellInteger(value);
-    if (!number || *number < least) {
-        error = option + " takes whole seconds" + (least == 0 ? " from 0 up" : "") + ", not \"" +
-                value + "\"";
+    if (!number || *number < least || *number > kMostSeconds) {
+        error = option + " takes whole seconds from " + std::to_string(least) + " to " +
+                std::to_string(kMostSeconds) + ", not \"" + value + "\"";
         return std::nullopt;
     }
     return std::chrono::seconds(*number);
+}
+
+// Keeps a parsed option's value; false when there is none.
+template <typename Value>
+bool keep(const std::optional<Value>& value, Value& target) {
+    if (value) {
+        target = *value;
+    }
+    return value.has_value();
 }
 
 bool takesValue(const std::string& arg) {
@@ -81,20 +94,20 @@ bool applyValueOption(const std::string& arg, const std::string& value, GeotagOp
         options.tracks.push_back(value);
         return true;
     }
-    if (arg == "--camera-tz" || arg == "--tz") {
+    if (arg == "--tz") {
+        return keep(timeZoneOption(value, error, arg), options.timeZoneHours);
+    }
+    if (arg == "--camera-tz") {
         const auto hours = timeZoneOption(value, error, arg);
-        if (hours && arg == "--tz") {
-            options.timeZoneHours = *hours;
-        } else if (hours) {
+        if (hours) {
             options.settings.cameraZone = std::chrono::hours(*hours);
         }
         return hours.has_value();
     }
-    const auto time = secondsOption(arg, value, arg == "--max-gap" ? 0 : INT32_MIN, error);
-    if (time) {
-        (arg == "--max-gap" ? options.settings.maxGap : options.settings.cameraOffset) = *time;
+    if (arg == "--max-gap") {
+        return keep(secondsOption(arg, value, 0, error), options.settings.maxGap);
     }
-    return time.has_value();
+    return keep(secondsOption(arg, value, -kMostSeconds, error), options.settings.cameraOffset);
 }
 
 // The options after "geotag"; nullopt with `error` set for a wrong call.

@@ -1,6 +1,8 @@
 #include "geotag/track_timeline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tramor::geotag {
 
@@ -144,6 +146,27 @@ Placement TrackTimeline::onRun(const Run& run, std::chrono::sys_seconds time,
         return {std::nullopt, Miss::GapTooLong, nearest};
     }
     return {interpolate(before, *after, time), Miss::None, nearest};
+}
+
+std::optional<std::chrono::sys_seconds> TrackTimeline::timeNearest(double latitude,
+                                                                   double longitude) const {
+    // Squared degrees with the longitude scaled to the latitude: enough to rank nearness.
+    const double eastScale = std::cos(latitude * std::numbers::pi / 180);
+    std::optional<std::chrono::sys_seconds> nearest;
+    double nearestDistance = 0;
+    for (const Run& run : runs_) {
+        for (const stats::TrackPoint& point : run.points) {
+            const double north = point.latitude - latitude;
+            const double east = std::remainder(point.longitude - longitude, 360.0) * eastScale;
+            const double distance = north * north + east * east;
+            if (!nearest || distance < nearestDistance ||
+                (distance == nearestDistance && *point.time < *nearest)) {
+                nearest = point.time;
+                nearestDistance = distance;
+            }
+        }
+    }
+    return nearest;
 }
 
 Placement TrackTimeline::outsideRuns(std::chrono::sys_seconds time) const {

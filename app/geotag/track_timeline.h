@@ -65,6 +65,10 @@ class TrackTimeline {
     // at most `maxGap` away.
     Placement locate(std::chrono::sys_seconds time, std::chrono::seconds maxGap) const;
 
+    // The time of the track point nearest to the place (the earliest of
+    // equally near ones); nullopt without points.
+    std::optional<std::chrono::sys_seconds> timeNearest(double latitude, double longitude) const;
+
     std::size_t pointCount() const { return pointCount_; }
 
   private:

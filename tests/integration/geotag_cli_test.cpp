@@ -422,9 +422,9 @@ TEST_F(GeotagCliTest, WrongCallsAreRefused) {
         {"geotag " + shellQuoted(mid) + " --track t.gpx --camera-tz 13",
          "--camera-tz takes whole hours from -12 to +12, not \"13\""},
         {"geotag " + shellQuoted(mid) + " --track t.gpx --offset 1.5",
-         "--offset takes whole seconds, not \"1.5\""},
+         "--offset takes whole seconds from -3155760000 to 3155760000, not \"1.5\""},
         {"geotag " + shellQuoted(mid) + " --track t.gpx --max-gap -1",
-         "--max-gap takes whole seconds from 0 up, not \"-1\""},
+         "--max-gap takes whole seconds from 0 to 3155760000, not \"-1\""},
         {"geotag " + shellQuoted(mid) + " --track t.gpx --fast", "unknown option --fast"},
     };
     const std::string before = TempDir::read(mid);

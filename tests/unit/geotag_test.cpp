@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/track_conversion.h"
+#include "geotag/clock_offset.h"
 #include "geotag/geotag_plan.h"
 #include "geotag/photo_time.h"
 #include "geotag/track_timeline.h"
@@ -350,6 +351,44 @@ TEST(GeotagPlan, ACameraOffsetMovesThePhotosAlongTheTrack) {
     ASSERT_EQ(plans[0].outcome, Outcome::Placed);
     EXPECT_EQ(plans[0].time, kStart + seconds(20));
     EXPECT_LT(metresFrom(*plans[0].position, 200, 100), 1.0);
+}
+
+TEST(ClockOffset, APhotoOfTheLoggersClockGivesTheCorrection) {
+    GeotagSettings settings;
+    settings.cameraZone = std::chrono::hours(2);
+    settings.cameraOffset = seconds(999);  // the correction so far does not count
+    const PhotoTags clock{"2026:05:01 10:00:00", {}, false};
+    EXPECT_EQ(offsetFromLoggerClock(clock, kStart + seconds(30), settings).offset, seconds(30));
+    EXPECT_EQ(offsetFromLoggerClock(clock, kStart - seconds(75), settings).offset, seconds(-75));
+    const ClockOffset none = offsetFromLoggerClock({}, kStart, settings);
+    EXPECT_FALSE(none.offset);
+    EXPECT_EQ(none.reason, "no capture time (DateTimeOriginal)");
+}
+
+TEST(ClockOffset, APlaceOnTheMapGivesTheCorrectionThatPutsThePhotoThere) {
+    const TrackTimeline timeline({knownTrack()});
+    GeotagSettings settings;
+    settings.cameraZone = std::chrono::hours(2);
+    const PhotoTags photo{"2026:05:01 10:00:40", {}, false};
+    // Picked 15 m from the point of 60 s.
+    const stats::TrackPoint picked = pointAt(0, 610, 311);
+    const ClockOffset found =
+        offsetFromPlace(photo, timeline, picked.latitude, picked.longitude, settings);
+    ASSERT_EQ(found.offset, seconds(20));
+
+    settings.cameraOffset = *found.offset;
+    const std::vector<PhotoPlan> plans = planGeotags({{"a.jpg", {{}, photo}}}, timeline, settings);
+    ASSERT_TRUE(plans[0].position);
+    EXPECT_LT(metresFrom(*plans[0].position, 600, 300), 1.0);
+
+    // Where the track stood still, the start of the pause.
+    const stats::TrackPoint paused = pointAt(0, 600, 900);
+    EXPECT_EQ(offsetFromPlace(photo, timeline, paused.latitude, paused.longitude, settings).offset,
+              seconds(80));
+    const ClockOffset none = offsetFromPlace(
+        photo, TrackTimeline(std::vector<std::vector<stats::TrackPoint>>{}), 47, 8, settings);
+    EXPECT_FALSE(none.offset);
+    EXPECT_EQ(none.reason, "the tracks hold no point with a time and a position");
 }
 
 }  // namespace
