@@ -108,6 +108,8 @@ std::string withPosition(const std::vector<std::uint8_t>& bytes,
             return kNotWrittenKind;
         }
         image->readMetadata();
+        // The XMP packet is written back as it was, not serialised anew.
+        image->writeXmpFromPacket(true);
         setGpsTags(image->exifData(), position);
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();

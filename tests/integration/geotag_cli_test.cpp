@@ -108,6 +108,23 @@ std::string otherThanGps(const std::string& photo) {
     return kept;
 }
 
+// Every tag exiftool shows but the GPS ones and those of the file itself
+// (its size and times).
+std::string otherThanGpsByExiftool(const std::string& photo) {
+    const Command dump = testing_support::run("exiftool -a -G1 -s " + shellQuoted(photo));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.output;
+    std::istringstream lines(dump.output);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string group = line.substr(0, line.find(']') + 1);
+        if (group != "[GPS]" && group != "[Composite]" && group != "[System]" &&
+            group != "[File]" && group != "[ExifTool]") {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 // The image data of a JPEG: from the start of scan on.
 std::string scanData(const std::string& photo) {
     const std::string bytes = TempDir::read(photo);
@@ -274,8 +291,17 @@ TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
 TEST_F(GeotagCliTest, EveryOtherTagAndTheImageStayAsTheyWere) {
     const std::string placed = photo({"placed.jpg", "2026:05:01 10:00:25", "+02:00", false});
     const std::string replaced = photo({"replaced.jpg", "2026:05:01 10:00:25", {}, true});
+    // Tags another program wrote, XMP with its own toolkit among them.
+    const Command more = testing_support::run(
+        "exiftool -q -overwrite_original -XMP-dc:Title=Lake -XMP-dc:Creator=Walker "
+        "-IPTC:Keywords=walk -Copyright=Walker -Software=Editor " +
+        shellQuoted(placed) + " " + shellQuoted(replaced));
+    ASSERT_EQ(more.exitCode(), 0) << more.output;
     const std::string placedBefore = otherThanGps(placed);
     const std::string replacedBefore = otherThanGps(replaced);
+    const std::string placedDump = otherThanGpsByExiftool(placed);
+    const std::string replacedDump = otherThanGpsByExiftool(replaced);
+    ASSERT_NE(placedDump.find("XMPToolkit"), std::string::npos);
     const std::string image = scanData(placed);
     ASSERT_NE(placedBefore.find("Iptc.Application2.Caption"), std::string::npos);
     ASSERT_NE(placedBefore.find("Xmp.dc.subject"), std::string::npos);
@@ -285,6 +311,8 @@ TEST_F(GeotagCliTest, EveryOtherTagAndTheImageStayAsTheyWere) {
     EXPECT_TRUE(gpsOf(placed).latitude);
     EXPECT_EQ(otherThanGps(placed), placedBefore);
     EXPECT_EQ(otherThanGps(replaced), replacedBefore);
+    EXPECT_EQ(otherThanGpsByExiftool(placed), placedDump);
+    EXPECT_EQ(otherThanGpsByExiftool(replaced), replacedDump);
     EXPECT_EQ(scanData(placed), image);
     EXPECT_EQ(scanData(replaced), image);
 }
