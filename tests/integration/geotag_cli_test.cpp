@@ -7,6 +7,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -102,27 +103,49 @@ std::string otherThanGps(const std::string& photo) {
         if (line.rfind("Exif.GPSInfo.", 0) == 0 || line.rfind("Exif.Image.GPSTag ", 0) == 0) {
             continue;
         }
-        // The offset of the Exif directory moves when the GPS directory is added.
-        kept += line.rfind("Exif.Image.ExifTag ", 0) == 0 ? "Exif.Image.ExifTag\n" : line + "\n";
+        // The offsets of the Exif directory and the thumbnail move when the
+        // GPS directory is added; their names stay.
+        for (const char* pointer :
+             {"Exif.Image.ExifTag ", "Exif.Thumbnail.JPEGInterchangeFormat "}) {
+            if (line.rfind(pointer, 0) == 0) {
+                line = pointer;
+            }
+        }
+        kept += line + "\n";
     }
     return kept;
 }
 
 // Every tag exiftool shows but the GPS ones and those of the file itself
-// (its size and times).
+// (its size and times), sorted: libexiv2 writes the IPTC segment after the
+// XMP one even where another program had it before.
 std::string otherThanGpsByExiftool(const std::string& photo) {
     const Command dump = testing_support::run("exiftool -a -G1 -s " + shellQuoted(photo));
     EXPECT_EQ(dump.exitCode(), 0) << dump.output;
     std::istringstream lines(dump.output);
-    std::string kept;
+    std::vector<std::string> kept;
     for (std::string line; std::getline(lines, line);) {
         const std::string group = line.substr(0, line.find(']') + 1);
         if (group != "[GPS]" && group != "[Composite]" && group != "[System]" &&
             group != "[File]" && group != "[ExifTool]") {
-            kept += line + "\n";
+            // The thumbnail's offset moves when the GPS directory is added.
+            kept.push_back(line.find(" ThumbnailOffset ") == std::string::npos ? line
+                                                                               : "ThumbnailOffset");
         }
     }
-    return kept;
+    std::sort(kept.begin(), kept.end());
+    std::string text;
+    for (const std::string& line : kept) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The bytes of the thumbnail the photo holds, as exiftool extracts them, in hex.
+std::string thumbnailOf(const std::string& photo) {
+    return testing_support::run("exiftool -b -ThumbnailImage " + shellQuoted(photo) +
+                                " | od -An -v -tx1")
+        .output;
 }
 
 // The image data of a JPEG: from the start of scan on.
@@ -291,12 +314,26 @@ TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
 TEST_F(GeotagCliTest, EveryOtherTagAndTheImageStayAsTheyWere) {
     const std::string placed = photo({"placed.jpg", "2026:05:01 10:00:25", "+02:00", false});
     const std::string replaced = photo({"replaced.jpg", "2026:05:01 10:00:25", {}, true});
-    // Tags another program wrote, XMP with its own toolkit among them.
+    // A photo whose metadata another program wrote, with a thumbnail as
+    // camera photos have, and more tags from it in the others; XMP with that
+    // program's toolkit among them.
+    const std::string foreign = dir.file("foreign.jpg");
+    const std::string thumb = dir.file("thumb.jpg");
+    testing_support::writePhoto(foreign, testing_support::kTinyJpeg);
+    testing_support::writePhoto(thumb, testing_support::kTinyJpeg);
     const Command more = testing_support::run(
         "exiftool -q -overwrite_original -XMP-dc:Title=Lake -XMP-dc:Creator=Walker "
         "-IPTC:Keywords=walk -Copyright=Walker -Software=Editor " +
-        shellQuoted(placed) + " " + shellQuoted(replaced));
+        shellQuoted(placed) + " " + shellQuoted(replaced) +
+        " && exiftool -q "
+        "-overwrite_original -DateTimeOriginal='2026:05:01 10:00:25' -Make=Other "
+        "-IPTC:Keywords=lake -XMP-dc:Subject=walk '-ThumbnailImage<=" +
+        thumb + "' " + shellQuoted(foreign));
     ASSERT_EQ(more.exitCode(), 0) << more.output;
+    const std::string foreignBefore = otherThanGps(foreign);
+    const std::string foreignDump = otherThanGpsByExiftool(foreign);
+    const std::string thumbnail = thumbnailOf(foreign);
+    ASSERT_NE(thumbnail.find("ff d8 ff"), std::string::npos) << thumbnail;
     const std::string placedBefore = otherThanGps(placed);
     const std::string replacedBefore = otherThanGps(replaced);
     const std::string placedDump = otherThanGpsByExiftool(placed);
@@ -306,9 +343,13 @@ TEST_F(GeotagCliTest, EveryOtherTagAndTheImageStayAsTheyWere) {
     ASSERT_NE(placedBefore.find("Iptc.Application2.Caption"), std::string::npos);
     ASSERT_NE(placedBefore.find("Xmp.dc.subject"), std::string::npos);
 
-    const Command run = geotag({placed, replaced}, "--camera-tz 2 --overwrite");
+    const Command run = geotag({placed, replaced, foreign}, "--camera-tz 2 --overwrite");
     ASSERT_EQ(run.exitCode(), 0) << run.output;
     EXPECT_TRUE(gpsOf(placed).latitude);
+    EXPECT_TRUE(gpsOf(foreign).latitude);
+    EXPECT_EQ(otherThanGps(foreign), foreignBefore);
+    EXPECT_EQ(otherThanGpsByExiftool(foreign), foreignDump);
+    EXPECT_EQ(thumbnailOf(foreign), thumbnail);
     EXPECT_EQ(otherThanGps(placed), placedBefore);
     EXPECT_EQ(otherThanGps(replaced), replacedBefore);
     EXPECT_EQ(otherThanGpsByExiftool(placed), placedDump);
