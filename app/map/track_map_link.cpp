@@ -6,6 +6,7 @@
 
 #include "form/number_text.h"
 #include "map/track_drawing.h"
+#include "tracks/compared_colours.h"
 
 namespace tramor::map {
 
@@ -114,6 +115,7 @@ std::optional<TrackPoint> TrackMapLink::takeClickedPoint() {
 
 void TrackMapLink::drawTogether(std::span<const int> tracks) {
     MapBounds drawn;
+    const std::vector<std::int32_t> colours = tracks::comparedTrackColours(workspace_, tracks);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const StoreRows rows = rowsOf(workspace_, tracks[i]);
         bool first = true;
@@ -126,7 +128,7 @@ void TrackMapLink::drawTogether(std::span<const int> tracks) {
         if (first) {
             continue;
         }
-        bridge_.drawPoints(kTrackPalette[i % kTrackPalette.size()]);
+        bridge_.drawPoints(colours[i]);
         bridge_.nameDrawnTrack(tracks[i]);
     }
     bridge_.FitMap(bridge_.views().webMap, drawn, kDrawingFitZoom);

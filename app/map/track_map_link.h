@@ -11,11 +11,6 @@
 
 namespace tramor::map {
 
-// The colours of tracks drawn together (0x00BBGGRR), in the order of the selection:
-// red, blue, green, purple, orange, brown, pink, grey.
-inline constexpr std::array<std::int32_t, 8> kTrackPalette = {
-    0x1C1AE4, 0xB87E37, 0x4AAF4D, 0xA34E98, 0x007FFF, 0x2856A6, 0xBF81F7, 0x999999};
-
 struct TrackPoint {
     int track = -1;  // row of the track list, from 0
     int point = -1;  // offset of its row among the track's rows in the store

@@ -8,6 +8,7 @@
 #include "qt/chart_export.h"
 #include "qt/conversions.h"
 #include "stats/units.h"
+#include "tracks/compared_colours.h"
 
 namespace tramor::qt {
 
@@ -15,26 +16,18 @@ namespace {
 
 constexpr const char* kNoValue = "-";
 
-// Colours for compared tracks whose list colours are alike; not red, the
-// colour every track gets at first.
-const QColor kTrackColours[] = {QColor(0, 90, 200),  QColor(0, 150, 60),  QColor(230, 130, 0),
-                                QColor(130, 0, 160), QColor(0, 160, 170), QColor(120, 80, 40),
-                                QColor(90, 90, 90),  QColor(200, 0, 120)};
-
 // The series of one track differ by their lines, the tracks by their colours.
 constexpr Qt::PenStyle kSeriesLines[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
 
-// The list colour of each drawn track, or one of kTrackColours where that
-// colour is already taken.
+// The colours the map draws the same tracks in.
 std::vector<QColor> trackColours(const TfmMain& form, const std::vector<ChartedTrack>& tracks) {
-    std::vector<QColor> colours;
+    std::vector<int> rows;
     for (const ChartedTrack& track : tracks) {
-        QColor colour = fromColourRef(form.trackWorkspace.listColour(track.track + 1));
-        for (std::size_t spare = 0;
-             std::find(colours.begin(), colours.end(), colour) != colours.end(); ++spare) {
-            colour = kTrackColours[spare % std::size(kTrackColours)];
-        }
-        colours.push_back(colour);
+        rows.push_back(track.track);
+    }
+    std::vector<QColor> colours;
+    for (const std::int32_t colour : tracks::comparedTrackColours(form.trackWorkspace, rows)) {
+        colours.push_back(fromColourRef(colour));
     }
     return colours;
 }

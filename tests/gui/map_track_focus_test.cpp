@@ -228,7 +228,7 @@ TEST_F(MapTrackFocusTest, SelectedTracksAreDrawnTogetherEachInItsColour) {
     EXPECT_EQ(evaluate("drawnTracks.map(function (l) { return l.options.color + ' ' + l.track + "
                        "' ' + l.getLatLngs().length; }).join()")
                   .toString(),
-              "#e41a1c 1 500,#377eb8 0 400");
+              "#ff0000 1 500,#377eb8 0 400");
     EXPECT_TRUE(evaluate("drawnTracks.every(function (l) {"
                          " return map.getBounds().contains(l.getBounds()); })")
                     .toBool());

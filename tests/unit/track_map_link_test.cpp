@@ -100,14 +100,35 @@ TEST_F(TrackMapLinkTest, GridRowsNameThePointsTheyShow) {
     EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 5, 1), std::nullopt);
 }
 
-TEST_F(TrackMapLinkTest, TracksDrawnTogetherTakeThePaletteInTurnAndAreNamed) {
+// Tracks drawn together keep their list colours; one whose colour an earlier
+// track has takes the first colour of the palette that none has.
+TEST_F(TrackMapLinkTest, TracksDrawnTogetherKeepTheirListColoursUnlessAlikeAndAreNamed) {
     storeTwoTracks();
+    const auto listColours = [this](std::int32_t first, std::int32_t second) {
+        fm.gridTrackName.setCell(1, 1, std::to_string(first));
+        fm.gridTrackName.setCell(1, 2, std::to_string(second));
+    };
+    const auto drawnColours = [this] {
+        std::string drawn;
+        for (const auto& call : mapPage.callsOf("drawPoints")) {
+            drawn += std::get<std::string>(call.arguments[0]) + " ";
+        }
+        mapPage.calls.clear();
+        return drawn;
+    };
     const int tracks[] = {1, 0};
+    listColours(0x0000FF, 0x00FF00);  // red, green
     link.drawTogether(tracks);
-    const auto colours = mapPage.callsOf("drawPoints");
-    ASSERT_EQ(colours.size(), 2U);
-    EXPECT_EQ(std::get<std::string>(colours[0].arguments[0]), "#e41a1c");
-    EXPECT_EQ(std::get<std::string>(colours[1].arguments[0]), "#377eb8");
+    EXPECT_EQ(drawnColours(), "#00ff00 #ff0000 ");
+    listColours(0x0000FF, 0x0000FF);
+    link.drawTogether(tracks);
+    EXPECT_EQ(drawnColours(), "#ff0000 #377eb8 ");
+    listColours(0xB87E37, 0xB87E37);  // both the palette's blue
+    link.drawTogether(tracks);
+    EXPECT_EQ(drawnColours(), "#377eb8 #4daf4a ");
+
+    mapPage.scripts.clear();
+    link.drawTogether(tracks);
     const auto names = mapPage.callsOf("nameDrawnTrack");
     ASSERT_EQ(names.size(), 2U);
     EXPECT_EQ(std::get<std::int32_t>(names[0].arguments[0]), 1);
