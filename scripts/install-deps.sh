@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev fonts-wine fonts-wqy-zenhei libpugixml-dev libsqlite3-dev libusb-1.0-0-dev libcurl4-openssl-dev
   libxml2-utils gpsbabel lrzsz gdal-bin python3-gpxpy gpxinfo
   fonts-dejavu-core
+  libexiv2-dev exiv2 libimage-exiftool-perl gpscorrelate
 )
 
 missing=()

@@ -36,10 +36,11 @@ std::string jsonNumber(const std::optional<double>& value, int decimals) {
     return value ? form::formatRounded(*value, decimals, ".") : "null";
 }
 
-std::optional<int> timeZoneOption(const std::string& value, std::string& error) {
+std::optional<int> timeZoneOption(const std::string& value, std::string& error,
+                                  const std::string& option) {
     const auto hours = form::parseCellInteger(value);
     if (!hours || *hours < -12 || *hours > 12) {
-        error = "--tz takes whole hours from -12 to +12, not \"" + value + "\"";
+        error = option + " takes whole hours from -12 to +12, not \"" + value + "\"";
         return std::nullopt;
     }
     return static_cast<int>(*hours);

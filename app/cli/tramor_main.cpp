@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_text.h"
+#include "cli/geotag_command.h"
 #include "cli/library_command.h"
 #include "cli/stats_command.h"
 #include "device_dir.h"
@@ -47,6 +48,8 @@ constexpr const char* kUsage =
     "       tramor library stats --by week|month|year [--library PATH] [--tz HOURS]\n"
     "       tramor library rename ID NAME [--library PATH]\n"
     "       tramor library delete ID... [--library PATH]\n"
+    "       tramor geotag PHOTOS... --track FILE... [--camera-tz HOURS] [--offset SECONDS]\n"
+    "                     [--max-gap SECONDS] [--dry-run] [--overwrite] [--backup] [--tz HOURS]\n"
     "\n"
     "convert: converts tracks, route plans and POIs between the file formats of the\n"
     "Tramor companion, choosing the formats by the files' extensions:\n"
@@ -57,6 +60,7 @@ constexpr const char* kUsage =
     "routes become plans) or a .wpt file (its points or waypoints become POIs).\n"
     "\n"
     "stats: prints the statistics of every track of the files (see tramor stats --help).\n"
+    "geotag: writes the places of the tracks into photos (see tramor geotag --help).\n"
     "\n"
     "download: reads the tracks, plans or POIs of the attached device and saves\n"
     "them to OUT, any file that convert writes.\n"
@@ -601,6 +605,10 @@ int main(int argc, char** argv) try {
     if (argc > 1 && std::strcmp(argv[1], "stats") == 0) {
         return tramor::cli::runStats(std::vector<std::string>(argv + 2, argv + argc),
                                      tramor::common::systemTimeZoneHours());
+    }
+    if (argc > 1 && std::strcmp(argv[1], "geotag") == 0) {
+        return tramor::cli::runGeotag({argv + 2, argv + argc},
+                                      tramor::common::systemTimeZoneHours());
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -1,0 +1,235 @@
+#include "cli/geotag_command.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_text.h"
+#include "files/track_conversion.h"
+#include "form/number_text.h"
+#include "geotag/geotag_plan.h"
+#include "platform/exiv2_photos.h"
+
+namespace tramor::cli {
+
+namespace {
+
+constexpr const char* kGeotagUsage =
+    "usage: tramor geotag PHOTOS... --track FILE... [--camera-tz HOURS] [--offset SECONDS]\n"
+    "                     [--max-gap SECONDS] [--dry-run] [--overwrite] [--backup] [--tz HOURS]\n"
+    "\n"
+    "Puts the places of the tracks into the photos. A photo's capture time\n"
+    "(DateTimeOriginal, in the zone of OffsetTimeOriginal when the photo holds one,\n"
+    "otherwise in the camera's zone) with the camera clock corrected is looked up\n"
+    "on the tracks of the files (.trk, .kml, .gpx): the position between the two\n"
+    "track points around it, and its altitude, are written into the photo's GPS\n"
+    "tags with the GPS date and time and the datum WGS-84. Nothing else in the\n"
+    "photo changes, and a photo that cannot be written is left as it was.\n"
+    "A photo is skipped, with the reason, when it holds a position already, when\n"
+    "it was taken outside the tracks or between two of them, or when the nearest\n"
+    "track point is further away in time than the maximum gap.\n"
+    "\n"
+    "options:\n"
+    "  --track FILE       a track file; give one --track for each file\n"
+    "  --camera-tz HOURS  the camera's time zone, -12 to +12 (default: the system's)\n"
+    "  --offset SECONDS   added to the camera's clock to make it agree with the\n"
+    "                     logger's: -30 when the camera was 30 s fast\n"
+    "  --max-gap SECONDS  the farthest the nearest track point may be (default 120)\n"
+    "  --dry-run          prints what would be placed and writes nothing\n"
+    "  --overwrite        replaces a position a photo holds already\n"
+    "  --backup           keeps each photo as it was, as PHOTO.bak\n"
+    "  --tz HOURS         the time zone of the times of .trk files (default: the system's)\n"
+    "\n"
+    "Exit status: 0 when every placed photo was written, 1 when a photo or a track\n"
+    "file could not be read or a photo could not be written, 2 for a wrong call.\n";
+
+struct GeotagOptions {
+    std::vector<std::string> photos;
+    std::vector<std::string> tracks;
+    geotag::GeotagSettings settings;
+    int timeZoneHours = 0;
+    bool dryRun = false;
+    bool backup = false;
+};
+
+// A century: far beyond any camera clock or gap, well within the range of times.
+constexpr std::int64_t kMostSeconds = 3155760000;
+
+// A whole number of seconds from `least` to a century; nullopt with `error`
+// set when it is none.
+std::optional<std::chrono::seconds> secondsOption(const std::string& option,
+                                                  const std::string& value, std::int64_t least,
+                                                  std::string& error) {
+    const auto number = form::parseCellInteger(value);
+    if (!number || *number < least || *number > kMostSeconds) {
+        error = option + " takes whole seconds from " + std::to_string(least) + " to " +
+                std::to_string(kMostSeconds) + ", not \"" + value + "\"";
+        return std::nullopt;
+    }
+    return std::chrono::seconds(*number);
+}
+
+// Keeps a parsed option's value; false when there is none.
+template <typename Value>
+bool keep(const std::optional<Value>& value, Value& target) {
+    if (value) {
+        target = *value;
+    }
+    return value.has_value();
+}
+
+bool takesValue(const std::string& arg) {
+    return arg == "--track" || arg == "--camera-tz" || arg == "--offset" || arg == "--max-gap" ||
+           arg == "--tz";
+}
+
+// Applies the option `arg` with its `value`; false with `error` set for a wrong one.
+bool applyValueOption(const std::string& arg, const std::string& value, GeotagOptions& options,
+                      std::string& error) {
+    if (arg == "--track") {
+        options.tracks.push_back(value);
+        return true;
+    }
+    if (arg == "--tz") {
+        return keep(timeZoneOption(value, error, arg), options.timeZoneHours);
+    }
+    if (arg == "--camera-tz") {
+        const auto hours = timeZoneOption(value, error, arg);
+        if (hours) {
+            options.settings.cameraZone = std::chrono::hours(*hours);
+        }
+        return hours.has_value();
+    }
+    if (arg == "--max-gap") {
+        return keep(secondsOption(arg, value, 0, error), options.settings.maxGap);
+    }
+    return keep(secondsOption(arg, value, -kMostSeconds, error), options.settings.cameraOffset);
+}
+
+// The options after "geotag"; nullopt with `error` set for a wrong call.
+std::optional<GeotagOptions> parseGeotag(const std::vector<std::string>& args, int systemZone,
+                                         std::string& error) {
+    GeotagOptions options;
+    options.timeZoneHours = systemZone;
+    options.settings.cameraZone = std::chrono::hours(systemZone);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (takesValue(arg)) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            if (!applyValueOption(arg, args[++i], options, error)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--overwrite") {
+            options.settings.overwrite = true;
+        } else if (arg == "--backup") {
+            options.backup = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        } else {
+            options.photos.push_back(arg);
+        }
+    }
+    if (options.photos.empty() || options.tracks.empty()) {
+        error = "expected: tramor geotag PHOTOS... --track FILE... (see tramor geotag --help)";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The tracks of all the files; nullopt when one cannot be read (told on standard error).
+std::optional<geotag::TrackTimeline> readTracks(const GeotagOptions& options) {
+    geotag::TrackPointSink sink;
+    for (const std::string& file : options.tracks) {
+        std::vector<std::string> notices;
+        const std::string failure = files::readTracksOf(file, options.timeZoneHours, sink, notices);
+        for (const std::string& notice : notices) {
+            std::cerr << "tramor: warning: " << oneLine(notice) << "\n";
+        }
+        if (!failure.empty()) {
+            std::cerr << "tramor: " << oneLine(failure) << "\n";
+            return std::nullopt;
+        }
+    }
+    return geotag::TrackTimeline(std::move(sink.tracks));
+}
+
+std::string utcText(std::chrono::sys_seconds time) {
+    const auto day = std::chrono::floor<std::chrono::days>(time);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss clock{time - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+// "47.000250, 8.000500, 405.0 m, 2026-05-01 08:00:25 UTC"
+std::string positionText(const geotag::GpsPosition& position) {
+    std::string text = form::formatFixed(position.latitude, 6, ".") + ", " +
+                       form::formatFixed(position.longitude, 6, ".");
+    if (position.altitude) {
+        text += ", " + form::formatFixed(*position.altitude, 1, ".") + " m";
+    }
+    return text + ", " + utcText(position.time);
+}
+
+std::string planLine(const geotag::PhotoPlan& plan) {
+    if (!plan.writeError.empty()) {
+        return plan.path + ": not written: " + oneLine(plan.writeError);
+    }
+    if (plan.outcome == geotag::Outcome::Placed) {
+        return plan.path + ": placed at " + positionText(*plan.position);
+    }
+    return plan.path + ": skipped: " + oneLine(plan.reason);
+}
+
+}  // namespace
+
+int runGeotag(const std::vector<std::string>& args, int systemTimeZoneHours) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kGeotagUsage;
+            return 0;
+        }
+    }
+    std::string error;
+    const auto options = parseGeotag(args, systemTimeZoneHours, error);
+    if (!options) {
+        std::cerr << "tramor: " << error << "\n";
+        return 2;
+    }
+    const auto tracks = readTracks(*options);
+    if (!tracks) {
+        return 1;
+    }
+    platform::Exiv2Photos metadata;
+    std::vector<geotag::PhotoPlan> plans = geotag::planGeotags(
+        geotag::readPhotos(options->photos, metadata), *tracks, options->settings);
+    const int failures =
+        options->dryRun ? 0 : geotag::writeGeotags(plans, metadata, options->backup);
+    int placed = 0;
+    int unreadable = 0;
+    for (const geotag::PhotoPlan& plan : plans) {
+        std::cout << planLine(plan) << "\n";
+        placed += plan.outcome == geotag::Outcome::Placed && plan.writeError.empty() ? 1 : 0;
+        unreadable += plan.outcome == geotag::Outcome::Unreadable ? 1 : 0;
+    }
+    std::cout << placed << " of " << plans.size() << " photos placed"
+              << (options->dryRun ? " (dry run: nothing written)" : "") << "\n";
+    return failures + unreadable > 0 ? 1 : 0;
+}
+
+}  // namespace tramor::cli

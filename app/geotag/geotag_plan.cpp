@@ -1,0 +1,97 @@
+#include "geotag/geotag_plan.h"
+
+#include "geotag/photo_time.h"
+
+namespace tramor::geotag {
+
+std::vector<Photo> readPhotos(const std::vector<std::string>& paths, PhotoMetadata& metadata) {
+    std::vector<Photo> photos;
+    photos.reserve(paths.size());
+    for (const std::string& path : paths) {
+        photos.push_back({path, metadata.read(path)});
+    }
+    return photos;
+}
+
+CaptureTime captureTime(const PhotoTags& tags, const GeotagSettings& settings) {
+    if (!tags.dateTimeOriginal) {
+        return {std::nullopt, "no capture time (DateTimeOriginal)"};
+    }
+    const auto local = parseExifDateTime(*tags.dateTimeOriginal);
+    if (!local) {
+        return {std::nullopt,
+                "the capture time \"" + *tags.dateTimeOriginal + "\" is no date and time"};
+    }
+    std::optional<std::chrono::seconds> zone =
+        tags.offsetTimeOriginal ? parseExifOffset(*tags.offsetTimeOriginal) : std::nullopt;
+    if (!zone) {
+        zone = settings.cameraZone;
+    }
+    if (!zone) {
+        return {std::nullopt,
+                "no time zone: the photo holds none and none is given for the camera"};
+    }
+    const std::chrono::sys_seconds utc{local->time_since_epoch()};
+    return {utc - *zone + settings.cameraOffset, {}};
+}
+
+namespace {
+
+PhotoPlan planOne(const Photo& photo, const TrackTimeline& tracks, const GeotagSettings& settings) {
+    PhotoPlan plan{photo.path, Outcome::Skipped, std::nullopt, std::nullopt, {}, {}};
+    if (!photo.read.error.empty()) {
+        plan.outcome = Outcome::Unreadable;
+        plan.reason = photo.read.error;
+        return plan;
+    }
+    if (!photo.read.tags.leftAlone.empty()) {
+        plan.reason = photo.read.tags.leftAlone;
+        return plan;
+    }
+    if (photo.read.tags.hasPosition && !settings.overwrite) {
+        plan.reason = "has a position already";
+        return plan;
+    }
+    const CaptureTime capture = captureTime(photo.read.tags, settings);
+    plan.time = capture.utc;
+    if (!capture.utc) {
+        plan.reason = capture.reason;
+        return plan;
+    }
+    const Placement placement = tracks.locate(*capture.utc, settings.maxGap);
+    if (!placement.position) {
+        plan.reason = missReason(placement, settings.maxGap);
+        return plan;
+    }
+    plan.outcome = Outcome::Placed;
+    plan.position = placement.position;
+    return plan;
+}
+
+}  // namespace
+
+std::vector<PhotoPlan> planGeotags(const std::vector<Photo>& photos, const TrackTimeline& tracks,
+                                   const GeotagSettings& settings) {
+    std::vector<PhotoPlan> plans;
+    plans.reserve(photos.size());
+    for (const Photo& photo : photos) {
+        plans.push_back(planOne(photo, tracks, settings));
+    }
+    return plans;
+}
+
+int writeGeotags(std::vector<PhotoPlan>& plans, PhotoMetadata& metadata, bool keepBackup) {
+    int failures = 0;
+    for (PhotoPlan& plan : plans) {
+        if (plan.outcome != Outcome::Placed) {
+            continue;
+        }
+        plan.writeError = metadata.writePosition(plan.path, *plan.position, keepBackup);
+        if (!plan.writeError.empty()) {
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+}  // namespace tramor::geotag

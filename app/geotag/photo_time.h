@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace tramor::geotag {
+
+// The time a camera writes, "YYYY:MM:DD HH:MM:SS", as a clock reading
+// without a zone; nullopt when it is not one (cameras without a set clock
+// write blanks or zeros).
+std::optional<std::chrono::local_seconds> parseExifDateTime(std::string_view text);
+
+// The offset from UTC a camera writes beside it, "+HH:MM" or "-HH:MM".
+std::optional<std::chrono::seconds> parseExifOffset(std::string_view text);
+
+}  // namespace tramor::geotag

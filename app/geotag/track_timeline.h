@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/track_sink.h"
+#include "stats/track_point.h"
+
+namespace tramor::geotag {
+
+// Keeps the points of every track a reader hands over, one vector per track.
+class TrackPointSink : public files::TrackSink {
+  public:
+    void beginTrack(const std::string& name) override;
+    void point(const files::FilePoint& point) override;
+    void endTrack() override;
+
+    std::vector<std::vector<stats::TrackPoint>> tracks;
+
+  private:
+    std::vector<stats::TrackPoint> current_;
+};
+
+// A place on a track at a moment, in degrees and metres above sea level.
+struct GpsPosition {
+    std::chrono::sys_seconds time;  // UTC
+    double latitude = 0;
+    double longitude = 0;
+    std::optional<double> altitude;
+};
+
+// Why a moment has no place on the tracks.
+enum class Miss {
+    None,
+    NoTrackPoints,  // no track holds a point with a time and a position
+    BeforeTracks,   // earlier than every track
+    AfterTracks,    // later than every track
+    BetweenTracks,  // after one track has ended and before the next begins
+    GapTooLong,     // on a track, but its nearest point is too far away in time
+};
+
+struct Placement {
+    std::optional<GpsPosition> position;  // set when placed
+    Miss miss = Miss::None;
+    // How far in time the nearest track point is (for a miss outside the
+    // tracks, the nearest end of a track).
+    std::chrono::seconds nearest{0};
+};
+
+// "no track point within 120 s (the nearest is 300 s away)", or the like;
+// empty for a placed moment.
+std::string missReason(const Placement& placement, std::chrono::seconds maxGap);
+
+// The tracks as time-ordered runs of points, for finding the place at a
+// moment. Points without a time or a position are left out; each track is a
+// run of its own, and a moment is never placed across the gap between two.
+class TrackTimeline {
+  public:
+    explicit TrackTimeline(std::vector<std::vector<stats::TrackPoint>> tracks);
+
+    // The place at `time`: interpolated between the two points around it
+    // (altitude too, when both have one), provided the nearer of the two is
+    // at most `maxGap` away.
+    Placement locate(std::chrono::sys_seconds time, std::chrono::seconds maxGap) const;
+
+    // The time of the track point nearest to the place (the earliest of
+    // equally near ones); nullopt without points.
+    std::optional<std::chrono::sys_seconds> timeNearest(double latitude, double longitude) const;
+
+    std::size_t pointCount() const { return pointCount_; }
+
+  private:
+    struct Run {
+        std::vector<stats::TrackPoint> points;  // sorted by time, all with a time
+        std::chrono::sys_seconds start() const { return *points.front().time; }
+        std::chrono::sys_seconds end() const { return *points.back().time; }
+    };
+
+    Placement outsideRuns(std::chrono::sys_seconds time) const;
+    static Placement onRun(const Run& run, std::chrono::sys_seconds time,
+                           std::chrono::seconds maxGap);
+
+    std::vector<Run> runs_;  // sorted by start
+    std::size_t pointCount_ = 0;
+};
+
+}  // namespace tramor::geotag
