@@ -116,6 +116,7 @@ PhotosPage::PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int camer
 QWidget* PhotosPage::buildSettings(int cameraZoneHours) {
     auto* box = new QWidget;
     auto* layout = new QFormLayout(box);
+    layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     cameraZone_ = spinBox("cameraZone", -kMostZoneHours, kMostZoneHours, cameraZoneHours, " h");
     cameraZone_->setToolTip("The camera's offset from UTC, for photos that do not hold their own.");
     clockOffset_ = spinBox("clockOffset", -kMostOffsetSeconds, kMostOffsetSeconds, 0, " s");
