@@ -12,6 +12,7 @@
 #include "cli/cli_text.h"
 #include "files/track_conversion.h"
 #include "form/number_text.h"
+#include "stats/file_points.h"
 #include "stats/track_stats.h"
 #include "stats/units.h"
 
@@ -136,8 +137,7 @@ class StatsSink : public files::TrackSink {
         points_.clear();
     }
     void point(const files::FilePoint& point) override {
-        points_.push_back({point.time, point.latitude, point.longitude, point.elevation,
-                           point.speedKmh, point.heartRate});
+        points_.push_back(stats::trackPointOf(point));
     }
     void endTrack() override {
         tracks.push_back({file_, static_cast<int>(tracks.size()) + 1, name_,

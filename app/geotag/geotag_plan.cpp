@@ -31,8 +31,9 @@ CaptureTime captureTime(const PhotoTags& tags, const GeotagSettings& settings) {
         return {std::nullopt,
                 "no time zone: the photo holds none and none is given for the camera"};
     }
-    const std::chrono::sys_seconds utc{local->time_since_epoch()};
-    return {utc - *zone + settings.cameraOffset, {}};
+    // The camera's clock reading taken as UTC, then moved by its zone.
+    const std::chrono::sys_seconds reading{local->time_since_epoch()};
+    return {reading - *zone + settings.cameraOffset, {}};
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "stats/file_points.h"
+
 namespace tramor::geotag {
 
 void TrackPointSink::beginTrack(const std::string&) {
@@ -11,8 +13,7 @@ void TrackPointSink::beginTrack(const std::string&) {
 }
 
 void TrackPointSink::point(const files::FilePoint& point) {
-    current_.push_back({point.time, point.latitude, point.longitude, point.elevation,
-                        point.speedKmh, point.heartRate});
+    current_.push_back(stats::trackPointOf(point));
 }
 
 void TrackPointSink::endTrack() {

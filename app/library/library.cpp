@@ -6,6 +6,7 @@
 #include "library/point_blob.h"
 #include "library/schema.h"
 #include "library/track_columns.h"
+#include "stats/file_points.h"
 #include "stats/track_stats.h"
 
 namespace tramor::library {
@@ -13,11 +14,6 @@ namespace tramor::library {
 namespace {
 
 using namespace std::chrono;
-
-stats::TrackPoint trackPoint(const files::FilePoint& point) {
-    return {point.time,      point.latitude, point.longitude,
-            point.elevation, point.speedKmh, point.heartRate};
-}
 
 std::optional<sys_seconds> firstTime(const std::vector<stats::TrackPoint>& points) {
     for (const stats::TrackPoint& point : points) {
@@ -55,7 +51,9 @@ class ImportSink : public files::TrackSink {
         name_ = name;
         points_.clear();
     }
-    void point(const files::FilePoint& point) override { points_.push_back(trackPoint(point)); }
+    void point(const files::FilePoint& point) override {
+        points_.push_back(stats::trackPointOf(point));
+    }
     void endTrack() override {
         if (error_.empty()) {
             keep();

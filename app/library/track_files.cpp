@@ -9,21 +9,11 @@
 #include "files/kml.h"
 #include "files/native_files.h"
 #include "files/xml_files.h"
+#include "stats/file_points.h"
 
 namespace tramor::library {
 
 namespace {
-
-files::FilePoint filePoint(const stats::TrackPoint& point) {
-    files::FilePoint out;
-    out.time = point.time;
-    out.latitude = point.latitude;
-    out.longitude = point.longitude;
-    out.elevation = point.elevation;
-    out.speedKmh = point.speedKmh;
-    out.heartRate = point.heartRate;
-    return out;
-}
 
 std::string readTracks(const std::string& path, int timeZoneHours, files::TrackSink& sink,
                        std::vector<std::string>& notices) {
@@ -57,7 +47,7 @@ std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>&
         }
         sink.beginTrack(track.value.name);
         for (const stats::TrackPoint& point : track.value.points) {
-            sink.point(filePoint(point));
+            sink.point(stats::filePointOf(point));
         }
         sink.endTrack();
     }

@@ -161,21 +161,22 @@ TEST_F(MainWindowTest, WorkShowsTheBusyCursorUntilItIsDone) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// Tab goes through a page in reading order, out of the grids again and round;
-// Draw and Clear All wait for the map page.
+// Tab goes through a page in reading order, out of the grids again and round,
+// past the maximum heart rate of the statistics; Draw and Clear All wait for
+// the map page.
 TEST_F(MainWindowTest, TabMovesThroughTheTrackPageInReadingOrder) {
     decodeFixture();
     widget<QWidget>("btnDownloadFrTramor")->setFocus();
     std::vector<std::string> visited;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         visited.push_back(QApplication::focusWidget()->objectName().toStdString());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(visited,
-              (std::vector<std::string>{
-                  "btnDownloadFrTramor", "btnOpenTrackFile", "btnSaveTrackFile", "comboTimeZoneTrk",
-                  "imgTool", "gridTrackName", "edStartTime", "edEndTime", "edTotalTime",
-                  "edDistance", "edMile", "edPoints", "gridTrack", "qt_tabwidget_tabbar"}));
+    EXPECT_EQ(visited, (std::vector<std::string>{
+                           "btnDownloadFrTramor", "btnOpenTrackFile", "btnSaveTrackFile",
+                           "comboTimeZoneTrk", "imgTool", "gridTrackName", "edStartTime",
+                           "edEndTime", "edTotalTime", "edDistance", "edMile", "edPoints",
+                           "gridTrack", "statsMaxHeartRate", "qt_tabwidget_tabbar"}));
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "btnDownloadFrTramor");
 }
 

@@ -154,7 +154,7 @@ std::string scanData(const std::string& photo) {
     return bytes.substr(bytes.rfind("\xff\xda"));
 }
 
-struct PhotoSpec {
+struct PhotoRecipe {
     std::string name;
     std::optional<std::string> taken{};  // DateTimeOriginal
     std::optional<std::string> zone{};   // OffsetTimeOriginal
@@ -163,7 +163,7 @@ struct PhotoSpec {
 
 // A photo with a capture time, camera tags, a comment, IPTC and XMP: a PNG
 // or a TIFF by its extension, otherwise a JPEG.
-void makePhoto(const std::string& path, const PhotoSpec& spec) {
+void makePhoto(const std::string& path, const PhotoRecipe& recipe) {
     const std::string extension = std::filesystem::path(path).extension().string();
     if (extension == ".png") {
         testing_support::writePhoto(path, testing_support::kTinyPng);
@@ -180,13 +180,13 @@ void makePhoto(const std::string& path, const PhotoSpec& spec) {
     exif["Exif.Image.Artist"] = "A. Walker";
     exif["Exif.Photo.UserComment"] = "charset=Ascii by the lake";
     exif["Exif.Photo.ExposureTime"] = "1/250";
-    if (spec.taken) {
-        exif["Exif.Photo.DateTimeOriginal"] = *spec.taken;
+    if (recipe.taken) {
+        exif["Exif.Photo.DateTimeOriginal"] = *recipe.taken;
     }
-    if (spec.zone) {
-        exif["Exif.Photo.OffsetTimeOriginal"] = *spec.zone;
+    if (recipe.zone) {
+        exif["Exif.Photo.OffsetTimeOriginal"] = *recipe.zone;
     }
-    if (spec.tagged) {
+    if (recipe.tagged) {
         exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
         exif["Exif.GPSInfo.GPSLatitude"] = "10/1 0/1 0/1";
         exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
@@ -203,9 +203,9 @@ class GeotagCliTest : public ::testing::Test {
   protected:
     void SetUp() override { track = dir.write("tracks.gpx", kTracks); }
 
-    std::string photo(const PhotoSpec& spec) {
-        const std::string path = dir.file(spec.name);
-        makePhoto(path, spec);
+    std::string photo(const PhotoRecipe& recipe) {
+        const std::string path = dir.file(recipe.name);
+        makePhoto(path, recipe);
         return path;
     }
 
@@ -231,7 +231,7 @@ struct Expected {
 };
 
 TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
-    const std::vector<PhotoSpec> specs = {
+    const std::vector<PhotoRecipe> recipes = {
         {"mid.jpg", "2026:05:01 10:00:25", {}, false},
         {"point.jpg", "2026:05:01 10:01:40", {}, false},
         {"own-zone.jpg", "2026:05:01 05:03:20", "-03:00", false},
@@ -280,8 +280,8 @@ TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
         {"no-time.jpg", "skipped: no capture time (DateTimeOriginal)", {}, {}, {}, "-"},
     };
     std::vector<std::string> photos;
-    for (const PhotoSpec& spec : specs) {
-        photos.push_back(photo(spec));
+    for (const PhotoRecipe& recipe : recipes) {
+        photos.push_back(photo(recipe));
     }
     const Command run = geotag(photos, "--camera-tz 2");
     EXPECT_EQ(run.exitCode(), 0) << run.output;
@@ -535,7 +535,7 @@ struct SideBySide {
 };
 
 TEST_F(GeotagCliTest, AgreesWithGpscorrelateWhereverBothPlaceAPhoto) {
-    const std::vector<PhotoSpec> specs = {
+    const std::vector<PhotoRecipe> recipes = {
         {"exact.jpg", "2026:05:01 10:00:00"},      {"mid.jpg", "2026:05:01 10:00:25"},
         {"early.jpg", "2026:05:01 09:59:50"},      {"late.jpg", "2026:05:01 11:01:10"},
         {"pause-near.jpg", "2026:05:01 10:03:20"}, {"pause-far.jpg", "2026:05:01 10:04:10"},
@@ -553,11 +553,11 @@ TEST_F(GeotagCliTest, AgreesWithGpscorrelateWhereverBothPlaceAPhoto) {
         TempDir theirs;
         std::vector<std::string> ourPhotos;
         std::string theirPhotos;
-        for (const PhotoSpec& spec : specs) {
-            makePhoto(ours.file(spec.name), spec);
-            makePhoto(theirs.file(spec.name), spec);
-            ourPhotos.push_back(ours.file(spec.name));
-            theirPhotos += " " + shellQuoted(theirs.file(spec.name));
+        for (const PhotoRecipe& recipe : recipes) {
+            makePhoto(ours.file(recipe.name), recipe);
+            makePhoto(theirs.file(recipe.name), recipe);
+            ourPhotos.push_back(ours.file(recipe.name));
+            theirPhotos += " " + shellQuoted(theirs.file(recipe.name));
         }
         const std::string offset = std::to_string(c.offset);
         const Command run = geotag(ourPhotos, "--camera-tz 2 --max-gap 120 --offset " + offset);
@@ -569,11 +569,11 @@ TEST_F(GeotagCliTest, AgreesWithGpscorrelateWhereverBothPlaceAPhoto) {
         ASSERT_FALSE(places.empty()) << reference.output;
 
         std::set<std::string> onlyOurs;
-        for (const PhotoSpec& spec : specs) {
-            SCOPED_TRACE(spec.name);
-            const Gps our = gpsOf(ours.file(spec.name));
-            const Gps their = gpsOf(theirs.file(spec.name));
-            const auto place = places.find(spec.name);
+        for (const PhotoRecipe& recipe : recipes) {
+            SCOPED_TRACE(recipe.name);
+            const Gps our = gpsOf(ours.file(recipe.name));
+            const Gps their = gpsOf(theirs.file(recipe.name));
+            const auto place = places.find(recipe.name);
             // What gpscorrelate printed is what it wrote.
             ASSERT_EQ(their.latitude.has_value(), place != places.end()) << reference.output;
             if (our.latitude && their.latitude) {
@@ -584,7 +584,7 @@ TEST_F(GeotagCliTest, AgreesWithGpscorrelateWhereverBothPlaceAPhoto) {
                     metresBetween(*our.latitude, *our.longitude, *their.latitude, *their.longitude),
                     25.0);
             } else if (our.latitude) {
-                onlyOurs.insert(spec.name);
+                onlyOurs.insert(recipe.name);
             } else {
                 EXPECT_FALSE(their.latitude) << "only gpscorrelate places it";
             }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "files/track_sink.h"
+#include "stats/track_point.h"
+
+namespace tramor::stats {
+
+// A point read from a file as the statistics take it, and back: the two carry
+// the same fields.
+inline TrackPoint trackPointOf(const files::FilePoint& point) {
+    return {point.time,      point.latitude, point.longitude,
+            point.elevation, point.speedKmh, point.heartRate};
+}
+
+inline files::FilePoint filePointOf(const TrackPoint& point) {
+    files::FilePoint out;
+    out.time = point.time;
+    out.latitude = point.latitude;
+    out.longitude = point.longitude;
+    out.elevation = point.elevation;
+    out.speedKmh = point.speedKmh;
+    out.heartRate = point.heartRate;
+    return out;
+}
+
+}  // namespace tramor::stats
