@@ -97,8 +97,12 @@ class PhotosPageTest : public ::testing::Test, protected testing::FormHarness {
         window->resize(1100, 700);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Clicked where the user clicks: the widget on top there gets the click.
         QTabBar* tabs = window->findChild<QTabWidget*>()->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabs->count() - 1).center());
+        const QPoint at = tabs->mapTo(window.get(), tabs->tabRect(tabs->count() - 1).center());
+        QWidget* under = window->childAt(at);
+        ASSERT_NE(under, nullptr);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.get(), at));
         ASSERT_TRUE(page->isVisible());
         table = page->findChild<QTableWidget*>("photoPlan");
         ASSERT_NE(table, nullptr);
@@ -188,6 +192,21 @@ TEST_F(PhotosPageTest, PlanFollowsTheTracksAndTheCameraSettingsThenPositionsAreW
     // Written, the photo holds a position: a new plan leaves it alone.
     type("clockOffset", "40");
     EXPECT_EQ(planRows().at("walk.jpg"), "skipped | has a position already");
+}
+
+// The status line starts above the tabs after the fifth; a tab under it takes the click.
+TEST_F(PhotosPageTest, TabUnderTheStatusLineTakesTheClick) {
+    QTabBar* tabs = window->findChild<QTabWidget*>()->tabBar();
+    tabs->setCurrentIndex(0);
+    QWidget* status = window->widgetFor("lblStatus");
+    ASSERT_TRUE(status->isVisible());
+    const QPoint at(status->x() + 5, tabs->mapTo(window.get(), tabs->rect().center()).y());
+    const int tab = tabs->tabAt(tabs->mapFrom(window.get(), at));
+    ASSERT_GE(tab, 1) << "no tab under the status line";
+    QWidget* under = window->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.get(), at));
+    EXPECT_EQ(tabs->currentIndex(), tab);
 }
 
 TEST_F(PhotosPageTest, FolderGivesItsPhotosOnlyAndBackupsAreKeptWhenAsked) {
