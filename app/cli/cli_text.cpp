@@ -51,4 +51,9 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+bool asksForHelp(const std::vector<std::string>& args) {
+    return std::ranges::any_of(
+        args, [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
 }  // namespace tramor::cli

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tramor::cli {
 
@@ -24,5 +25,8 @@ std::optional<int> timeZoneOption(const std::string& value, std::string& error,
 
 // The text on one line, its line ends made blanks.
 std::string oneLine(std::string text);
+
+// Whether any of the arguments is --help or -h.
+bool asksForHelp(const std::vector<std::string>& args);
 
 }  // namespace tramor::cli

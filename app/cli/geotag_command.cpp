@@ -176,11 +176,9 @@ std::string planLine(const geotag::PhotoPlan& plan) {
 }  // namespace
 
 int runGeotag(const std::vector<std::string>& args, int systemTimeZoneHours) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kGeotagUsage;
-            return 0;
-        }
+    if (asksForHelp(args)) {
+        std::cout << kGeotagUsage;
+        return 0;
     }
     std::string error;
     const auto options = parseGeotag(args, systemTimeZoneHours, error);

@@ -197,11 +197,9 @@ std::optional<StatsOptions> parseStats(const std::vector<std::string>& args, int
 }  // namespace
 
 int runStats(const std::vector<std::string>& args, int systemTimeZoneHours) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kStatsUsage;
-            return 0;
-        }
+    if (asksForHelp(args)) {
+        std::cout << kStatsUsage;
+        return 0;
     }
     std::string error;
     const auto options = parseStats(args, systemTimeZoneHours, error);

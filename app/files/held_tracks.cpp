@@ -53,9 +53,12 @@ std::string heldPoint(Cell cell, std::string_view separator, int timeZoneHours, 
 // Hands `count` rows from `first` on, whose cell `c` of row `r` is
 // `cell(c, r)`, to the sink as one track; a row with an empty time ends it.
 template <typename Cell>
-std::string writeRows(Cell cell, const std::string& name, int first, int count,
+std::string writeRows(Cell cell, const tracks::TrackInfo& info, int count,
                       std::string_view separator, int timeZoneHours, TrackSink& sink) {
+    const std::string name = info.nameUtf8();
+    const int first = info.firstRow;
     sink.beginTrack(name);
+    sink.trackColour(info.colour);
     for (int r = first; r < first + count; ++r) {
         if (cell(0, r).empty()) {
             break;
@@ -87,8 +90,8 @@ std::string writeHeldTracks(const tracks::TrackWorkspace& store,
          row <= static_cast<int>(tracks::kMaxTracks) && !gridTrackName.cell(0, row).empty();
          ++row) {
         const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(row - 1)];
-        if (std::string wrong = writeRows(cell, info.nameUtf8(), info.firstRow, info.pointCount,
-                                          separator, timeZoneHours, sink);
+        if (std::string wrong =
+                writeRows(cell, info, info.pointCount, separator, timeZoneHours, sink);
             !wrong.empty()) {
             return wrong;
         }
@@ -107,8 +110,7 @@ std::string writeTrackSet(const TrackSet& set, int timeZoneHours, TrackSink& sin
         }
         const int count =
             std::clamp<int>(static_cast<int>(set.rows.size()) - info.firstRow, 0, info.pointCount);
-        if (std::string wrong =
-                writeRows(cell, info.nameUtf8(), info.firstRow, count, ".", timeZoneHours, sink);
+        if (std::string wrong = writeRows(cell, info, count, ".", timeZoneHours, sink);
             !wrong.empty()) {
             return wrong;
         }

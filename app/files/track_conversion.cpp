@@ -22,6 +22,7 @@ class CountingSink : public TrackSink {
         ++counts_.tracks;
         next_.beginTrack(name);
     }
+    void trackColour(std::int32_t colour) override { next_.trackColour(colour); }
     void point(const FilePoint& point) override {
         ++counts_.points;
         next_.point(point);

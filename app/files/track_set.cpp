@@ -111,6 +111,12 @@ void TrackSetSink::beginTrack(const std::string& name) {
     set_.startTrack(name);
 }
 
+void TrackSetSink::trackColour(std::int32_t colour) {
+    if (!leftOut_) {
+        set_.infos[static_cast<std::size_t>(set_.trackCount)].colour = colour;
+    }
+}
+
 void TrackSetSink::point(const FilePoint& point) {
     if (!leftOut_) {
         set_.addPoint(point, timeZoneHours_);

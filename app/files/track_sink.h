@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "files/track_set.h"
@@ -12,6 +13,9 @@ class TrackSink {
   public:
     virtual ~TrackSink() = default;
     virtual void beginTrack(const std::string& name) = 0;
+    // The colour the track is shown in (0x00BBGGRR, as the track records keep
+    // it), before its first point; sources that keep no colour never tell it.
+    virtual void trackColour(std::int32_t) {}
     virtual void point(const FilePoint& point) = 0;
     virtual void endTrack() = 0;
 };
@@ -28,6 +32,7 @@ class TrackSetSink : public TrackSink {
     }
 
     void beginTrack(const std::string& name) override;
+    void trackColour(std::int32_t colour) override;
     void point(const FilePoint& point) override;
     void endTrack() override;
 

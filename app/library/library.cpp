@@ -41,16 +41,18 @@ class ImportSink : public files::TrackSink {
                 "WHERE start_time IS ?1 AND point_hash = ?2"),
           insertTrack_(connection.get(),
                        std::string("INSERT INTO track (") + kStatisticsColumnNames +
-                           ", name, source, start_time, point_hash) "
+                           ", name, source, start_time, point_hash, colour) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                           "?15)"),
+                           "?15, ?16)"),
           insertPoints_(connection.get(),
                         "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)") {}
 
     void beginTrack(const std::string& name) override {
         name_ = name;
+        colour_.reset();
         points_.clear();
     }
+    void trackColour(std::int32_t colour) override { colour_ = swapRedAndBlue(colour); }
     void point(const files::FilePoint& point) override {
         points_.push_back(stats::trackPointOf(point));
     }
@@ -80,6 +82,7 @@ class ImportSink : public files::TrackSink {
         insertTrack_.bind(13, std::string_view(source_));
         insertTrack_.bind(14, startSeconds);
         insertTrack_.bind(15, hash);
+        insertTrack_.bind(16, colour_);
         if (!done(insertTrack_)) {
             return;
         }
@@ -131,6 +134,7 @@ class ImportSink : public files::TrackSink {
     Statement insertTrack_;
     Statement insertPoints_;
     std::string name_;
+    std::optional<std::int64_t> colour_;
     std::vector<stats::TrackPoint> points_;
     std::string error_;
     int errorCode_ = SQLITE_OK;
@@ -318,7 +322,7 @@ Result<std::vector<PeriodTotal>> Library::totals(Period period, int timeZoneHour
 
 Result<StoredTrack> Library::track(std::int64_t id) {
     Statement query(connection_.get(),
-                    "SELECT name, points FROM track JOIN track_points ON track_id = id "
+                    "SELECT name, points, colour FROM track JOIN track_points ON track_id = id "
                     "WHERE id = ?1");
     query.bind(1, id);
     Result<StoredTrack> stored;
@@ -331,6 +335,9 @@ Result<StoredTrack> Library::track(std::int64_t id) {
         return stored;
     }
     stored.value.name = query.text(0);
+    if (!query.isNull(2)) {
+        stored.value.colour = static_cast<std::int32_t>(query.integer(2));
+    }
     std::string error;
     auto points = decodePoints(query.blob(1), error);
     if (!points) {

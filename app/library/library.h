@@ -14,6 +14,12 @@
 
 namespace tramor::library {
 
+// The track records keep a colour as 0x00BBGGRR, the library as 0xRRGGBB:
+// the same swap turns one into the other both ways.
+constexpr std::int32_t swapRedAndBlue(std::int32_t colour) {
+    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
 // What the list shows of a track; times are UTC.
 struct TrackSummary {
     std::int64_t id = 0;
@@ -63,6 +69,7 @@ struct ImportResult {
 
 struct StoredTrack {
     std::string name;
+    std::optional<std::int32_t> colour;  // 0xRRGGBB
     std::vector<stats::TrackPoint> points;
 };
 

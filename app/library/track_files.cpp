@@ -46,6 +46,9 @@ std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>&
             return track.error;
         }
         sink.beginTrack(track.value.name);
+        if (track.value.colour) {
+            sink.trackColour(swapRedAndBlue(*track.value.colour));
+        }
         for (const stats::TrackPoint& point : track.value.points) {
             sink.point(stats::filePointOf(point));
         }

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "files/gpx.h"
+#include "files/held_tracks.h"
+#include "files/track_set.h"
 #include "library/library.h"
 #include "library/point_blob.h"
 #include "library/schema.h"
@@ -112,6 +115,53 @@ TEST_F(LibraryTest, KeepsEveryValueOfEveryPoint) {
     ASSERT_EQ(kept.value.points.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         expectSamePoint(kept.value.points[i], points[i], i);
+    }
+}
+
+// The colour a track is shown in goes into the library with it and comes back
+// when the track is opened again; a track from a file without colours has none.
+TEST_F(LibraryTest, KeepsTheColourOfAShownTrack) {
+    constexpr std::int32_t orange = 0x0080FF;  // as a track record keeps it: 0x00BBGGRR
+    tramor::files::TrackSet shown;
+    const auto keep = [&shown](const std::string& name, int hour, std::int32_t colour) {
+        shown.startTrack(name).colour = colour;
+        for (const TrackPoint& p : ride(at(2024, 4, 1, hour), 60)) {
+            shown.addPoint(filePoint(p), 0);
+        }
+        shown.endTrack();
+    };
+    keep("Orange", 7, orange);
+    keep("Red", 9, tramor::tracks::kDefaultTrackColour);
+    auto library = open();
+    ASSERT_EQ(
+        library
+            ->import("the Track page",
+                     [&](TrackSink& sink) { return tramor::files::writeTrackSet(shown, 0, sink); })
+            .added,
+        2);
+    ASSERT_EQ(add(*library, {{"From a file", ride(at(2024, 4, 1, 11), 60)}}).added, 1);
+
+    const auto listed = library->list();
+    ASSERT_EQ(listed.value.size(), 3u);
+    std::vector<std::int64_t> ids;
+    std::map<std::string, std::optional<std::int32_t>> colours;
+    for (const auto& track : listed.value) {
+        ids.push_back(track.id);
+        colours[track.name] = track.colour;
+    }
+    EXPECT_EQ(colours["Orange"], 0xFF8000);
+    EXPECT_EQ(colours["Red"], 0xFF0000);
+    EXPECT_EQ(colours["From a file"], std::nullopt);
+
+    tramor::files::TrackSet reopened;
+    tramor::files::TrackSetSink sink(reopened, 0);
+    ASSERT_EQ(tramor::library::writeStoredTracks(*library, ids, sink), "");
+    ASSERT_EQ(reopened.trackCount, 3);
+    for (int t = 0; t < reopened.trackCount; ++t) {
+        const auto& info = reopened.infos[static_cast<std::size_t>(t)];
+        const std::string name = info.nameUtf8();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(info.colour, name == "Orange" ? orange : tramor::tracks::kDefaultTrackColour);
     }
 }
 

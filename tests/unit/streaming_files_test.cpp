@@ -9,6 +9,7 @@
 
 #include "files/gpx.h"
 #include "files/kml.h"
+#include "files/native_files.h"
 #include "files/track_conversion.h"
 #include "files/xml_files.h"
 #include "files/xml_stream.h"
@@ -251,6 +252,29 @@ TEST_F(TrackConversionTest, ConvertsEveryPointAndTellsWhatATrackFileLeavesOut) {
     ASSERT_EQ(trk.error, "");
     ASSERT_EQ(trk.notices.size(), 1u);
     EXPECT_NE(trk.notices[0].find("Left out: 7231 point(s)"), std::string::npos) << trk.notices[0];
+}
+
+// A .trk file converted to another .trk file keeps the colours of its tracks.
+TEST_F(TrackConversionTest, ATrackFileToATrackFileKeepsTheColours) {
+    TrackSet set;
+    for (const std::int32_t colour : {0x00FF8000, 0x0000FF00}) {
+        set.startTrack("Colour " + std::to_string(colour)).colour = colour;
+        for (int i = 0; i < 3; ++i) {
+            FilePoint point;
+            point.time = kStart + hours(set.trackCount) + seconds(i);
+            point.latitude = 47 + i * 0.001;
+            point.longitude = 8;
+            set.addPoint(point, 0);
+        }
+        set.endTrack();
+    }
+    const std::string in = dir.write("coloured.trk", trackFileContent(set));
+    ASSERT_EQ(convertTracks(in, dir.file("copy.trk"), 0, "https://host").error, "");
+    const TrackFileRead copy = readTrackFile(dir.file("copy.trk"));
+    ASSERT_TRUE(copy.status.ok()) << copy.status.detail;
+    ASSERT_EQ(copy.tracks.infos[1].nameUtf8(), "Colour 65280");
+    EXPECT_EQ(copy.tracks.infos[0].colour, 0x00FF8000);
+    EXPECT_EQ(copy.tracks.infos[1].colour, 0x0000FF00);
 }
 
 // A conversion that fails writes nothing under the output's name: an
