@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "files/track_conversion.h"
 #include "form/number_text.h"
 #include "geotag/geotag_plan.h"
+#include "geotag/plan_text.h"
 #include "platform/exiv2_photos.h"
 
 namespace tramor::cli {
@@ -163,35 +163,12 @@ std::optional<geotag::TrackTimeline> readTracks(const GeotagOptions& options) {
     return geotag::TrackTimeline(std::move(sink.tracks));
 }
 
-std::string utcText(std::chrono::sys_seconds time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date{day};
-    const std::chrono::hh_mm_ss clock{time - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
-    return text;
-}
-
-// "47.000250, 8.000500, 405.0 m, 2026-05-01 08:00:25 UTC"
-std::string positionText(const geotag::GpsPosition& position) {
-    std::string text = form::formatFixed(position.latitude, 6, ".") + ", " +
-                       form::formatFixed(position.longitude, 6, ".");
-    if (position.altitude) {
-        text += ", " + form::formatFixed(*position.altitude, 1, ".") + " m";
-    }
-    return text + ", " + utcText(position.time);
-}
-
 std::string planLine(const geotag::PhotoPlan& plan) {
     if (!plan.writeError.empty()) {
         return plan.path + ": not written: " + oneLine(plan.writeError);
     }
     if (plan.outcome == geotag::Outcome::Placed) {
-        return plan.path + ": placed at " + positionText(*plan.position);
+        return plan.path + ": placed at " + geotag::positionText(*plan.position);
     }
     return plan.path + ": skipped: " + oneLine(plan.reason);
 }

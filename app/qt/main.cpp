@@ -18,6 +18,7 @@
 #include "main_form.h"
 #include "platform/curl_reachability.h"
 #include "platform/dynamic_modules.h"
+#include "platform/exiv2_photos.h"
 #include "platform/freetype_glyphs.h"
 #include "platform/ini_settings.h"
 #include "platform/memory_reuse.h"
@@ -29,6 +30,7 @@
 #include "qt/library_page.h"
 #include "qt/main_window.h"
 #include "qt/painting_clock.h"
+#include "qt/photos_page.h"
 #include "qt/qt_dialogs.h"
 #include "qt/single_instance.h"
 #include "qt/tile_source.h"
@@ -151,9 +153,12 @@ int main(int argc, char** argv) {
     setting("MainlandCheckUrl", form.endpoints.mainland);
     setting("CalibrationCheckUrl", form.endpoints.calibration);
     tramor::qt::TileSource& tiles = tramor::qt::configureMapPages(pages, &settings);
+    tramor::platform::Exiv2Photos photos;
     tramor::qt::MainWindow window(form);
     window.offerOfflineMaps(tiles);
     window.addPage(new tramor::qt::LibraryPage(form), "Library");
+    window.addPage(new tramor::qt::PhotosPage(form, photos, tramor::common::systemTimeZoneHours()),
+                   "Photos");
     clock.setWorkShown([&form] { return form.pbarLoading.visible(); });
     dialogs.setOwner(&window);
     dialogs.setRecentFiles(&window.recentFiles());

@@ -85,6 +85,8 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
                                    static_cast<form::Control*>(&form_.pbarLoading)}) {
         widgets_.at(control)->raise();
     }
+    // The status line lies over the tabs after the fifth, which the user must still click.
+    widgets_.at(&form_.lblStatus)->setAttribute(Qt::WA_TransparentForMouseEvents);
     orderFocusByReading(*this);
     restoreWindowGeometry();
     markDeviceControls();

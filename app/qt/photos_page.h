@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "geotag/geotag_plan.h"
+#include "geotag/photo_metadata.h"
+#include "main_form.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace tramor::qt {
+
+// The "Photos" page: photos placed on the tracks the window holds. The plan
+// shows where each photo would go, or why it would not, and follows the
+// camera's zone, the clock correction and the maximum gap as the user changes
+// them; nothing is written before "Write positions".
+class PhotosPage : public QWidget {
+    Q_OBJECT
+  public:
+    // The camera's zone is first `cameraZoneHours`, for photos that hold none.
+    PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int cameraZoneHours,
+               QWidget* parent = nullptr);
+
+    // Adds the photos, and the JPEG, PNG and WebP photos of the folders, to the plan.
+    void addPhotos(const std::vector<std::string>& paths);
+    const std::vector<geotag::PhotoPlan>& plan() const { return plan_; }
+    QString statusText() const;
+
+  private:
+    QWidget* buildSettings(int cameraZoneHours);
+    QWidget* buildActions();
+    void chooseFiles();
+    void clearPhotos();
+    geotag::GeotagSettings settings() const;
+    // Makes the plan again from the photos read and the tracks held now.
+    void replan();
+    void showPlan();
+    void writePositions();
+
+    TfmMain& form_;
+    geotag::PhotoMetadata& metadata_;
+    std::vector<geotag::Photo> photos_;
+    std::vector<geotag::PhotoPlan> plan_;
+    QSpinBox* cameraZone_ = nullptr;
+    QSpinBox* clockOffset_ = nullptr;
+    QSpinBox* maxGap_ = nullptr;
+    QCheckBox* overwrite_ = nullptr;
+    QCheckBox* backup_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPushButton* write_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+}  // namespace tramor::qt
