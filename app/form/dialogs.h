@@ -46,6 +46,11 @@ class Dialogs {
         std::optional<std::string> chosen = openFileName(options);
         return chosen ? std::vector<std::string>{std::move(*chosen)} : std::vector<std::string>{};
     }
+    // A folder chosen; none when the user cancels. By default what the choice
+    // of one file gives.
+    virtual std::optional<std::string> chooseFolder(const FileDialogOptions& options) {
+        return openFileName(options);
+    }
 
     virtual ModalResult showModal(TdlgStartLogo& dialog) = 0;
     virtual ModalResult showModal(TdlgModifyTrackName& dialog) = 0;

@@ -142,6 +142,8 @@ QWidget* PhotosPage::buildActions() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* add = new QPushButton("Add photos...");
     add->setObjectName("addPhotos");
+    auto* addFolder = new QPushButton("Add folder...");
+    addFolder->setObjectName("addPhotoFolder");
     auto* clear = new QPushButton("Clear");
     clear->setObjectName("clearPhotos");
     backup_ = new QCheckBox("Keep a backup of each photo");
@@ -149,11 +151,14 @@ QWidget* PhotosPage::buildActions() {
     write_ = new QPushButton("Write positions");
     write_->setObjectName("writePositions");
     layout->addWidget(add);
+    layout->addWidget(addFolder);
     layout->addWidget(clear);
     layout->addStretch(1);
     layout->addWidget(backup_);
     layout->addWidget(write_);
     connect(add, &QPushButton::clicked, this, [this] { guarded(this, [this] { chooseFiles(); }); });
+    connect(addFolder, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { chooseFolder(); }); });
     connect(clear, &QPushButton::clicked, this, &PhotosPage::clearPhotos);
     connect(write_, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { writePositions(); }); });
@@ -164,6 +169,12 @@ void PhotosPage::chooseFiles() {
     form::FileDialogOptions options;
     options.filter = "Photos|*.jpg;*.jpeg;*.png;*.webp;*.JPG;*.JPEG;*.PNG;*.WEBP|All files|*";
     addPhotos(form_.dialogs.openFileNames(options));
+}
+
+void PhotosPage::chooseFolder() {
+    if (const std::optional<std::string> folder = form_.dialogs.chooseFolder({})) {
+        addPhotos({*folder});
+    }
 }
 
 void PhotosPage::addPhotos(const std::vector<std::string>& paths) {

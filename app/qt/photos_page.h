@@ -36,6 +36,7 @@ class PhotosPage : public QWidget {
     QWidget* buildSettings(int cameraZoneHours);
     QWidget* buildActions();
     void chooseFiles();
+    void chooseFolder();
     void clearPhotos();
     geotag::GeotagSettings settings() const;
     // Makes the plan again from the photos read and the tracks held now.

@@ -130,6 +130,10 @@ std::vector<std::string> QtDialogs::openFileNames(const form::FileDialogOptions&
     return files;
 }
 
+std::optional<std::string> QtDialogs::chooseFolder(const form::FileDialogOptions& options) {
+    return firstOf(runFileDialog(options, QFileDialog::AcceptOpen, QFileDialog::Directory));
+}
+
 QStringList QtDialogs::runFileDialog(const form::FileDialogOptions& options,
                                      QFileDialog::AcceptMode mode, QFileDialog::FileMode openMode) {
     const ArrowWhileAsking asking;
@@ -159,7 +163,8 @@ QStringList QtDialogs::runFileDialog(const form::FileDialogOptions& options,
         return {};
     }
     const QStringList chosen = dialog.selectedFiles();
-    if (recent_ != nullptr && !chosen.isEmpty()) {
+    // The recent files open on their pages; a folder is none of them.
+    if (recent_ != nullptr && !chosen.isEmpty() && openMode != QFileDialog::Directory) {
         recent_->add(chosen.front());
     }
     return chosen;

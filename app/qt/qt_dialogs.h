@@ -23,6 +23,7 @@ class QtDialogs : public form::Dialogs {
     std::optional<std::string> openFileName(const form::FileDialogOptions& options) override;
     std::optional<std::string> saveFileName(const form::FileDialogOptions& options) override;
     std::vector<std::string> openFileNames(const form::FileDialogOptions& options) override;
+    std::optional<std::string> chooseFolder(const form::FileDialogOptions& options) override;
     form::ModalResult showModal(form::TdlgStartLogo& dialog) override;
     form::ModalResult showModal(form::TdlgModifyTrackName& dialog) override;
     form::ModalResult showModal(form::TdlgPlanName& dialog) override;

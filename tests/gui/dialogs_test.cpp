@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "gui_support.h"
@@ -121,6 +122,14 @@ TEST(FileDialogTest, SeveralFilesAreChosenAtOnce) {
     const std::vector<std::string> chosen =
         dialogs.openFileNames({"GPX Files|*.gpx", "", dir.file(""), ""});
     EXPECT_EQ(chosen, (std::vector<std::string>{dir.file("a.gpx"), dir.file("b.gpx")}));
+}
+
+TEST(FileDialogTest, AFolderIsChosen) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directory(dir.file("trip"));
+    QtDialogs dialogs;
+    typeFileName("trip");
+    EXPECT_EQ(dialogs.chooseFolder({"", "", dir.file(""), ""}), dir.file("trip"));
 }
 
 // A file that is opened or created, never replaced, is chosen without the

@@ -217,7 +217,8 @@ TEST_F(PhotosPageTest, FolderGivesItsPhotosOnlyAndBackupsAreKeptWhenAsked) {
     openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
     const std::string before = fileBytes(first);
 
-    page->addPhotos({dir.file("trip")});
+    dialogs.openNames.push_back(dir.file("trip"));
+    QTest::mouseClick(page->findChild<QPushButton*>("addPhotoFolder"), Qt::LeftButton);
     ASSERT_EQ(planRows().size(), 1u);
     EXPECT_EQ(planRows().at("a.JPG"),
               "placed | 47.000600, 8.001200, 406.0 m, 2026-05-01 08:01:00 UTC");
