@@ -3,20 +3,13 @@
 #include <qcustomplot.h>
 #include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSvgGenerator>
+
+#include "qt/picture_files.h"
 
 namespace tramor::qt {
 
 namespace {
-
-QByteArray pngBytes(QCustomPlot& plot) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    plot.toPixmap(plot.width(), plot.height(), 1.0).save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray svgBytes(QCustomPlot& plot) {
     QByteArray bytes;
@@ -41,13 +34,14 @@ QString saveChartPicture(QCustomPlot& plot, const QString& path) {
     if (suffix != "png" && suffix != "svg") {
         return QString("%1: the chart is saved as a .png or .svg file").arg(path);
     }
-    const QByteArray bytes = suffix == "svg" ? svgBytes(plot) : pngBytes(plot);
+    const QByteArray bytes = suffix == "svg"
+                                 ? svgBytes(plot)
+                                 : pngBytes(plot.toPixmap(plot.width(), plot.height(), 1.0));
     if (bytes.isEmpty()) {
         return QString("%1: the chart could not be drawn").arg(path);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return QString("%1: %2").arg(path, file.errorString());
+    if (const QString error = writeWholeFile(path, bytes); !error.isEmpty()) {
+        return QString("%1: %2").arg(path, error);
     }
     return {};
 }

@@ -1,10 +1,10 @@
 #include "qt/map_track_focus.h"
 
-#include <QImageWriter>
 #include <QPixmap>
 #include <utility>
 
 #include "qt/bindings.h"
+#include "qt/picture_files.h"
 
 namespace tramor::qt {
 
@@ -90,10 +90,12 @@ void MapTrackFocus::drawSelectedTracks() {
 }
 
 std::string saveViewPicture(QWidget& view, const QString& path) {
-    QImageWriter writer(path, "png");
-    if (!writer.write(view.grab().toImage())) {
-        return "The map could not be saved as " + path.toStdString() + ": " +
-               writer.errorString().toStdString() + ".";
+    const QByteArray bytes = pngBytes(view.grab());
+    const QString error =
+        bytes.isEmpty() ? QString("it could not be drawn") : writeWholeFile(path, bytes);
+    if (!error.isEmpty()) {
+        return "The map could not be saved as " + path.toStdString() + ": " + error.toStdString() +
+               ".";
     }
     return {};
 }

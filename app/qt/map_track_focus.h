@@ -35,8 +35,8 @@ class MapTrackFocus : public QObject {
     map::TrackMapLink link_;
 };
 
-// Writes what the view shows as a PNG file; the message for the user when it
-// could not, empty when it did.
+// Writes what the view shows as a PNG file, whole or not at all; the message
+// for the user when it could not, empty when it did.
 std::string saveViewPicture(QWidget& view, const QString& path);
 
 }  // namespace tramor::qt

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QPixmap;
+
+namespace tramor::qt {
+
+// The picture as the bytes of a PNG file; empty when it cannot be encoded.
+QByteArray pngBytes(const QPixmap& picture);
+
+// Writes the bytes through a temporary file that replaces `path` only once it
+// is complete, so the file is written whole or left as it was. Why it was
+// not written; empty when it was.
+QString writeWholeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace tramor::qt
