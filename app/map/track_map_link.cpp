@@ -12,22 +12,6 @@ namespace tramor::map {
 
 namespace {
 
-struct StoreRows {
-    int first = 0;
-    int count = 0;
-};
-
-// The store rows of a track; none for a track that is not in the store.
-StoreRows rowsOf(const tracks::TrackWorkspace& workspace, int track) {
-    if (track < 0 || track >= workspace.trackCount ||
-        track >= static_cast<int>(tracks::kMaxTracks)) {
-        return {};
-    }
-    const tracks::TrackInfo& info = workspace.trackInfos[static_cast<std::size_t>(track)];
-    const int first = info.firstRow;
-    return {first, std::clamp(info.pointCount, 0, std::max(workspace.storeRowCount - first, 0))};
-}
-
 // A row's position; empty when a cell is not a number or the row is at 0, 0
 // (no fix: such rows are never drawn).
 std::optional<std::array<double, 2>> rowPosition(const form::StringGrid& store, int row,
@@ -45,7 +29,7 @@ std::optional<std::array<double, 2>> rowPosition(const form::StringGrid& store, 
 std::optional<std::array<double, 2>> trackPointPosition(const tracks::TrackWorkspace& workspace,
                                                         TrackPoint at,
                                                         const std::string& decimalSeparator) {
-    const StoreRows rows = rowsOf(workspace, at.track);
+    const auto rows = workspace.rowsOfTrack(at.track);
     if (at.point < 0 || at.point >= rows.count) {
         return std::nullopt;
     }
@@ -58,7 +42,7 @@ std::optional<int> nearestTrackPoint(const tracks::TrackWorkspace& workspace, in
     // Over the short distances between a click and a line, degrees of
     // longitude shrink with the cosine of the latitude and the earth is flat.
     const double lngScale = std::cos(latitude * std::numbers::pi / 180);
-    const StoreRows rows = rowsOf(workspace, track);
+    const auto rows = workspace.rowsOfTrack(track);
     std::optional<int> nearest;
     double nearestSquare = 0;
     for (int point = 0; point < rows.count; ++point) {
@@ -78,7 +62,7 @@ std::optional<int> nearestTrackPoint(const tracks::TrackWorkspace& workspace, in
 }
 
 std::optional<int> pointOfGridRow(const tracks::TrackWorkspace& workspace, int track, int gridRow) {
-    const StoreRows rows = rowsOf(workspace, track);
+    const auto rows = workspace.rowsOfTrack(track);
     int shown = 0;
     for (int point = 0; point < rows.count; ++point) {
         if (!workspace.trackStore.cell(0, rows.first + point).empty() && ++shown == gridRow) {
@@ -117,7 +101,7 @@ void TrackMapLink::drawTogether(std::span<const int> tracks) {
     MapBounds drawn;
     const std::vector<std::int32_t> colours = tracks::comparedTrackColours(workspace_, tracks);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const StoreRows rows = rowsOf(workspace_, tracks[i]);
+        const auto rows = workspace_.rowsOfTrack(tracks[i]);
         bool first = true;
         for (int row = rows.first; row < rows.first + rows.count; ++row) {
             if (const auto at = rowPosition(workspace_.trackStore, row, separator_)) {

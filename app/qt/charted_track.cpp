@@ -55,12 +55,11 @@ ChartedTrack shownChartedTrack(const TfmMain& form) {
 
 ChartedTrack storedChartedTrack(const TfmMain& form, int track) {
     const tracks::TrackWorkspace& store = form.trackWorkspace;
-    const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(track)];
-    const int end = std::min(info.firstRow + std::max(info.pointCount, 0), store.storeRowCount);
+    const auto stored = store.rowsOfTrack(track);
     // The rows the point grid shows: those with a time.
-    form::StringGrid rows("gridTrack", tracks::kTrackColumns, std::max(end - info.firstRow, 0) + 1);
+    form::StringGrid rows("gridTrack", tracks::kTrackColumns, stored.count + 1);
     int shown = 0;
-    for (int row = info.firstRow; row < end; ++row) {
+    for (int row = stored.first; row < stored.first + stored.count; ++row) {
         if (!store.trackStore.cell(0, row).empty()) {
             rows.copyRowFrom(store.trackStore, row, ++shown);
         }

@@ -293,6 +293,15 @@ void TrackWorkspace::DeleteTrack(int row) {
     }
 }
 
+TrackWorkspace::TrackRows TrackWorkspace::rowsOfTrack(int track) const {
+    if (track < 0 || track >= trackCount || track >= static_cast<int>(kMaxTracks)) {
+        return {};
+    }
+    const TrackInfo& info = trackInfos[static_cast<std::size_t>(track)];
+    const int first = info.firstRow;
+    return {first, std::clamp(info.pointCount, 0, std::max(storeRowCount - first, 0))};
+}
+
 std::int32_t TrackWorkspace::listColour(int row) const {
     const auto value = form::parseCellInteger(views_.gridTrackName.cell(1, row));
     return value ? static_cast<std::int32_t>(*value) : 0;

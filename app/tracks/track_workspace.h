@@ -92,6 +92,13 @@ class TrackWorkspace {
 
     // The colour cell of a list row as a number (0 when it holds none).
     std::int32_t listColour(int row) const;
+    // The store rows of a track (a row of the list, from 0): the first and how
+    // many; none for a track the store does not hold.
+    struct TrackRows {
+        int first = 0;
+        int count = 0;
+    };
+    TrackRows rowsOfTrack(int track) const;
     // The fill colour of a list cell: the colour column of named rows.
     std::optional<std::int32_t> listCellColour(int col, int row) const;
     bool listRowHasName(int row) const;
