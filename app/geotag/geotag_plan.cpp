@@ -81,14 +81,19 @@ std::vector<PhotoPlan> planGeotags(const std::vector<Photo>& photos, const Track
     return plans;
 }
 
+bool writeGeotag(PhotoPlan& plan, PhotoMetadata& metadata, bool keepBackup) {
+    if (plan.outcome != Outcome::Placed || plan.written) {
+        return true;
+    }
+    plan.writeError = metadata.writePosition(plan.path, *plan.position, keepBackup);
+    plan.written = plan.writeError.empty();
+    return plan.written;
+}
+
 int writeGeotags(std::vector<PhotoPlan>& plans, PhotoMetadata& metadata, bool keepBackup) {
     int failures = 0;
     for (PhotoPlan& plan : plans) {
-        if (plan.outcome != Outcome::Placed) {
-            continue;
-        }
-        plan.writeError = metadata.writePosition(plan.path, *plan.position, keepBackup);
-        if (!plan.writeError.empty()) {
+        if (!writeGeotag(plan, metadata, keepBackup)) {
             ++failures;
         }
     }

@@ -52,10 +52,16 @@ struct PhotoPlan {
     std::optional<GpsPosition> position;
     std::string reason;
     std::string writeError;  // set when writing the position failed
+    bool written = false;    // the photo holds the position now
 };
 
 std::vector<PhotoPlan> planGeotags(const std::vector<Photo>& photos, const TrackTimeline& tracks,
                                    const GeotagSettings& settings);
+
+// Writes the position of a placed photo, keeping a backup with `keepBackup`;
+// false when that failed, with the reason in `writeError`. A photo that is
+// not placed, or written already, is left alone.
+bool writeGeotag(PhotoPlan& plan, PhotoMetadata& metadata, bool keepBackup);
 
 // Writes the position of every placed photo, keeping a backup of each with
 // `keepBackup`; a failure is kept in the photo's `writeError`. Returns how

@@ -1,10 +1,14 @@
 #include "qt/photos_page.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -17,8 +21,10 @@
 #include <utility>
 
 #include "files/held_tracks.h"
+#include "geotag/clock_offset.h"
 #include "geotag/plan_text.h"
 #include "qt/bindings.h"
+#include "qt/logger_clock_dialog.h"
 
 namespace tramor::qt {
 
@@ -53,13 +59,25 @@ std::vector<std::string> photosIn(const std::string& folder) {
     return photos;
 }
 
+// The local files of a drag; empty when it carries anything else.
+std::vector<std::string> draggedFiles(const QMimeData& data) {
+    std::vector<std::string> files;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        files.push_back(url.toLocalFile().toStdString());
+    }
+    return files;
+}
+
 QString outcomeText(const geotag::PhotoPlan& plan) {
     if (!plan.writeError.empty()) {
         return "not written";
     }
     switch (plan.outcome) {
         case geotag::Outcome::Placed:
-            return "placed";
+            return plan.written ? "written" : "placed";
         case geotag::Outcome::Skipped:
             return "skipped";
         case geotag::Outcome::Unreadable:
@@ -89,21 +107,27 @@ QSpinBox* spinBox(const char* name, int least, int most, int value, const QStrin
 
 PhotosPage::PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int cameraZoneHours,
                        QWidget* parent)
-    : QWidget(parent), form_(form), metadata_(metadata) {
+    : QWidget(parent), form_(form), work_(metadata) {
     setObjectName("photosPage");
+    setAcceptDrops(true);
     table_ = new QTableWidget(0, kColumnCount);
     table_->setObjectName("photoPlan");
     table_->setHorizontalHeaderLabels({"Photo", "Taken", "Result", "Place or reason"});
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, &PhotosPage::enableClockButton);
     status_ = new QLabel;
     status_->setObjectName("photosStatus");
     status_->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildSettings(cameraZoneHours));
+    settingsBox_ = buildSettings(cameraZoneHours);
+    actionsBox_ = buildActions();
+    progressBox_ = buildProgress();
+    layout->addWidget(settingsBox_);
     layout->addWidget(table_, 1);
-    layout->addWidget(buildActions());
+    layout->addWidget(actionsBox_);
+    layout->addWidget(progressBox_);
     layout->addWidget(status_);
     // The held tracks change many times during a load: the plan is made once after.
     auto* tracksChanged = new QTimer(this);
@@ -125,8 +149,21 @@ QWidget* PhotosPage::buildSettings(int cameraZoneHours) {
     maxGap_->setToolTip("A photo is placed only this near in time to a track point.");
     overwrite_ = new QCheckBox("Replace positions the photos hold");
     overwrite_->setObjectName("overwrite");
+    fromClock_ = new QPushButton("From the logger's clock...");
+    fromClock_->setObjectName("fromLoggerClock");
+    fromClock_->setToolTip(
+        "Select a photo of the logger's screen, then type the time it shows: the correction "
+        "follows.");
+    fromClock_->setEnabled(false);
+    connect(fromClock_, &QPushButton::clicked, this, [this] {
+        guarded(
+            this, [this] { takeCorrectionFromLoggerClock(); }, Cursor::Unchanged);
+    });
+    auto* correction = new QHBoxLayout;
+    correction->addWidget(clockOffset_);
+    correction->addWidget(fromClock_);
     layout->addRow("Camera time zone", cameraZone_);
-    layout->addRow("Camera clock correction", clockOffset_);
+    layout->addRow("Camera clock correction", correction);
     layout->addRow("Largest gap to a track point", maxGap_);
     layout->addRow(overwrite_);
     for (QSpinBox* spin : {cameraZone_, clockOffset_, maxGap_}) {
@@ -165,6 +202,43 @@ QWidget* PhotosPage::buildActions() {
     return box;
 }
 
+QWidget* PhotosPage::buildProgress() {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    progress_ = new QProgressBar;
+    progress_->setObjectName("photoProgress");
+    auto* stop = new QPushButton("Stop");
+    stop->setObjectName("stopPhotoWork");
+    stop->setToolTip("Stops after the photo at hand; every photo is written whole or not at all.");
+    layout->addWidget(progress_, 1);
+    layout->addWidget(stop);
+    connect(stop, &QPushButton::clicked, this, [this] { work_.stop(); });
+    connect(&work_, &PhotoWork::progressed, this, [this](int done, int total) {
+        progress_->setRange(0, total);
+        progress_->setValue(done);
+        status_->setText(doing_ + " " + QString::number(done) + " of " + QString::number(total) +
+                         " photos...");
+    });
+    box->hide();
+    return box;
+}
+
+void PhotosPage::showWork(const QString& doing) {
+    doing_ = doing;
+    progress_->setRange(0, 0);
+    status_->setText(doing + "...");
+    settingsBox_->setEnabled(false);
+    actionsBox_->setEnabled(false);
+    progressBox_->show();
+}
+
+void PhotosPage::endWork() {
+    progressBox_->hide();
+    settingsBox_->setEnabled(true);
+    actionsBox_->setEnabled(true);
+}
+
 void PhotosPage::chooseFiles() {
     form::FileDialogOptions options;
     options.filter = "Photos|*.jpg;*.jpeg;*.png;*.webp;*.JPG;*.JPEG;*.PNG;*.WEBP|All files|*";
@@ -177,7 +251,10 @@ void PhotosPage::chooseFolder() {
     }
 }
 
-void PhotosPage::addPhotos(const std::vector<std::string>& paths) {
+bool PhotosPage::addPhotos(const std::vector<std::string>& paths) {
+    if (work_.running()) {
+        return false;
+    }
     std::vector<std::string> files;
     for (const std::string& path : paths) {
         if (std::filesystem::is_directory(path)) {
@@ -187,9 +264,28 @@ void PhotosPage::addPhotos(const std::vector<std::string>& paths) {
             files.push_back(path);
         }
     }
-    std::vector<geotag::Photo> read = geotag::readPhotos(files, metadata_);
-    std::move(read.begin(), read.end(), std::back_inserter(photos_));
-    replan();
+    if (files.empty()) {
+        return true;
+    }
+    showWork("Reading");
+    return work_.read(std::move(files), [this](std::vector<geotag::Photo> read) {
+        endWork();
+        std::move(read.begin(), read.end(), std::back_inserter(photos_));
+        replan();
+    });
+}
+
+void PhotosPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (!work_.running() && !draggedFiles(*event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void PhotosPage::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> files = draggedFiles(*event->mimeData());
+    if (!files.empty() && addPhotos(files)) {
+        event->acceptProposedAction();
+    }
 }
 
 void PhotosPage::clearPhotos() {
@@ -248,32 +344,71 @@ void PhotosPage::showPlan() {
         }
     }
     table_->resizeColumnsToContents();
+    enableClockButton();
     write_->setEnabled(std::any_of(plan_.begin(), plan_.end(), [](const auto& plan) {
-        return plan.outcome == geotag::Outcome::Placed;
+        return plan.outcome == geotag::Outcome::Placed && !plan.written;
     }));
 }
 
 void PhotosPage::writePositions() {
-    std::vector<geotag::PhotoPlan> written = plan_;
-    const int failures = geotag::writeGeotags(written, metadata_, backup_->isChecked());
-    const auto placed = std::count_if(written.begin(), written.end(), [](const auto& plan) {
-        return plan.outcome == geotag::Outcome::Placed && plan.writeError.empty();
+    showWork("Writing");
+    work_.write(plan_, photos_, backup_->isChecked(), [this](WrittenPhotos written) {
+        endWork();
+        showWritten(written);
+        photos_ = std::move(written.photos);
+        plan_ = std::move(written.plans);
+        showPlan();
     });
-    // The photos hold their positions now: read again, they are planned as such.
-    std::vector<std::string> paths;
-    for (const geotag::Photo& photo : photos_) {
-        paths.push_back(photo.path);
+}
+
+void PhotosPage::showWritten(const WrittenPhotos& written) {
+    std::string said = "Wrote the positions of " + std::to_string(written.written) + " photo(s).";
+    if (written.failures > 0) {
+        said += " " + std::to_string(written.failures) +
+                " photo(s) could not be written and are unchanged.";
     }
-    photos_ = geotag::readPhotos(paths, metadata_);
-    plan_ = std::move(written);
-    showPlan();
-    write_->setEnabled(false);
-    std::string said = "Wrote the positions of " + std::to_string(placed) + " photo(s).";
-    if (failures > 0) {
-        said +=
-            " " + std::to_string(failures) + " photo(s) could not be written and are unchanged.";
+    if (written.stopped > 0) {
+        said += " Stopped before " + std::to_string(written.stopped) + " photo(s).";
     }
     status_->setText(QString::fromStdString(said));
+}
+
+std::optional<std::size_t> PhotosPage::selectedPhoto() const {
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.size() != 1 || static_cast<std::size_t>(rows.front().row()) >= photos_.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(rows.front().row());
+}
+
+void PhotosPage::enableClockButton() {
+    const auto photo = selectedPhoto();
+    fromClock_->setEnabled(photo && photos_[*photo].read.tags.dateTimeOriginal.has_value());
+}
+
+void PhotosPage::takeCorrectionFromLoggerClock() {
+    const auto photo = selectedPhoto();
+    if (!photo) {
+        return;
+    }
+    const geotag::Photo& chosen = photos_[*photo];
+    LoggerClockDialog dialog(chosen.path, chosen.read.tags.dateTimeOriginal,
+                             form_.process.timeZoneHours, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const geotag::ClockOffset found =
+        geotag::offsetFromLoggerClock(chosen.read.tags, dialog.loggerTime(), settings());
+    if (!found.offset) {
+        status_->setText(QString::fromStdString("No correction from this photo: " + found.reason));
+        return;
+    }
+    if (found.offset->count() < clockOffset_->minimum() ||
+        found.offset->count() > clockOffset_->maximum()) {
+        status_->setText("The camera's clock is more than ten years off the logger's.");
+        return;
+    }
+    clockOffset_->setValue(static_cast<int>(found.offset->count()));
 }
 
 QString PhotosPage::statusText() const {

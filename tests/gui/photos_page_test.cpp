@@ -1,26 +1,37 @@
 // The Photos page with the mouse and the keyboard: photos with capture times
 // written by libexiv2 placed on a track the window holds, the plan following
-// the clock correction and the camera's zone, and the positions written.
+// the clock correction and the camera's zone, the correction read off a photo
+// of the logger's clock, and the positions written on a worker that can stop.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <cmath>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
+#include <vector>
 
 #include "gui_support.h"
 #include "open_files.h"
@@ -86,6 +97,32 @@ std::optional<double> gpsDegrees(const std::string& path, const std::string& axi
     return ref->toString() == negative ? -degrees : degrees;
 }
 
+// The photos' metadata through libexiv2, with a gate that can hold the
+// worker before a write until the test lets it go on.
+class GatedPhotos : public geotag::PhotoMetadata {
+  public:
+    geotag::PhotoRead read(const std::string& path) override { return photos_.read(path); }
+    std::string writePosition(const std::string& path, const geotag::GpsPosition& position,
+                              bool keepBackup) override {
+        if (holdAfter_ >= 0 && writes_++ == holdAfter_) {
+            held_.release();
+            gate_.acquire();
+        }
+        return photos_.writePosition(path, position, keepBackup);
+    }
+    // The worker waits before write number `writes` + 1.
+    void holdAfter(int writes) { holdAfter_ = writes; }
+    bool waitUntilHeld() { return held_.try_acquire_for(std::chrono::seconds(10)); }
+    void letGo() { gate_.release(); }
+
+  private:
+    platform::Exiv2Photos photos_;
+    int holdAfter_ = -1;
+    int writes_ = 0;
+    std::binary_semaphore held_{0};
+    std::binary_semaphore gate_{0};
+};
+
 class PhotosPageTest : public ::testing::Test, protected testing::FormHarness {
   protected:
     static constexpr int kCameraZoneHours = 2;
@@ -108,10 +145,24 @@ class PhotosPageTest : public ::testing::Test, protected testing::FormHarness {
         ASSERT_NE(table, nullptr);
     }
 
-    // Chooses `path` in the file dialog that "Add photos..." opens.
+    // Chooses `path` in the file dialog that "Add photos..." opens, and
+    // waits until it is read.
     void addWithTheButton(const std::string& path) {
         dialogs.openNames.push_back(path);
-        QTest::mouseClick(page->findChild<QPushButton*>("addPhotos"), Qt::LeftButton);
+        clickAndWait("addPhotos");
+    }
+
+    bool working() const { return page->findChild<QProgressBar*>("photoProgress")->isVisible(); }
+
+    // Clicks a button of the page, then waits until the photos are read or written.
+    void clickAndWait(const char* button) {
+        QTest::mouseClick(page->findChild<QPushButton*>(button), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([this] { return !working(); })) << button;
+    }
+
+    void selectRow(int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, 0)).center());
     }
 
     // Types `value` into a spin box of the page as the user does.
@@ -136,7 +187,7 @@ class PhotosPageTest : public ::testing::Test, protected testing::FormHarness {
     }
 
     TempDir dir;
-    platform::Exiv2Photos photos;
+    GatedPhotos photos;
     std::unique_ptr<MainWindow> window;
     PhotosPage* page = nullptr;
     QTableWidget* table = nullptr;
@@ -178,7 +229,7 @@ TEST_F(PhotosPageTest, PlanFollowsTheTracksAndTheCameraSettingsThenPositionsAreW
               "placed | 47.000550, 8.001100, 405.5 m, 2026-05-01 08:00:55 UTC");
     EXPECT_TRUE(dialogs.messages.empty());
 
-    QTest::mouseClick(page->findChild<QPushButton*>("writePositions"), Qt::LeftButton);
+    clickAndWait("writePositions");
     EXPECT_EQ(page->statusText().toStdString(), "Wrote the positions of 1 photo(s).");
     const std::optional<double> latitude = gpsDegrees(walk, "Latitude", "S");
     const std::optional<double> longitude = gpsDegrees(walk, "Longitude", "W");
@@ -218,18 +269,141 @@ TEST_F(PhotosPageTest, FolderGivesItsPhotosOnlyAndBackupsAreKeptWhenAsked) {
     const std::string before = fileBytes(first);
 
     dialogs.openNames.push_back(dir.file("trip"));
-    QTest::mouseClick(page->findChild<QPushButton*>("addPhotoFolder"), Qt::LeftButton);
+    clickAndWait("addPhotoFolder");
     ASSERT_EQ(planRows().size(), 1u);
     EXPECT_EQ(planRows().at("a.JPG"),
               "placed | 47.000600, 8.001200, 406.0 m, 2026-05-01 08:01:00 UTC");
 
     QTest::mouseClick(page->findChild<QCheckBox*>("backup"), Qt::LeftButton);
-    QTest::mouseClick(page->findChild<QPushButton*>("writePositions"), Qt::LeftButton);
+    clickAndWait("writePositions");
     EXPECT_EQ(fileBytes(platform::photoBackupPath(first)), before);
     EXPECT_TRUE(gpsDegrees(first, "Latitude", "S").has_value());
 
     QTest::mouseClick(page->findChild<QPushButton*>("clearPhotos"), Qt::LeftButton);
     EXPECT_EQ(table->rowCount(), 0);
+}
+
+// Answers the logger-clock dialog, once it is up, with `answer`.
+void answerClockDialog(const std::function<void(QDialog&)>& answer) {
+    QTimer::singleShot(0, [answer] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&dialog] {
+            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return dialog != nullptr && dialog->objectName() == "loggerClockDialog";
+        }));
+        answer(*dialog);
+    });
+}
+
+TEST_F(PhotosPageTest, CorrectionIsReadOffAPhotoOfTheLoggersClock) {
+    openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
+    // The camera said 10:00:00 (08:00:00 UTC) while the logger showed 10:00:30 at UTC+2.
+    addWithTheButton(writeTakenPhoto(dir.file("clock.jpg"), "2026:05:01 10:00:00"));
+    addWithTheButton(writeTakenPhoto(dir.file("untimed.jpg"), std::nullopt));
+    auto* fromClock = page->findChild<QPushButton*>("fromLoggerClock");
+    auto* offset = page->findChild<QSpinBox*>("clockOffset");
+    EXPECT_FALSE(fromClock->isEnabled());
+    selectRow(1);
+    EXPECT_FALSE(fromClock->isEnabled()) << "a photo without a time gives no correction";
+    selectRow(0);
+    ASSERT_TRUE(fromClock->isEnabled());
+
+    answerClockDialog([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    QTest::mouseClick(fromClock, Qt::LeftButton);
+    EXPECT_EQ(offset->value(), 0);
+
+    answerClockDialog([](QDialog& dialog) {
+        auto* zone = dialog.findChild<QSpinBox*>("loggerZone");
+        QLineEdit* zoneText = zone->findChild<QLineEdit*>();
+        QTest::mouseClick(zoneText, Qt::LeftButton);
+        QTest::keyClick(zoneText, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(zoneText, "2");
+        // The camera's time is the first answer, with its seconds chosen.
+        auto* shown = dialog.findChild<QDateTimeEdit*>("loggerTime");
+        EXPECT_EQ(shown->text(), "2026-05-01 10:00:00");
+        shown->setFocus();
+        shown->setSelectedSection(QDateTimeEdit::SecondSection);
+        QTest::keyClicks(shown, "30");
+        QTest::keyClick(shown, Qt::Key_Return);
+    });
+    QTest::mouseClick(fromClock, Qt::LeftButton);
+    EXPECT_EQ(offset->value(), 30);
+    EXPECT_EQ(planRows().at("clock.jpg"),
+              "placed | 47.000300, 8.000600, 403.0 m, 2026-05-01 08:00:30 UTC");
+}
+
+TEST_F(PhotosPageTest, WritingShowsItsProgressAndStopsBetweenTwoPhotos) {
+    std::filesystem::create_directory(dir.file("trip"));
+    std::vector<std::string> trip;
+    for (int i = 1; i <= 6; ++i) {
+        trip.push_back(writeTakenPhoto(dir.file("trip/" + std::to_string(i) + ".jpg"),
+                                       "2026:05:01 10:01:0" + std::to_string(i)));
+    }
+    openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
+    dialogs.openNames.push_back(dir.file("trip"));
+    clickAndWait("addPhotoFolder");
+    ASSERT_EQ(planRows().size(), 6u);
+    std::vector<std::string> before;
+    for (const std::string& photo : trip) {
+        before.push_back(fileBytes(photo));
+    }
+
+    photos.holdAfter(2);
+    QTest::mouseClick(page->findChild<QPushButton*>("writePositions"), Qt::LeftButton);
+    ASSERT_TRUE(photos.waitUntilHeld());
+    auto* progress = page->findChild<QProgressBar*>("photoProgress");
+    EXPECT_TRUE(waitFor([progress] { return progress->value() == 2; }));
+    EXPECT_EQ(progress->maximum(), 6);
+    EXPECT_FALSE(page->findChild<QSpinBox*>("clockOffset")->isEnabled());
+    EXPECT_FALSE(page->findChild<QPushButton*>("addPhotos")->isEnabled());
+    QTest::mouseClick(page->findChild<QPushButton*>("stopPhotoWork"), Qt::LeftButton);
+    photos.letGo();
+    ASSERT_TRUE(waitFor([this] { return !working(); }));
+
+    EXPECT_EQ(page->statusText().toStdString(),
+              "Wrote the positions of 3 photo(s). Stopped before 3 photo(s).");
+    for (std::size_t i = 0; i < trip.size(); ++i) {
+        const std::string name = std::to_string(i + 1) + ".jpg";
+        if (i < 3) {
+            EXPECT_TRUE(planRows().at(name).starts_with("written | 47.")) << planRows().at(name);
+            EXPECT_TRUE(gpsDegrees(trip[i], "Latitude", "S").has_value()) << name;
+        } else {
+            EXPECT_EQ(planRows().at(name), "not written | stopped before it was written");
+            EXPECT_EQ(fileBytes(trip[i]), before[i]) << name;
+        }
+    }
+    // The photos not written are written on a second go, and only they.
+    clickAndWait("writePositions");
+    EXPECT_EQ(page->statusText().toStdString(), "Wrote the positions of 3 photo(s).");
+    EXPECT_TRUE(planRows().at("6.jpg").starts_with("written | 47.")) << planRows().at("6.jpg");
+    EXPECT_FALSE(page->findChild<QPushButton*>("writePositions")->isEnabled());
+}
+
+TEST_F(PhotosPageTest, FilesAndFoldersDroppedOnThePageAreAdded) {
+    std::filesystem::create_directory(dir.file("trip"));
+    writeTakenPhoto(dir.file("trip/a.jpg"), "2026:05:01 10:01:00");
+    writeTakenPhoto(dir.file("trip/b.jpg"), "2026:05:01 10:02:00");
+    const std::string single = writeTakenPhoto(dir.file("c.jpg"), "2026:05:01 10:03:00");
+
+    const auto drag = [this](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPointF at = QRectF(table->geometry()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(page, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(page, &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_FALSE(drag({QUrl("https://example.com/d.jpg")}));
+    ASSERT_TRUE(drag({QUrl::fromLocalFile(QString::fromStdString(dir.file("trip"))),
+                      QUrl::fromLocalFile(QString::fromStdString(single))}));
+    ASSERT_TRUE(waitFor([this] { return !working(); }));
+    EXPECT_EQ(planRows().size(), 3u);
+    EXPECT_TRUE(planRows().contains("c.jpg"));
 }
 
 }  // namespace

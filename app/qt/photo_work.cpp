@@ -1,0 +1,88 @@
+#include "qt/photo_work.h"
+
+#include <memory>
+#include <utility>
+
+namespace tramor::qt {
+
+PhotoWork::PhotoWork(geotag::PhotoMetadata& metadata, QObject* parent)
+    : QObject(parent), metadata_(metadata) {}
+
+PhotoWork::~PhotoWork() {
+    if (worker_ != nullptr) {
+        stop();
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+bool PhotoWork::start(int total, std::function<void(int)> step, std::function<void(int)> done) {
+    if (worker_ != nullptr) {
+        return false;
+    }
+    stopping_ = false;
+    auto finished = std::make_shared<int>(0);
+    worker_ = QThread::create([this, total, step = std::move(step), finished] {
+        for (int i = 0; i < total && !stopping_; ++i) {
+            step(i);
+            *finished = i + 1;
+            // Queued to the window's thread, where this object lives.
+            emit progressed(i + 1, total);
+        }
+    });
+    connect(worker_, &QThread::finished, this, [this, done = std::move(done), finished] {
+        worker_->deleteLater();
+        worker_ = nullptr;
+        done(*finished);
+    });
+    worker_->start();
+    return true;
+}
+
+bool PhotoWork::read(std::vector<std::string> paths,
+                     std::function<void(std::vector<geotag::Photo>)> done) {
+    auto photos = std::make_shared<std::vector<geotag::Photo>>(paths.size());
+    auto step = [this, photos, paths = std::move(paths)](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        (*photos)[at] = {paths[at], metadata_.read(paths[at])};
+    };
+    const int total = static_cast<int>(photos->size());
+    return start(total, std::move(step), [photos, done = std::move(done)](int finished) {
+        photos->resize(static_cast<std::size_t>(finished));
+        done(std::move(*photos));
+    });
+}
+
+bool PhotoWork::write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::Photo> photos,
+                      bool keepBackup, std::function<void(WrittenPhotos)> done) {
+    auto result = std::make_shared<WrittenPhotos>();
+    result->plans = std::move(plans);
+    result->photos = std::move(photos);
+    auto placed = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < result->plans.size(); ++i) {
+        if (result->plans[i].outcome == geotag::Outcome::Placed && !result->plans[i].written) {
+            placed->push_back(i);
+        }
+    }
+    auto step = [this, result, placed, keepBackup](int i) {
+        const std::size_t at = (*placed)[static_cast<std::size_t>(i)];
+        geotag::PhotoPlan& plan = result->plans[at];
+        if (!geotag::writeGeotag(plan, metadata_, keepBackup)) {
+            ++result->failures;
+            return;
+        }
+        ++result->written;
+        // The photo holds its position now: planned again, it is planned as such.
+        result->photos[at].read = metadata_.read(plan.path);
+    };
+    const int total = static_cast<int>(placed->size());
+    return start(total, std::move(step), [result, placed, done = std::move(done)](int finished) {
+        for (auto i = static_cast<std::size_t>(finished); i < placed->size(); ++i) {
+            result->plans[(*placed)[i]].writeError = "stopped before it was written";
+            ++result->stopped;
+        }
+        done(std::move(*result));
+    });
+}
+
+}  // namespace tramor::qt

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geotag/geotag_plan.h"
+#include "geotag/photo_metadata.h"
+
+namespace tramor::qt {
+
+// What writing the positions did: the plans with their write errors, and the
+// photos read again where they were written.
+struct WrittenPhotos {
+    std::vector<geotag::PhotoPlan> plans;
+    std::vector<geotag::Photo> photos;
+    int written = 0;
+    int failures = 0;
+    int stopped = 0;  // placed photos left unwritten by a stop
+};
+
+// Reads photos, or writes their positions, on a worker thread one photo at a
+// time, so that the window keeps painting and shows how far it is. A stop
+// comes between two photos: each is written whole or not at all. One job runs
+// at a time; the page does not touch the metadata while it runs.
+class PhotoWork : public QObject {
+    Q_OBJECT
+  public:
+    explicit PhotoWork(geotag::PhotoMetadata& metadata, QObject* parent = nullptr);
+    // Stops a running job and waits for it.
+    ~PhotoWork() override;
+
+    // Reads the photos' metadata; `done` gets those read before any stop.
+    // False when a job is running.
+    bool read(std::vector<std::string> paths, std::function<void(std::vector<geotag::Photo>)> done);
+    // Writes the positions of the placed photos of `plans` not written yet, made from
+    // `photos` in the same order; `done` gets what was done.
+    bool write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::Photo> photos,
+               bool keepBackup, std::function<void(WrittenPhotos)> done);
+    void stop() { stopping_ = true; }
+    bool running() const { return worker_ != nullptr; }
+
+  signals:
+    // After each photo: how many of how many are done.
+    void progressed(int done, int total);
+
+  private:
+    // Runs `step` for 0 .. total - 1 on the worker, then `done` with how
+    // many steps ran, on this object's thread.
+    bool start(int total, std::function<void(int)> step, std::function<void(int)> done);
+
+    geotag::PhotoMetadata& metadata_;
+    QThread* worker_ = nullptr;
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace tramor::qt
