@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tramor::qt {
@@ -76,8 +77,11 @@ LoggerClockDialog::LoggerClockDialog(const std::string& photoPath,
     layout->addWidget(hint);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The seconds are what the user most often types: they are chosen once
+    // the dialog shows, since taking the focus chooses the first section.
     shown_->setFocus();
-    shown_->setSelectedSection(QDateTimeEdit::SecondSection);
+    QTimer::singleShot(0, shown_,
+                       [this] { shown_->setSelectedSection(QDateTimeEdit::SecondSection); });
 }
 
 std::chrono::sys_seconds LoggerClockDialog::loggerTime() const {

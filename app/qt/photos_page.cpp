@@ -94,6 +94,13 @@ QString placeText(const geotag::PhotoPlan& plan) {
                                                 : plan.reason);
 }
 
+// Filled or empty, the columns are as wide as their texts and headings, and
+// the last one takes the rest.
+void fitColumnsToTexts(QHeaderView& header) {
+    header.setSectionResizeMode(QHeaderView::ResizeToContents);
+    header.setSectionResizeMode(kPlaceColumn, QHeaderView::Stretch);
+}
+
 QSpinBox* spinBox(const char* name, int least, int most, int value, const QString& suffix) {
     auto* box = new QSpinBox;
     box->setObjectName(name);
@@ -113,7 +120,7 @@ PhotosPage::PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int camer
     table_ = new QTableWidget(0, kColumnCount);
     table_->setObjectName("photoPlan");
     table_->setHorizontalHeaderLabels({"Photo", "Taken", "Result", "Place or reason"});
-    table_->horizontalHeader()->setStretchLastSection(true);
+    fitColumnsToTexts(*table_->horizontalHeader());
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &PhotosPage::enableClockButton);
@@ -329,6 +336,8 @@ void PhotosPage::replan() {
 }
 
 void PhotosPage::showPlan() {
+    // Measured at every cell, thousands of photos would take minutes.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->setRowCount(static_cast<int>(plan_.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const geotag::PhotoPlan& plan = plan_[static_cast<std::size_t>(row)];
@@ -343,7 +352,7 @@ void PhotosPage::showPlan() {
             table_->setItem(row, column, item);
         }
     }
-    table_->resizeColumnsToContents();
+    fitColumnsToTexts(*table_->horizontalHeader());
     enableClockButton();
     write_->setEnabled(std::any_of(plan_.begin(), plan_.end(), [](const auto& plan) {
         return plan.outcome == geotag::Outcome::Placed && !plan.written;
@@ -392,8 +401,9 @@ void PhotosPage::takeCorrectionFromLoggerClock() {
         return;
     }
     const geotag::Photo& chosen = photos_[*photo];
-    LoggerClockDialog dialog(chosen.path, chosen.read.tags.dateTimeOriginal,
-                             form_.process.timeZoneHours, this);
+    // The logger's screen usually shows the zone the camera was set to.
+    LoggerClockDialog dialog(chosen.path, chosen.read.tags.dateTimeOriginal, cameraZone_->value(),
+                             this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

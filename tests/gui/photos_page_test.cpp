@@ -314,15 +314,15 @@ TEST_F(PhotosPageTest, CorrectionIsReadOffAPhotoOfTheLoggersClock) {
 
     answerClockDialog([](QDialog& dialog) {
         auto* zone = dialog.findChild<QSpinBox*>("loggerZone");
-        QLineEdit* zoneText = zone->findChild<QLineEdit*>();
-        QTest::mouseClick(zoneText, Qt::LeftButton);
-        QTest::keyClick(zoneText, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(zoneText, "2");
+        // At first the camera's zone.
+        EXPECT_EQ(zone->value(), kCameraZoneHours);
         // The camera's time is the first answer, with its seconds chosen.
         auto* shown = dialog.findChild<QDateTimeEdit*>("loggerTime");
         EXPECT_EQ(shown->text(), "2026-05-01 10:00:00");
-        shown->setFocus();
-        shown->setSelectedSection(QDateTimeEdit::SecondSection);
+        EXPECT_TRUE(waitFor([shown] {
+            return shown->currentSection() == QDateTimeEdit::SecondSection &&
+                   shown->findChild<QLineEdit*>()->selectedText() == "00";
+        }));
         QTest::keyClicks(shown, "30");
         QTest::keyClick(shown, Qt::Key_Return);
     });
