@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "files/held_tracks.h"
 #include "geotag/plan_text.h"
 #include "qt/bindings.h"
+#include "qt/photo_map.h"
 
 namespace tramor::qt {
 
@@ -100,11 +102,22 @@ PhotosPage::PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int camer
     status_ = new QLabel;
     status_->setObjectName("photosStatus");
     status_->setWordWrap(true);
-    auto* layout = new QVBoxLayout(this);
+    auto* plan = new QWidget;
+    auto* layout = new QVBoxLayout(plan);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buildSettings(cameraZoneHours));
     layout->addWidget(table_, 1);
     layout->addWidget(buildActions());
     layout->addWidget(status_);
+    map_ = new PhotoMap(form_.pageBridge);
+    auto* splitter = new QSplitter;
+    splitter->setObjectName("photosSplitter");
+    splitter->addWidget(plan);
+    splitter->addWidget(map_);
+    splitter->setStretchFactor(1, 1);
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(splitter);
+    connectMap();
     // The held tracks change many times during a load: the plan is made once after.
     auto* tracksChanged = new QTimer(this);
     tracksChanged->setSingleShot(true);
@@ -153,6 +166,7 @@ QWidget* PhotosPage::buildActions() {
     layout->addWidget(add);
     layout->addWidget(addFolder);
     layout->addWidget(clear);
+    layout->addWidget(buildPlacePick());
     layout->addStretch(1);
     layout->addWidget(backup_);
     layout->addWidget(write_);
@@ -209,6 +223,7 @@ geotag::GeotagSettings PhotosPage::settings() const {
 void PhotosPage::replan() {
     if (photos_.empty()) {
         plan_.clear();
+        heldTracks_.clear();
         showPlan();
         status_->setText("Add photos to place them on the tracks the window holds.");
         return;
@@ -217,6 +232,7 @@ void PhotosPage::replan() {
     const std::string unread =
         files::writeHeldTracks(form_.trackWorkspace, form_.gridTrackName,
                                form_.process.decimalSeparator, form_.process.timeZoneHours, sink);
+    heldTracks_ = sink.tracks;
     const geotag::TrackTimeline tracks(std::move(sink.tracks));
     plan_ = geotag::planGeotags(photos_, tracks, settings());
     showPlan();
@@ -251,6 +267,7 @@ void PhotosPage::showPlan() {
     write_->setEnabled(std::any_of(plan_.begin(), plan_.end(), [](const auto& plan) {
         return plan.outcome == geotag::Outcome::Placed;
     }));
+    updateMap();
 }
 
 void PhotosPage::writePositions() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,14 @@ class QTableWidget;
 
 namespace tramor::qt {
 
+class PhotoMap;
+
 // The "Photos" page: photos placed on the tracks the window holds. The plan
 // shows where each photo would go, or why it would not, and follows the
 // camera's zone, the clock correction and the maximum gap as the user changes
-// them; nothing is written before "Write positions".
+// them; nothing is written before "Write positions". A map beside the plan
+// shows the placed photos on the tracks, and finds the clock correction from
+// the place where a photo was taken.
 class PhotosPage : public QWidget {
     Q_OBJECT
   public:
@@ -43,6 +49,14 @@ class PhotosPage : public QWidget {
     void replan();
     void showPlan();
     void writePositions();
+    // The map beside the plan, in photos_page_map.cpp.
+    QPushButton* buildPlacePick();
+    void connectMap();
+    void updateMap();
+    void followSelection();
+    std::optional<std::size_t> selectedRow() const;
+    void pickPlace();
+    void takePlace(double latitude, double longitude);
 
     TfmMain& form_;
     geotag::PhotoMetadata& metadata_;
@@ -56,6 +70,10 @@ class PhotosPage : public QWidget {
     QTableWidget* table_ = nullptr;
     QPushButton* write_ = nullptr;
     QLabel* status_ = nullptr;
+    PhotoMap* map_ = nullptr;
+    QPushButton* fromPlace_ = nullptr;
+    // The points of the tracks the plan was made on, for the map and the place pick.
+    std::vector<std::vector<stats::TrackPoint>> heldTracks_;
 };
 
 }  // namespace tramor::qt
