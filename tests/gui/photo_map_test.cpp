@@ -87,20 +87,26 @@ class PhotoMapTest : public ::testing::Test, protected testing::FormHarness {
 
     QVariant evaluate(const QString& script) { return viewValue(*view, script); }
 
-    // "row lat lng" of every marker, lat and lng to 7 decimals.
-    QStringList markers() {
+    // "row lat lng" of every marker, lat and lng to 7 decimals, joined by "; ".
+    std::string markers() {
         return evaluate(
                    "photoMarkers.filter(function (m) { return m; }).map(function (m) {"
                    " return m.row + ' ' + m.getLatLng().lat.toFixed(7) + ' ' +"
-                   " m.getLatLng().lng.toFixed(7); })")
-            .toStringList();
+                   " m.getLatLng().lng.toFixed(7); }).join('; ')")
+            .toString()
+            .toStdString();
     }
-    QString viewPlace() {
+    int markerCount() {
+        return evaluate("photoMarkers.filter(function (m) { return m; }).length").toInt();
+    }
+    std::string viewPlace() {
         return evaluate(
                    "map.getCenter().lat.toFixed(7) + ' ' + map.getCenter().lng.toFixed(7) +"
                    " ' ' + map.getZoom()")
-            .toString();
+            .toString()
+            .toStdString();
     }
+    std::string status() { return page->statusText().toStdString(); }
     bool inView(double lat, double lng) {
         return evaluate(QString("map.getBounds().contains([%1, %2])")
                             .arg(lat, 0, 'f', 9)
@@ -169,12 +175,13 @@ TEST_F(PhotoMapTest, MarkersFollowTheClockCorrectionWhileTheViewStays) {
                {"b.jpg", "2026:05:01 10:02:05"},
                {"late.jpg", "2026:05:01 11:00:00"}});
     ASSERT_EQ(table->rowCount(), 3);
-    ASSERT_TRUE(waitFor([this] { return markers().size() == 2; }))
-        << markers().join(";").toStdString();
-    EXPECT_EQ(markers(), QStringList({"0 47.0030000 8.0060000", "1 47.0062500 8.0125000"}));
-    EXPECT_EQ(evaluate("photoMarkers[0].getTooltip().getContent()").toString(),
+    ASSERT_TRUE(waitFor([this] { return markerCount() == 2; })) << markers();
+    EXPECT_EQ(markers(), "0 47.0030000 8.0060000; 1 47.0062500 8.0125000");
+    EXPECT_EQ(evaluate("photoMarkers[0].getTooltip().getContent()").toString().toStdString(),
               "a.jpg, 2026-05-01 08:01:00 UTC");
-    EXPECT_EQ(evaluate("trackLines.length + ' ' + trackLines[0].getLatLngs().length").toString(),
+    EXPECT_EQ(evaluate("trackLines.length + ' ' + trackLines[0].getLatLngs().length")
+                  .toString()
+                  .toStdString(),
               "1 60");
     // Fitted: the whole ride and the photos are in view.
     for (int i : {0, kRidePoints - 1}) {
@@ -184,18 +191,18 @@ TEST_F(PhotoMapTest, MarkersFollowTheClockCorrectionWhileTheViewStays) {
 
     // The user looks closer; a new correction moves the markers and nothing else.
     closeInOn(47.004, 8.008, 15);
-    const QString looked = viewPlace();
+    const std::string looked = viewPlace();
     type("clockOffset", "30");
-    ASSERT_TRUE(waitFor([this] { return markers().value(0) == "0 47.0045000 8.0090000"; }))
-        << markers().join(";").toStdString();
-    EXPECT_EQ(markers(), QStringList({"0 47.0045000 8.0090000", "1 47.0077500 8.0155000"}));
+    ASSERT_TRUE(waitFor([this] {
+        return markers() == "0 47.0045000 8.0090000; 1 47.0077500 8.0155000";
+    })) << markers();
     EXPECT_EQ(viewPlace(), looked);
     EXPECT_EQ(evaluate("trackLines.length").toInt(), 1);
 
     // A correction that takes a photo off the ride takes its marker away.
     type("clockOffset", "-120");
-    ASSERT_TRUE(waitFor([this] { return markers().size() == 1; }));
-    EXPECT_EQ(markers(), QStringList({"1 47.0002500 8.0005000"}));
+    ASSERT_TRUE(waitFor([this] { return markerCount() == 1; })) << markers();
+    EXPECT_EQ(markers(), "1 47.0002500 8.0005000");
     EXPECT_EQ(viewPlace(), looked);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -204,7 +211,7 @@ TEST_F(PhotoMapTest, ARowChosenHighlightsItsMarkerAndAClickedMarkerChoosesItsRow
     openRide();
     addPhotos(
         {{"a.jpg", "2026:05:01 10:01:00"}, {"untimed.jpg", ""}, {"b.jpg", "2026:05:01 10:05:00"}});
-    ASSERT_TRUE(waitFor([this] { return markers().size() == 2; }));
+    ASSERT_TRUE(waitFor([this] { return markerCount() == 2; })) << markers();
     const QString highlighted =
         "photoMarkers.filter(function (m) { return m && m.options.fillColor === '#ffd400'; })"
         ".map(function (m) { return m.row; }).join()";
@@ -213,7 +220,7 @@ TEST_F(PhotoMapTest, ARowChosenHighlightsItsMarkerAndAClickedMarkerChoosesItsRow
     closeInOn(47.0, 8.0, 17);
     ASSERT_FALSE(inView(47.015, 8.03));
     clickRow(2);
-    EXPECT_EQ(evaluate(highlighted).toString(), "2");
+    EXPECT_EQ(evaluate(highlighted).toString().toStdString(), "2");
     EXPECT_TRUE(inView(47.015, 8.03));
     EXPECT_EQ(evaluate("map.getZoom()").toInt(), 17);
 
@@ -221,12 +228,12 @@ TEST_F(PhotoMapTest, ARowChosenHighlightsItsMarkerAndAClickedMarkerChoosesItsRow
     closeInOn(47.003, 8.006, 16);
     clickMapAt(pixelOf(47.003, 8.006) + QPoint(2, 1));
     ASSERT_TRUE(waitFor([this] { return selectedRows() == "0"; })) << selectedRows();
-    EXPECT_EQ(evaluate(highlighted).toString(), "0");
+    EXPECT_EQ(evaluate(highlighted).toString().toStdString(), "0");
     EXPECT_TRUE(fromPlace()->isEnabled());
 
     // A photo without a capture time has no marker and no place to find.
     clickRow(1);
-    EXPECT_EQ(evaluate(highlighted).toString(), "");
+    EXPECT_EQ(evaluate(highlighted).toString().toStdString(), "");
     EXPECT_FALSE(fromPlace()->isEnabled());
     // A click beside the markers chooses nothing.
     clickMapAt(pixelOf(47.003, 8.006) + QPoint(0, 60));
@@ -237,7 +244,7 @@ TEST_F(PhotoMapTest, ARowChosenHighlightsItsMarkerAndAClickedMarkerChoosesItsRow
 TEST_F(PhotoMapTest, APlaceClickedOnTheMapSetsTheCorrectionAndEscapeGivesUp) {
     openRide();
     addPhotos({{"a.jpg", "2026:05:01 10:01:00"}, {"b.jpg", "2026:05:01 10:02:00"}});
-    ASSERT_TRUE(waitFor([this] { return markers().size() == 2; }));
+    ASSERT_TRUE(waitFor([this] { return markerCount() == 2; })) << markers();
     EXPECT_FALSE(fromPlace()->isEnabled());
     clickRow(0);
     ASSERT_TRUE(fromPlace()->isEnabled());
@@ -246,18 +253,17 @@ TEST_F(PhotoMapTest, APlaceClickedOnTheMapSetsTheCorrectionAndEscapeGivesUp) {
     const auto [lat, lng] = ridePoint(20);
     closeInOn(lat, lng, 16);
     QTest::mouseClick(fromPlace(), Qt::LeftButton);
-    EXPECT_EQ(page->statusText(), "Click the map where a.jpg was taken; Escape gives up.");
+    EXPECT_EQ(status(), "Click the map where a.jpg was taken; Escape gives up.");
     EXPECT_TRUE(crosshair());
     clickMapAt(pixelOf(lat, lng) + QPoint(3, -2));
     ASSERT_TRUE(waitFor([this] { return clockOffset() != 0; }));
     EXPECT_EQ(clockOffset(), 140);
     EXPECT_FALSE(crosshair());
     // The photo lands on the point, and its marker with it.
-    ASSERT_TRUE(waitFor([this] { return markers().value(0) == "0 47.0100000 8.0200000"; }))
-        << markers().join(";").toStdString();
-    EXPECT_EQ(markers().value(1), "1 47.0130000 8.0260000");
-    EXPECT_TRUE(page->statusText().startsWith("2 of 2 photos would be placed"))
-        << page->statusText().toStdString();
+    ASSERT_TRUE(waitFor([this] {
+        return markers() == "0 47.0100000 8.0200000; 1 47.0130000 8.0260000";
+    })) << markers();
+    EXPECT_TRUE(status().starts_with("2 of 2 photos would be placed")) << status();
     // Later clicks pick nothing.
     clickMapAt(pixelOf(lat, lng) + QPoint(-60, 40));
     QTest::qWait(300);
@@ -268,7 +274,7 @@ TEST_F(PhotoMapTest, APlaceClickedOnTheMapSetsTheCorrectionAndEscapeGivesUp) {
     ASSERT_TRUE(crosshair());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_EQ(page->statusText(), "No place was picked: the clock correction is as it was.");
+    EXPECT_EQ(status(), "No place was picked: the clock correction is as it was.");
     EXPECT_FALSE(crosshair());
     clickMapAt(pixelOf(ridePoint(22).first, ridePoint(22).second));
     QTest::qWait(300);
@@ -284,10 +290,10 @@ TEST_F(PhotoMapTest, APlaceThatGivesNoCorrectionSaysWhy) {
     QTest::mouseClick(fromPlace(), Qt::LeftButton);
     clickMapAt(view->rect().center());
     ASSERT_TRUE(waitFor([this] { return !crosshair(); }));
-    EXPECT_EQ(page->statusText(),
+    EXPECT_EQ(status(),
               "No clock correction: the tracks hold no point with a time and a position.");
     EXPECT_EQ(clockOffset(), 0);
-    EXPECT_TRUE(markers().isEmpty());
+    EXPECT_EQ(markers(), "");
 }
 
 }  // namespace
