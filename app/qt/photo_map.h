@@ -27,10 +27,10 @@ class PhotoMap : public QWidget {
     void showPlan(const std::vector<geotag::PhotoPlan>& plan,
                   const std::vector<std::vector<stats::TrackPoint>>& tracks);
     void highlight(std::optional<std::size_t> row);
+    // As wide as the plan table asks to be: the two share the page.
+    QSize sizeHint() const override { return {420, 320}; }
     // Waits for a click on the map: placePicked follows, or pickCancelled.
     void pickPlace();
-    bool picking() const { return picking_; }
-    QWebEngineView& view() { return *view_; }
 
   signals:
     void photoClicked(int row);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -102,22 +101,11 @@ PhotosPage::PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int camer
     status_ = new QLabel;
     status_->setObjectName("photosStatus");
     status_->setWordWrap(true);
-    auto* plan = new QWidget;
-    auto* layout = new QVBoxLayout(plan);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildSettings(cameraZoneHours));
-    layout->addWidget(table_, 1);
+    layout->addWidget(buildMapBeside(table_), 1);
     layout->addWidget(buildActions());
     layout->addWidget(status_);
-    map_ = new PhotoMap(form_.pageBridge);
-    auto* splitter = new QSplitter;
-    splitter->setObjectName("photosSplitter");
-    splitter->addWidget(plan);
-    splitter->addWidget(map_);
-    splitter->setStretchFactor(1, 1);
-    auto* page = new QVBoxLayout(this);
-    page->addWidget(splitter);
-    connectMap();
     // The held tracks change many times during a load: the plan is made once after.
     auto* tracksChanged = new QTimer(this);
     tracksChanged->setSingleShot(true);

@@ -49,9 +49,9 @@ class PhotosPage : public QWidget {
     void replan();
     void showPlan();
     void writePositions();
-    // The map beside the plan, in photos_page_map.cpp.
+    // The map beside the plan (in photos_page_map.cpp); returns the two in a splitter.
+    QWidget* buildMapBeside(QWidget* plan);
     QPushButton* buildPlacePick();
-    void connectMap();
     void updateMap();
     void followSelection();
     std::optional<std::size_t> selectedRow() const;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <filesystem>
 #include <string>
@@ -26,7 +27,15 @@ QPushButton* PhotosPage::buildPlacePick() {
     return fromPlace_;
 }
 
-void PhotosPage::connectMap() {
+QWidget* PhotosPage::buildMapBeside(QWidget* plan) {
+    map_ = new PhotoMap(form_.pageBridge);
+    auto* splitter = new QSplitter;
+    splitter->setObjectName("photosSplitter");
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(plan);
+    splitter->addWidget(map_);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &PhotosPage::followSelection);
     connect(map_, &PhotoMap::photoClicked, this, [this](int row) {
         table_->selectRow(row);
@@ -36,6 +45,7 @@ void PhotosPage::connectMap() {
     connect(map_, &PhotoMap::pickCancelled, this, [this] {
         status_->setText("No place was picked: the clock correction is as it was.");
     });
+    return splitter;
 }
 
 void PhotosPage::updateMap() {

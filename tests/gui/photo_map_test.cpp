@@ -21,7 +21,6 @@
 #include "open_files.h"
 #include "platform/exiv2_photos.h"
 #include "qt/main_window.h"
-#include "qt/photo_map.h"
 #include "qt/photos_page.h"
 #include "support/taken_photos.h"
 #include "support/temp_dir.h"
@@ -67,9 +66,8 @@ class PhotoMapTest : public ::testing::Test, protected testing::FormHarness {
         auto* tabs = window->findChild<QTabWidget*>();
         tabs->setCurrentIndex(tabs->count() - 1);
         table = page->findChild<QTableWidget*>("photoPlan");
-        auto* map = page->findChild<PhotoMap*>();
-        ASSERT_NE(map, nullptr);
-        view = &map->view();
+        view = page->findChild<QWebEngineView*>("photoMapView");
+        ASSERT_NE(view, nullptr);
         ASSERT_TRUE(waitFor([this] {
             return evaluate("typeof tramorHost !== 'undefined' && tramorHost !== null").toBool();
         }));
