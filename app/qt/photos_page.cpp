@@ -25,6 +25,7 @@
 #include "geotag/plan_text.h"
 #include "qt/bindings.h"
 #include "qt/logger_clock_dialog.h"
+#include "qt/photo_map.h"
 
 namespace tramor::qt {
 
@@ -123,7 +124,6 @@ PhotosPage::PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int camer
     fitColumnsToTexts(*table_->horizontalHeader());
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, &PhotosPage::enableClockButton);
     status_ = new QLabel;
     status_->setObjectName("photosStatus");
     status_->setWordWrap(true);
@@ -132,7 +132,7 @@ PhotosPage::PhotosPage(TfmMain& form, geotag::PhotoMetadata& metadata, int camer
     actionsBox_ = buildActions();
     progressBox_ = buildProgress();
     layout->addWidget(settingsBox_);
-    layout->addWidget(table_, 1);
+    layout->addWidget(buildMapBeside(table_), 1);
     layout->addWidget(actionsBox_);
     layout->addWidget(progressBox_);
     layout->addWidget(status_);
@@ -169,6 +169,7 @@ QWidget* PhotosPage::buildSettings(int cameraZoneHours) {
     auto* correction = new QHBoxLayout;
     correction->addWidget(clockOffset_);
     correction->addWidget(fromClock_);
+    correction->addWidget(buildPlacePick());
     layout->addRow("Camera time zone", cameraZone_);
     layout->addRow("Camera clock correction", correction);
     layout->addRow("Largest gap to a track point", maxGap_);
@@ -312,6 +313,7 @@ geotag::GeotagSettings PhotosPage::settings() const {
 void PhotosPage::replan() {
     if (photos_.empty()) {
         plan_.clear();
+        heldTracks_.clear();
         showPlan();
         status_->setText("Add photos to place them on the tracks the window holds.");
         return;
@@ -320,6 +322,7 @@ void PhotosPage::replan() {
     const std::string unread =
         files::writeHeldTracks(form_.trackWorkspace, form_.gridTrackName,
                                form_.process.decimalSeparator, form_.process.timeZoneHours, sink);
+    heldTracks_ = sink.tracks;
     const geotag::TrackTimeline tracks(std::move(sink.tracks));
     plan_ = geotag::planGeotags(photos_, tracks, settings());
     showPlan();
@@ -353,10 +356,10 @@ void PhotosPage::showPlan() {
         }
     }
     fitColumnsToTexts(*table_->horizontalHeader());
-    enableClockButton();
     write_->setEnabled(std::any_of(plan_.begin(), plan_.end(), [](const auto& plan) {
         return plan.outcome == geotag::Outcome::Placed && !plan.written;
     }));
+    updateMap();
 }
 
 void PhotosPage::writePositions() {
@@ -390,11 +393,6 @@ std::optional<std::size_t> PhotosPage::selectedPhoto() const {
     return static_cast<std::size_t>(rows.front().row());
 }
 
-void PhotosPage::enableClockButton() {
-    const auto photo = selectedPhoto();
-    fromClock_->setEnabled(photo && photos_[*photo].read.tags.dateTimeOriginal.has_value());
-}
-
 void PhotosPage::takeCorrectionFromLoggerClock() {
     const auto photo = selectedPhoto();
     if (!photo) {
@@ -407,18 +405,28 @@ void PhotosPage::takeCorrectionFromLoggerClock() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const geotag::ClockOffset found =
-        geotag::offsetFromLoggerClock(chosen.read.tags, dialog.loggerTime(), settings());
+    takeCorrection(
+        geotag::offsetFromLoggerClock(chosen.read.tags, dialog.loggerTime(), settings()));
+}
+
+void PhotosPage::takeCorrection(const geotag::ClockOffset& found) {
     if (!found.offset) {
-        status_->setText(QString::fromStdString("No correction from this photo: " + found.reason));
+        status_->setText(QString::fromStdString("No clock correction: " + found.reason + "."));
         return;
     }
-    if (found.offset->count() < clockOffset_->minimum() ||
-        found.offset->count() > clockOffset_->maximum()) {
-        status_->setText("The camera's clock is more than ten years off the logger's.");
+    const auto seconds = found.offset->count();
+    if (seconds < clockOffset_->minimum() || seconds > clockOffset_->maximum()) {
+        status_->setText(QString("No clock correction: it would be %1 s, more than the camera's "
+                                 "clock can be off.")
+                             .arg(seconds));
         return;
     }
-    clockOffset_->setValue(static_cast<int>(found.offset->count()));
+    if (clockOffset_->value() == seconds) {
+        // Unchanged, the box says nothing: the plan is made again to say where the photos are.
+        replan();
+    } else {
+        clockOffset_->setValue(static_cast<int>(seconds));
+    }
 }
 
 QString PhotosPage::statusText() const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "geotag/clock_offset.h"
 #include "geotag/geotag_plan.h"
 #include "geotag/photo_metadata.h"
 #include "main_form.h"
@@ -19,11 +21,16 @@ class QTableWidget;
 
 namespace tramor::qt {
 
+class PhotoMap;
+
 // The "Photos" page: photos placed on the tracks the window holds. The plan
 // shows where each photo would go, or why it would not, and follows the
 // camera's zone, the clock correction and the maximum gap as the user changes
-// them; nothing is written before "Write positions". Photos are read and
-// written on a worker thread, with the progress shown and a way to stop.
+// them; nothing is written before "Write positions". A map beside the plan
+// shows the placed photos on the tracks. The clock correction can be found
+// from a photo of the logger's clock or from the place where a photo was
+// taken. Photos are read and written on a worker thread, with the progress
+// shown and a way to stop.
 class PhotosPage : public QWidget {
     Q_OBJECT
   public:
@@ -57,10 +64,19 @@ class PhotosPage : public QWidget {
     // The one photo selected, by its place in the plan; empty otherwise.
     std::optional<std::size_t> selectedPhoto() const;
     void takeCorrectionFromLoggerClock();
-    void enableClockButton();
+    // Sets the correction found, or says why there is none.
+    void takeCorrection(const geotag::ClockOffset& found);
     // While photos are read or written, only "Stop" may be used.
     void showWork(const QString& doing);
     void endWork();
+    // The map beside the plan (in photos_page_map.cpp); returns the two in a splitter.
+    QWidget* buildMapBeside(QWidget* plan);
+    QPushButton* buildPlacePick();
+    void updateMap();
+    // Highlights the chosen photo's marker and enables what needs one photo with a time.
+    void followSelection();
+    void pickPlace();
+    void takePlace(double latitude, double longitude);
 
     TfmMain& form_;
     PhotoWork work_;
@@ -80,6 +96,10 @@ class PhotosPage : public QWidget {
     QProgressBar* progress_ = nullptr;
     QString doing_;
     QLabel* status_ = nullptr;
+    PhotoMap* map_ = nullptr;
+    QPushButton* fromPlace_ = nullptr;
+    // The points of the tracks the plan was made on, for the map and the place pick.
+    std::vector<std::vector<stats::TrackPoint>> heldTracks_;
 };
 
 }  // namespace tramor::qt

@@ -38,14 +38,15 @@
 #include "platform/exiv2_photos.h"
 #include "qt/main_window.h"
 #include "qt/photos_page.h"
+#include "support/taken_photos.h"
 #include "support/temp_dir.h"
-#include "support/tiny_photos.h"
 #include "testing/form_harness.h"
 
 namespace tramor::qt {
 namespace {
 
 using testing_support::TempDir;
+using testing_support::writeTakenPhoto;
 
 // One track: a point every 10 s from 08:00:00 UTC to 08:09:50, each 0.0001°
 // north, 0.0002° east and 1 m above the one before, starting at 47°, 8°, 400 m.
@@ -63,18 +64,6 @@ std::string walkGpx() {
         text += point;
     }
     return text + "</trkseg></trk>\n</gpx>\n";
-}
-
-// A tiny JPEG taken at `taken` (camera time, no zone), or without a time.
-std::string writeTakenPhoto(const std::string& path, const std::optional<std::string>& taken) {
-    testing_support::writePhoto(path, testing_support::kTinyJpeg);
-    if (taken) {
-        auto image = Exiv2::ImageFactory::open(path);
-        image->readMetadata();
-        image->exifData()["Exif.Photo.DateTimeOriginal"] = *taken;
-        image->writeMetadata();
-    }
-    return path;
 }
 
 std::string fileBytes(const std::string& path) {
