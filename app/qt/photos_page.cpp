@@ -311,13 +311,6 @@ geotag::GeotagSettings PhotosPage::settings() const {
 }
 
 void PhotosPage::replan() {
-    if (photos_.empty()) {
-        plan_.clear();
-        heldTracks_.clear();
-        showPlan();
-        status_->setText("Add photos to place them on the tracks the window holds.");
-        return;
-    }
     geotag::TrackPointSink sink;
     const std::string unread =
         files::writeHeldTracks(form_.trackWorkspace, form_.gridTrackName,
@@ -325,7 +318,12 @@ void PhotosPage::replan() {
     heldTracks_ = sink.tracks;
     const geotag::TrackTimeline tracks(std::move(sink.tracks));
     plan_ = geotag::planGeotags(photos_, tracks, settings());
+    // The map shows the tracks before there are photos.
     showPlan();
+    if (photos_.empty()) {
+        status_->setText("Add photos to place them on the tracks the window holds.");
+        return;
+    }
     const auto placed = std::count_if(plan_.begin(), plan_.end(), [](const auto& plan) {
         return plan.outcome == geotag::Outcome::Placed;
     });

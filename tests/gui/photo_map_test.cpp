@@ -170,6 +170,12 @@ class PhotoMapTest : public ::testing::Test, protected testing::FormHarness {
     QWebEngineView* view = nullptr;
 };
 
+TEST_F(PhotoMapTest, TheHeldTracksShowBeforeAnyPhotoIsAdded) {
+    openRide();
+    ASSERT_TRUE(waitFor([this] { return evaluate("trackLines.length").toInt() == 1; }));
+    EXPECT_EQ(markerCount(), 0);
+}
+
 TEST_F(PhotoMapTest, MarkersFollowTheClockCorrectionWhileTheViewStays) {
     openRide();
     // 08:01:00 is on point 6; 08:02:05 halfway between points 12 and 13; 09:00 after the ride.
