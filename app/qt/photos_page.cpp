@@ -95,11 +95,10 @@ QString placeText(const geotag::PhotoPlan& plan) {
                                                 : plan.reason);
 }
 
-// Filled or empty, the columns are as wide as their texts and headings, and
-// the last one takes the rest.
+// Filled or empty, the columns are as wide as their texts and headings; the
+// table scrolls beside the map rather than cut the places short.
 void fitColumnsToTexts(QHeaderView& header) {
     header.setSectionResizeMode(QHeaderView::ResizeToContents);
-    header.setSectionResizeMode(kPlaceColumn, QHeaderView::Stretch);
 }
 
 QSpinBox* spinBox(const char* name, int least, int most, int value, const QString& suffix) {
