@@ -42,7 +42,10 @@ function showPhotoTracks(text) {
 function addPhotoMarker(entry) {
     var marker = L.circleMarker([entry[1], entry[2]], L.extend({ renderer: photoRenderer }, PHOTO_STYLE));
     marker.row = entry[0];
-    marker.bindTooltip(entry[3]);
+    // The title is the file's name: shown as text, never read as markup.
+    var title = document.createElement("span");
+    title.textContent = entry[3];
+    marker.bindTooltip(title);
     marker.on("click", function () {
         if (!picking) {
             clickedPhoto = marker.row;

@@ -11,6 +11,9 @@ namespace tramor::geotag {
 // write blanks or zeros).
 std::optional<std::chrono::local_seconds> parseExifDateTime(std::string_view text);
 
+// The farthest a clock's time zone is from UTC, in whole hours.
+inline constexpr int kMostZoneHours = 14;
+
 // The offset from UTC a camera writes beside it, "+HH:MM" or "-HH:MM".
 std::optional<std::chrono::seconds> parseExifOffset(std::string_view text);
 

@@ -11,11 +11,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "geotag/photo_time.h"
+
 namespace tramor::qt {
 
 namespace {
 
-constexpr int kMostZoneHours = 14;
 const QSize kLargestPicture(720, 480);
 
 // The photo scaled down while it is read, turned as the camera held it.
@@ -62,7 +63,7 @@ LoggerClockDialog::LoggerClockDialog(const std::string& photoPath,
     shown_->setDateTime(first.isValid() ? first : QDateTime::currentDateTimeUtc());
     zone_ = new QSpinBox;
     zone_->setObjectName("loggerZone");
-    zone_->setRange(-kMostZoneHours, kMostZoneHours);
+    zone_->setRange(-geotag::kMostZoneHours, geotag::kMostZoneHours);
     zone_->setValue(zoneHours);
     zone_->setSuffix(" h");
     zone_->setToolTip("The logger's offset from UTC: the time zone its screen shows.");

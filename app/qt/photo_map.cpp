@@ -1,5 +1,6 @@
 #include "qt/photo_map.h"
 
+#include <QHideEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -24,7 +25,8 @@ PhotoMap::PhotoMap(map::PageBridge& bridge, QWidget* parent) : QWidget(parent) {
         }
     };
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape_->setContext(Qt::WidgetWithChildrenShortcut);
+    // Enabled only during a pick, and then wherever the focus is in the window.
+    escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
     connect(escape_, &QShortcut::activated, this, &PhotoMap::cancelPick);
     host_->loadHtml(mapPageText("photoV3"));
@@ -48,10 +50,18 @@ void PhotoMap::pickPlace() {
 }
 
 void PhotoMap::cancelPick() {
+    if (!picking_) {
+        return;
+    }
     picking_ = false;
     escape_->setEnabled(false);
     link_->cancelPlacePick();
     emit pickCancelled();
+}
+
+void PhotoMap::hideEvent(QHideEvent* event) {
+    cancelPick();
+    QWidget::hideEvent(event);
 }
 
 void PhotoMap::takeClick() {

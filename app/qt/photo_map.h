@@ -31,6 +31,8 @@ class PhotoMap : public QWidget {
     QSize sizeHint() const override { return {420, 320}; }
     // Waits for a click on the map: placePicked follows, or pickCancelled.
     void pickPlace();
+    // Gives up a pick under way; nothing when none is.
+    void cancelPick();
 
   signals:
     void photoClicked(int row);
@@ -38,9 +40,12 @@ class PhotoMap : public QWidget {
     void placePicked(double latitude, double longitude);
     void pickCancelled();
 
+  protected:
+    // A pick does not wait while the page is away.
+    void hideEvent(QHideEvent* event) override;
+
   private:
     void takeClick();
-    void cancelPick();
 
     QWebEngineView* view_ = nullptr;
     WebPageHost* host_ = nullptr;

@@ -22,6 +22,7 @@
 
 #include "files/held_tracks.h"
 #include "geotag/clock_offset.h"
+#include "geotag/photo_time.h"
 #include "geotag/plan_text.h"
 #include "qt/bindings.h"
 #include "qt/logger_clock_dialog.h"
@@ -31,7 +32,6 @@ namespace tramor::qt {
 
 namespace {
 
-constexpr int kMostZoneHours = 14;
 // A camera whose clock was never set may be years off.
 constexpr int kMostOffsetSeconds = 10 * 366 * 24 * 3600;
 constexpr int kMostGapSeconds = 24 * 3600;
@@ -147,7 +147,8 @@ QWidget* PhotosPage::buildSettings(int cameraZoneHours) {
     auto* box = new QWidget;
     auto* layout = new QFormLayout(box);
     layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    cameraZone_ = spinBox("cameraZone", -kMostZoneHours, kMostZoneHours, cameraZoneHours, " h");
+    cameraZone_ = spinBox("cameraZone", -geotag::kMostZoneHours, geotag::kMostZoneHours,
+                          cameraZoneHours, " h");
     cameraZone_->setToolTip("The camera's offset from UTC, for photos that do not hold their own.");
     clockOffset_ = spinBox("clockOffset", -kMostOffsetSeconds, kMostOffsetSeconds, 0, " s");
     clockOffset_->setToolTip("Added to the camera's clock to make it agree with the logger's.");
@@ -232,6 +233,7 @@ QWidget* PhotosPage::buildProgress() {
 }
 
 void PhotosPage::showWork(const QString& doing) {
+    map_->cancelPick();
     doing_ = doing;
     progress_->setRange(0, 0);
     status_->setText(doing + "...");
@@ -310,6 +312,12 @@ geotag::GeotagSettings PhotosPage::settings() const {
 }
 
 void PhotosPage::replan() {
+    // While photos are read or written the plan stays as the work began; it
+    // is made again once the work is done.
+    replanAfterWork_ = work_.running();
+    if (replanAfterWork_) {
+        return;
+    }
     geotag::TrackPointSink sink;
     const std::string unread =
         files::writeHeldTracks(form_.trackWorkspace, form_.gridTrackName,
@@ -363,10 +371,14 @@ void PhotosPage::writePositions() {
     showWork("Writing");
     work_.write(plan_, photos_, backup_->isChecked(), [this](WrittenPhotos written) {
         endWork();
-        showWritten(written);
         photos_ = std::move(written.photos);
         plan_ = std::move(written.plans);
-        showPlan();
+        if (replanAfterWork_) {
+            replan();
+        } else {
+            showPlan();
+        }
+        showWritten(written);
     });
 }
 

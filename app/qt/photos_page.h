@@ -95,6 +95,7 @@ class PhotosPage : public QWidget {
     QWidget* progressBox_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QString doing_;
+    bool replanAfterWork_ = false;
     QLabel* status_ = nullptr;
     PhotoMap* map_ = nullptr;
     QPushButton* fromPlace_ = nullptr;

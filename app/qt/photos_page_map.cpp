@@ -36,7 +36,11 @@ QWidget* PhotosPage::buildMapBeside(QWidget* plan) {
     splitter->addWidget(map_);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, &PhotosPage::followSelection);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+        // A place is picked for the photo chosen when the pick began.
+        map_->cancelPick();
+        followSelection();
+    });
     connect(map_, &PhotoMap::photoClicked, this, [this](int row) {
         table_->selectRow(row);
         table_->scrollToItem(table_->item(row, 0));

@@ -180,13 +180,18 @@ TEST_F(PhotoMapTest, MarkersFollowTheClockCorrectionWhileTheViewStays) {
     openRide();
     // 08:01:00 is on point 6; 08:02:05 halfway between points 12 and 13; 09:00 after the ride.
     addPhotos({{"a.jpg", "2026:05:01 10:01:00"},
-               {"b.jpg", "2026:05:01 10:02:05"},
+               {"<b>b&amp;.jpg", "2026:05:01 10:02:05"},
                {"late.jpg", "2026:05:01 11:00:00"}});
     ASSERT_EQ(table->rowCount(), 3);
     ASSERT_TRUE(waitFor([this] { return markerCount() == 2; })) << markers();
     EXPECT_EQ(markers(), "0 47.0030000 8.0060000; 1 47.0062500 8.0125000");
-    EXPECT_EQ(evaluate("photoMarkers[0].getTooltip().getContent()").toString().toStdString(),
-              "a.jpg, 2026-05-01 08:01:00 UTC");
+    EXPECT_EQ(
+        evaluate("photoMarkers[0].getTooltip().getContent().textContent").toString().toStdString(),
+        "a.jpg, 2026-05-01 08:01:00 UTC");
+    // A file's name is shown as it is, never read as markup.
+    EXPECT_EQ(
+        evaluate("photoMarkers[1].getTooltip().getContent().textContent").toString().toStdString(),
+        "<b>b&amp;.jpg, 2026-05-01 08:02:05 UTC");
     EXPECT_EQ(evaluate("trackLines.length + ' ' + trackLines[0].getLatLngs().length")
                   .toString()
                   .toStdString(),
@@ -302,6 +307,41 @@ TEST_F(PhotoMapTest, APlaceThatGivesNoCorrectionSaysWhy) {
               "No clock correction: the tracks hold no point with a time and a position.");
     EXPECT_EQ(clockOffset(), 0);
     EXPECT_EQ(markers(), "");
+}
+
+TEST_F(PhotoMapTest, APickEndsWhenAnotherPhotoIsChosenOnEscapeAnywhereAndWhenThePageIsLeft) {
+    openRide();
+    addPhotos({{"a.jpg", "2026:05:01 10:01:00"}, {"b.jpg", "2026:05:01 10:02:00"}});
+    ASSERT_TRUE(waitFor([this] { return markerCount() == 2; })) << markers();
+    const auto startPick = [this] {
+        clickRow(0);
+        QTest::mouseClick(fromPlace(), Qt::LeftButton);
+        ASSERT_TRUE(crosshair());
+    };
+    const auto pickEnded = [this] {
+        EXPECT_TRUE(waitFor([this] { return !crosshair(); }));
+        EXPECT_EQ(status(), "No place was picked: the clock correction is as it was.");
+    };
+
+    startPick();
+    clickRow(1);
+    pickEnded();
+    // The place was for a, not b: a click now picks nothing.
+    clickMapAt(pixelOf(ridePoint(20).first, ridePoint(20).second));
+    QTest::qWait(300);
+    EXPECT_EQ(clockOffset(), 0);
+
+    // Escape with the focus in the plan table.
+    startPick();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Escape);
+    pickEnded();
+
+    auto* tabs = window->findChild<QTabWidget*>();
+    startPick();
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(tabs->count() - 1);
+    pickEnded();
 }
 
 }  // namespace

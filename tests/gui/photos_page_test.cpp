@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QLineEdit>
@@ -393,6 +394,41 @@ TEST_F(PhotosPageTest, FilesAndFoldersDroppedOnThePageAreAdded) {
     ASSERT_TRUE(waitFor([this] { return !working(); }));
     EXPECT_EQ(planRows().size(), 3u);
     EXPECT_TRUE(planRows().contains("c.jpg"));
+}
+
+// Tracks opened while photos are written: the plan being written stays
+// shown, and one plan on the new tracks follows the writing.
+TEST_F(PhotosPageTest, TracksOpenedWhileWritingArePlannedOnOnceTheWritingEnds) {
+    std::filesystem::create_directory(dir.file("trip"));
+    for (int i = 1; i <= 3; ++i) {
+        writeTakenPhoto(dir.file("trip/" + std::to_string(i) + ".jpg"),
+                        "2026:05:01 10:01:0" + std::to_string(i));
+    }
+    openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
+    dialogs.openNames.push_back(dir.file("trip"));
+    clickAndWait("addPhotoFolder");
+    const std::map<std::string, std::string> planned = planRows();
+
+    photos.holdAfter(1);
+    QTest::mouseClick(page->findChild<QPushButton*>("writePositions"), Qt::LeftButton);
+    ASSERT_TRUE(photos.waitUntilHeld());
+    std::string other = walkGpx();
+    other.replace(other.find("<name>Walk"), 10, "<name>Else");
+    for (std::size_t at = other.find("2026-05-01"); at != std::string::npos;
+         at = other.find("2026-05-01", at)) {
+        other.replace(at, 10, "2026-06-01");
+    }
+    openOnTheirPages(fm, {dir.write("else.gpx", other)});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(planRows(), planned) << "the plan being written changed under the writing";
+    photos.letGo();
+    ASSERT_TRUE(waitFor([this] { return !working(); }));
+
+    EXPECT_EQ(page->statusText().toStdString(), "Wrote the positions of 3 photo(s).");
+    for (const auto& [name, row] : planRows()) {
+        EXPECT_EQ(row, "skipped | has a position already") << name;
+    }
 }
 
 }  // namespace
