@@ -45,6 +45,9 @@ PhotoPlan planOne(const Photo& photo, const TrackTimeline& tracks, const GeotagS
         plan.reason = photo.read.error;
         return plan;
     }
+    // Known even for a photo left alone: it may still show the clock correction.
+    const CaptureTime capture = captureTime(photo.read.tags, settings);
+    plan.time = capture.utc;
     if (!photo.read.tags.leftAlone.empty()) {
         plan.reason = photo.read.tags.leftAlone;
         return plan;
@@ -53,8 +56,6 @@ PhotoPlan planOne(const Photo& photo, const TrackTimeline& tracks, const GeotagS
         plan.reason = "has a position already";
         return plan;
     }
-    const CaptureTime capture = captureTime(photo.read.tags, settings);
-    plan.time = capture.utc;
     if (!capture.utc) {
         plan.reason = capture.reason;
         return plan;

@@ -290,11 +290,27 @@ TEST_F(PhotosPageTest, CorrectionIsReadOffAPhotoOfTheLoggersClock) {
     // The camera said 10:00:00 (08:00:00 UTC) while the logger showed 10:00:30 at UTC+2.
     addWithTheButton(writeTakenPhoto(dir.file("clock.jpg"), "2026:05:01 10:00:00"));
     addWithTheButton(writeTakenPhoto(dir.file("untimed.jpg"), std::nullopt));
+    // A phone's photo holds a position, and still tells its clock.
+    const std::string phone = writeTakenPhoto(dir.file("phone.jpg"), "2026:05:01 10:00:00");
+    {
+        auto image = Exiv2::ImageFactory::open(phone);
+        image->readMetadata();
+        image->exifData()["Exif.GPSInfo.GPSLatitude"] = "47/1 0/1 0/1";
+        image->exifData()["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+        image->exifData()["Exif.GPSInfo.GPSLongitude"] = "8/1 0/1 0/1";
+        image->exifData()["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+        image->writeMetadata();
+    }
+    addWithTheButton(phone);
     auto* fromClock = page->findChild<QPushButton*>("fromLoggerClock");
     auto* offset = page->findChild<QSpinBox*>("clockOffset");
     EXPECT_FALSE(fromClock->isEnabled());
     selectRow(1);
     EXPECT_FALSE(fromClock->isEnabled()) << "a photo without a time gives no correction";
+    selectRow(2);
+    EXPECT_EQ(planRows().at("phone.jpg"), "skipped | has a position already");
+    EXPECT_EQ(table->item(2, 1)->text().toStdString(), "2026-05-01 08:00:00 UTC");
+    EXPECT_TRUE(fromClock->isEnabled());
     selectRow(0);
     ASSERT_TRUE(fromClock->isEnabled());
 
