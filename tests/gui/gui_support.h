@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWidget>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -44,6 +45,19 @@ inline QVariant viewValue(QWebEngineView& view, const QString& script) {
     });
     EXPECT_TRUE(waitFor([&done] { return done; })) << script.toStdString();
     return result;
+}
+
+// Where a place lies in a map page's view, in the view's pixels.
+inline QPoint viewPixelOf(QWebEngineView& view, double lat, double lng) {
+    const QVariantList at = viewValue(view, QString("(function () { var p = "
+                                                    "map.latLngToContainerPoint([%1, %2]);"
+                                                    " return [p.x, p.y]; })()")
+                                                .arg(lat, 0, 'f', 9)
+                                                .arg(lng, 0, 'f', 9))
+                                .toList();
+    const double zoom = view.zoomFactor();
+    return {static_cast<int>(std::lround(at[0].toDouble() * zoom)),
+            static_cast<int>(std::lround(at[1].toDouble() * zoom))};
 }
 
 // Keeps a picture of the widget with the build for people to look at; pictures

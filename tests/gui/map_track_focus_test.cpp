@@ -87,15 +87,7 @@ class MapTrackFocusTest : public ::testing::Test, protected testing::FormHarness
     // Where a point lies in the view, in the view's pixels.
     QPoint pixelOf(Place place) {
         const auto [lat, lng] = storePosition(place);
-        const QVariantList at = evaluate(QString("(function () { var p = "
-                                                 "map.latLngToContainerPoint([%1, %2]);"
-                                                 " return [p.x, p.y]; })()")
-                                             .arg(lat, 0, 'f', 9)
-                                             .arg(lng, 0, 'f', 9))
-                                    .toList();
-        const double zoom = view->zoomFactor();
-        return {static_cast<int>(std::lround(at[0].toDouble() * zoom)),
-                static_cast<int>(std::lround(at[1].toDouble() * zoom))};
+        return viewPixelOf(*view, lat, lng);
     }
 
     std::pair<double, double> centre() {

@@ -115,18 +115,7 @@ class PhotoMapTest : public ::testing::Test, protected testing::FormHarness {
                             .arg(lng, 0, 'f', 9))
             .toBool();
     }
-    // Where a place lies in the view, in the view's pixels.
-    QPoint pixelOf(double lat, double lng) {
-        const QVariantList at = evaluate(QString("(function () { var p = "
-                                                 "map.latLngToContainerPoint([%1, %2]);"
-                                                 " return [p.x, p.y]; })()")
-                                             .arg(lat, 0, 'f', 9)
-                                             .arg(lng, 0, 'f', 9))
-                                    .toList();
-        const double zoom = view->zoomFactor();
-        return {static_cast<int>(std::lround(at[0].toDouble() * zoom)),
-                static_cast<int>(std::lround(at[1].toDouble() * zoom))};
-    }
+    QPoint pixelOf(double lat, double lng) { return viewPixelOf(*view, lat, lng); }
     void closeInOn(double lat, double lng, int zoom) {
         evaluate(
             QString("map.setView([%1, %2], %3)").arg(lat, 0, 'f', 9).arg(lng, 0, 'f', 9).arg(zoom));

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
-#include <QDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -18,14 +17,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -273,18 +270,6 @@ TEST_F(PhotosPageTest, FolderGivesItsPhotosOnlyAndBackupsAreKeptWhenAsked) {
     EXPECT_EQ(table->rowCount(), 0);
 }
 
-// Answers the logger-clock dialog, once it is up, with `answer`.
-void answerClockDialog(const std::function<void(QDialog&)>& answer) {
-    QTimer::singleShot(0, [answer] {
-        QDialog* dialog = nullptr;
-        ASSERT_TRUE(waitFor([&dialog] {
-            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            return dialog != nullptr && dialog->objectName() == "loggerClockDialog";
-        }));
-        answer(*dialog);
-    });
-}
-
 TEST_F(PhotosPageTest, CorrectionIsReadOffAPhotoOfTheLoggersClock) {
     openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
     // The camera said 10:00:00 (08:00:00 UTC) while the logger showed 10:00:30 at UTC+2.
@@ -314,11 +299,11 @@ TEST_F(PhotosPageTest, CorrectionIsReadOffAPhotoOfTheLoggersClock) {
     selectRow(0);
     ASSERT_TRUE(fromClock->isEnabled());
 
-    answerClockDialog([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    onModal([](QWidget& dialog) { pressKey(dialog, Qt::Key_Escape); });
     QTest::mouseClick(fromClock, Qt::LeftButton);
     EXPECT_EQ(offset->value(), 0);
 
-    answerClockDialog([](QDialog& dialog) {
+    onModal([](QWidget& dialog) {
         auto* zone = dialog.findChild<QSpinBox*>("loggerZone");
         // At first the camera's zone.
         EXPECT_EQ(zone->value(), kCameraZoneHours);
