@@ -1,21 +1,15 @@
 #include "geotag/plan_text.h"
 
-#include <cstdio>
-
+#include "files/xml_time.h"
 #include "form/number_text.h"
 
 namespace tramor::geotag {
 
 std::string utcText(std::chrono::sys_seconds time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date{day};
-    const std::chrono::hh_mm_ss clock{time - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
+    // "2026-05-01T08:00:25Z" made readable.
+    std::string text = files::xmlDateTimeText(time);
+    text[text.find('T')] = ' ';
+    text.replace(text.size() - 1, 1, " UTC");
     return text;
 }
 

@@ -1,10 +1,9 @@
 #include "geotag/track_timeline.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "stats/file_points.h"
+#include "tracks/geodesy.h"
 
 namespace tramor::geotag {
 
@@ -151,15 +150,12 @@ Placement TrackTimeline::onRun(const Run& run, std::chrono::sys_seconds time,
 
 std::optional<std::chrono::sys_seconds> TrackTimeline::timeNearest(double latitude,
                                                                    double longitude) const {
-    // Squared degrees with the longitude scaled to the latitude: enough to rank nearness.
-    const double eastScale = std::cos(latitude * std::numbers::pi / 180);
     std::optional<std::chrono::sys_seconds> nearest;
     double nearestDistance = 0;
     for (const Run& run : runs_) {
         for (const stats::TrackPoint& point : run.points) {
-            const double north = point.latitude - latitude;
-            const double east = std::remainder(point.longitude - longitude, 360.0) * eastScale;
-            const double distance = north * north + east * east;
+            const double distance =
+                tracks::nearnessSquare(latitude, longitude, point.latitude, point.longitude);
             if (!nearest || distance < nearestDistance ||
                 (distance == nearestDistance && *point.time < *nearest)) {
                 nearest = point.time;

@@ -1,12 +1,11 @@
 #include "map/track_map_link.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "form/number_text.h"
 #include "map/track_drawing.h"
 #include "tracks/compared_colours.h"
+#include "tracks/geodesy.h"
 
 namespace tramor::map {
 
@@ -39,9 +38,6 @@ std::optional<std::array<double, 2>> trackPointPosition(const tracks::TrackWorks
 std::optional<int> nearestTrackPoint(const tracks::TrackWorkspace& workspace, int track,
                                      double latitude, double longitude,
                                      const std::string& decimalSeparator) {
-    // Over the short distances between a click and a line, degrees of
-    // longitude shrink with the cosine of the latitude and the earth is flat.
-    const double lngScale = std::cos(latitude * std::numbers::pi / 180);
     const auto rows = workspace.rowsOfTrack(track);
     std::optional<int> nearest;
     double nearestSquare = 0;
@@ -50,9 +46,7 @@ std::optional<int> nearestTrackPoint(const tracks::TrackWorkspace& workspace, in
         if (!at) {
             continue;
         }
-        const double north = (*at)[0] - latitude;
-        const double east = ((*at)[1] - longitude) * lngScale;
-        const double square = north * north + east * east;
+        const double square = tracks::nearnessSquare(latitude, longitude, (*at)[0], (*at)[1]);
         if (!nearest || square < nearestSquare) {
             nearest = point;
             nearestSquare = square;

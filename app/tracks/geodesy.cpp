@@ -3,8 +3,17 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 
 namespace tramor::tracks {
+
+double nearnessSquare(double latitude, double longitude, double otherLatitude,
+                      double otherLongitude) {
+    const double north = otherLatitude - latitude;
+    const double east = std::remainder(otherLongitude - longitude, 360.0) *
+                        std::cos(latitude * std::numbers::pi / 180);
+    return north * north + east * east;
+}
 
 double GreatCircleKm(double refLat, double refLng, double lat, double lng) {
     if (refLat == 0 || refLng == 0) {

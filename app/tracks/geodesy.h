@@ -14,6 +14,12 @@ inline constexpr double earthRadiusKm = 6378.137;
 // and gives 0.
 double GreatCircleKm(double refLat, double refLng, double lat, double lng);
 
+// How near a place is to another, as squared degrees with the longitude
+// scaled to the first place's latitude and taken the short way round the
+// earth. Over short distances that ranks places as distance does, cheaply.
+double nearnessSquare(double latitude, double longitude, double otherLatitude,
+                      double otherLongitude);
+
 struct CalendarTime {
     std::uint8_t yearSince1900 = 0;
     std::uint8_t month = 0;

@@ -39,6 +39,27 @@ TEST(GpsTimeToCalendar, KeepsNanosecondsBelowOneSecond) {
     EXPECT_EQ(GpsTimeToCalendar(0, 1500000000).nanoseconds, 500000000);
 }
 
+struct NearnessCase {
+    const char* name;
+    double latitude, longitude, otherLatitude, otherLongitude;
+    double square;
+};
+
+TEST(NearnessSquare, ScalesTheLongitudeAndGoesTheShortWayRound) {
+    const NearnessCase cases[] = {
+        {"same place", 47, 8, 47, 8, 0},
+        {"a degree north", 47, 8, 48, 8, 1},
+        {"a degree east at 60 degrees is half a degree", 60, 8, 60, 9, 0.25},
+        {"across the 180th meridian", 0, 179.9, 0, -179.9, 0.04},
+        {"across it the other way", 0, -179.9, 0, 179.9, 0.04},
+    };
+    for (const NearnessCase& c : cases) {
+        EXPECT_NEAR(nearnessSquare(c.latitude, c.longitude, c.otherLatitude, c.otherLongitude),
+                    c.square, 1e-9)
+            << c.name;
+    }
+}
+
 TEST(GreatCircleKm, AReferenceOnTheZeroLinesMeansNoPreviousPoint) {
     EXPECT_EQ(GreatCircleKm(0, 0.2, 0.7, 0.2), 0);
     EXPECT_EQ(GreatCircleKm(0.7, 0, 0.7, 0.2), 0);
