@@ -3,6 +3,9 @@
 #include "library/library.h"
 #include "library/track_files.h"
 
+#include <memory>
+#include <utility>
+
 namespace tramor::qt {
 
 namespace {
@@ -24,39 +27,31 @@ void addFile(library::Library& library, const std::string& file, int timeZoneHou
 
 }  // namespace
 
-LibraryImport::~LibraryImport() {
-    if (worker_ != nullptr) {
-        worker_->wait();
-        delete worker_;
-    }
+LibraryImport::LibraryImport(QObject* parent) : QObject(parent) {
+    connect(&worker_, &StepWorker::progressed, this, &LibraryImport::progressed);
 }
 
 bool LibraryImport::start(const std::string& libraryPath, const std::vector<std::string>& files,
                           int timeZoneHours) {
-    if (worker_ != nullptr) {
-        return false;
-    }
     auto tally = std::make_shared<ImportTally>();
-    worker_ = QThread::create([this, libraryPath, files, timeZoneHours, tally] {
-        const library::Opened opened = library::Library::open(libraryPath);
-        if (!opened.library) {
-            tally->problems.push_back(opened.error);
+    // The worker's own connection, opened on the worker before the first file.
+    auto opened = std::make_shared<library::Opened>();
+    auto step = [this, libraryPath, files, timeZoneHours, tally, opened](int i) {
+        if (i == 0) {
+            *opened = library::Library::open(libraryPath);
+        }
+        if (!opened->library) {
+            tally->problems.push_back(opened->error);
+            worker_.stop();
             return;
         }
-        const int total = static_cast<int>(files.size());
-        for (int i = 0; i < total; ++i) {
-            addFile(*opened.library, files[static_cast<std::size_t>(i)], timeZoneHours, *tally);
-            // Queued to the window's thread, where this object lives.
-            emit progressed(i + 1, total);
-        }
-    });
-    connect(worker_, &QThread::finished, this, [this, tally] {
-        worker_->deleteLater();
-        worker_ = nullptr;
-        emit finished(*tally);
-    });
-    worker_->start();
-    return true;
+        addFile(*opened->library, files[static_cast<std::size_t>(i)], timeZoneHours, *tally);
+    };
+    return worker_.start(static_cast<int>(files.size()), std::move(step),
+                         [this, tally, opened](int) {
+                             opened->library.reset();
+                             emit finished(*tally);
+                         });
 }
 
 }  // namespace tramor::qt

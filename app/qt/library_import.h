@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <QThread>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "qt/step_worker.h"
 
 namespace tramor::qt {
 
@@ -23,15 +23,14 @@ struct ImportTally {
 class LibraryImport : public QObject {
     Q_OBJECT
   public:
-    using QObject::QObject;
-    // Waits for a running import: the library file stays sound either way,
-    // since every file is one transaction.
-    ~LibraryImport() override;
+    // A running import stops between two files when this goes: the library
+    // file stays sound, since every file is one transaction.
+    explicit LibraryImport(QObject* parent = nullptr);
 
     // Starts adding `files`; false when an import is already running.
     bool start(const std::string& libraryPath, const std::vector<std::string>& files,
                int timeZoneHours);
-    bool running() const { return worker_ != nullptr; }
+    bool running() const { return worker_.running(); }
 
   signals:
     // After each file: how many of how many are done.
@@ -39,7 +38,7 @@ class LibraryImport : public QObject {
     void finished(const tramor::qt::ImportTally& tally);
 
   private:
-    QThread* worker_ = nullptr;
+    StepWorker worker_;
 };
 
 }  // namespace tramor::qt

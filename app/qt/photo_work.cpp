@@ -6,37 +6,8 @@
 namespace tramor::qt {
 
 PhotoWork::PhotoWork(geotag::PhotoMetadata& metadata, QObject* parent)
-    : QObject(parent), metadata_(metadata) {}
-
-PhotoWork::~PhotoWork() {
-    if (worker_ != nullptr) {
-        stop();
-        worker_->wait();
-        delete worker_;
-    }
-}
-
-bool PhotoWork::start(int total, std::function<void(int)> step, std::function<void(int)> done) {
-    if (worker_ != nullptr) {
-        return false;
-    }
-    stopping_ = false;
-    auto finished = std::make_shared<int>(0);
-    worker_ = QThread::create([this, total, step = std::move(step), finished] {
-        for (int i = 0; i < total && !stopping_; ++i) {
-            step(i);
-            *finished = i + 1;
-            // Queued to the window's thread, where this object lives.
-            emit progressed(i + 1, total);
-        }
-    });
-    connect(worker_, &QThread::finished, this, [this, done = std::move(done), finished] {
-        worker_->deleteLater();
-        worker_ = nullptr;
-        done(*finished);
-    });
-    worker_->start();
-    return true;
+    : QObject(parent), metadata_(metadata) {
+    connect(&worker_, &StepWorker::progressed, this, &PhotoWork::progressed);
 }
 
 bool PhotoWork::read(std::vector<std::string> paths,
@@ -47,7 +18,7 @@ bool PhotoWork::read(std::vector<std::string> paths,
         (*photos)[at] = {paths[at], metadata_.read(paths[at])};
     };
     const int total = static_cast<int>(photos->size());
-    return start(total, std::move(step), [photos, done = std::move(done)](int finished) {
+    return worker_.start(total, std::move(step), [photos, done = std::move(done)](int finished) {
         photos->resize(static_cast<std::size_t>(finished));
         done(std::move(*photos));
     });
@@ -76,13 +47,14 @@ bool PhotoWork::write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::
         result->photos[at].read = metadata_.read(plan.path);
     };
     const int total = static_cast<int>(placed->size());
-    return start(total, std::move(step), [result, placed, done = std::move(done)](int finished) {
-        for (auto i = static_cast<std::size_t>(finished); i < placed->size(); ++i) {
-            result->plans[(*placed)[i]].writeError = "stopped before it was written";
-            ++result->stopped;
-        }
-        done(std::move(*result));
-    });
+    return worker_.start(
+        total, std::move(step), [result, placed, done = std::move(done)](int finished) {
+            for (auto i = static_cast<std::size_t>(finished); i < placed->size(); ++i) {
+                result->plans[(*placed)[i]].writeError = "stopped before it was written";
+                ++result->stopped;
+            }
+            done(std::move(*result));
+        });
 }
 
 }  // namespace tramor::qt

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QObject>
-#include <QThread>
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "geotag/geotag_plan.h"
 #include "geotag/photo_metadata.h"
+#include "qt/step_worker.h"
 
 namespace tramor::qt {
 
@@ -23,15 +22,13 @@ struct WrittenPhotos {
 };
 
 // Reads photos, or writes their positions, on a worker thread one photo at a
-// time, so that the window keeps painting and shows how far it is. A stop
-// comes between two photos: each is written whole or not at all. One job runs
-// at a time; the page does not touch the metadata while it runs.
+// time. A stop comes between two photos: each is written whole or not at
+// all. One job runs at a time; the page does not touch the metadata while it
+// runs.
 class PhotoWork : public QObject {
     Q_OBJECT
   public:
     explicit PhotoWork(geotag::PhotoMetadata& metadata, QObject* parent = nullptr);
-    // Stops a running job and waits for it.
-    ~PhotoWork() override;
 
     // Reads the photos' metadata; `done` gets those read before any stop.
     // False when a job is running.
@@ -40,21 +37,16 @@ class PhotoWork : public QObject {
     // `photos` in the same order; `done` gets what was done.
     bool write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::Photo> photos,
                bool keepBackup, std::function<void(WrittenPhotos)> done);
-    void stop() { stopping_ = true; }
-    bool running() const { return worker_ != nullptr; }
+    void stop() { worker_.stop(); }
+    bool running() const { return worker_.running(); }
 
   signals:
     // After each photo: how many of how many are done.
     void progressed(int done, int total);
 
   private:
-    // Runs `step` for 0 .. total - 1 on the worker, then `done` with how
-    // many steps ran, on this object's thread.
-    bool start(int total, std::function<void(int)> step, std::function<void(int)> done);
-
     geotag::PhotoMetadata& metadata_;
-    QThread* worker_ = nullptr;
-    std::atomic<bool> stopping_{false};
+    StepWorker worker_;
 };
 
 }  // namespace tramor::qt
