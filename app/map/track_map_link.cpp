@@ -56,14 +56,11 @@ std::optional<int> nearestTrackPoint(const tracks::TrackWorkspace& workspace, in
 }
 
 std::optional<int> pointOfGridRow(const tracks::TrackWorkspace& workspace, int track, int gridRow) {
-    const auto rows = workspace.rowsOfTrack(track);
-    int shown = 0;
-    for (int point = 0; point < rows.count; ++point) {
-        if (!workspace.trackStore.cell(0, rows.first + point).empty() && ++shown == gridRow) {
-            return point;
-        }
+    const std::vector<int> shown = workspace.timedPoints(track);
+    if (gridRow < 1 || gridRow > static_cast<int>(shown.size())) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return shown[static_cast<std::size_t>(gridRow - 1)];
 }
 
 bool TrackMapLink::showPoint(TrackPoint at) {

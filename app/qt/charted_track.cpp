@@ -22,10 +22,24 @@ ChartedTrack readTrack(const TfmMain& form, int track, const form::StringGrid& r
     charted.points = stats::heldRowPoints(rows, 1, last, form.process.decimalSeparator,
                                           form.process.timeZoneHours);
     charted.progress = stats::trackProgress(charted.points);
+    charted.storePoints = form.trackWorkspace.timedPoints(track);
     return charted;
 }
 
 }  // namespace
+
+int ChartedTrack::storePoint(int charted) const {
+    return charted >= 0 && charted < static_cast<int>(storePoints.size())
+               ? storePoints[static_cast<std::size_t>(charted)]
+               : -1;
+}
+
+int ChartedTrack::chartedPoint(int storePoint) const {
+    const auto at = std::lower_bound(storePoints.begin(), storePoints.end(), storePoint);
+    return at != storePoints.end() && *at == storePoint && at - storePoints.begin() < size()
+               ? static_cast<int>(at - storePoints.begin())
+               : -1;
+}
 
 QVector<double> ChartedTrack::keys(ChartX x, tracks::Units units) const {
     QVector<double> keys;
@@ -55,16 +69,13 @@ ChartedTrack shownChartedTrack(const TfmMain& form) {
 
 ChartedTrack storedChartedTrack(const TfmMain& form, int track) {
     const tracks::TrackWorkspace& store = form.trackWorkspace;
-    const auto stored = store.rowsOfTrack(track);
-    // The rows the point grid shows: those with a time.
-    form::StringGrid rows("gridTrack", tracks::kTrackColumns, stored.count + 1);
-    int shown = 0;
-    for (int row = stored.first; row < stored.first + stored.count; ++row) {
-        if (!store.trackStore.cell(0, row).empty()) {
-            rows.copyRowFrom(store.trackStore, row, ++shown);
-        }
+    const int first = store.rowsOfTrack(track).first;
+    const std::vector<int> shown = store.timedPoints(track);
+    // The rows as the point grid would show them.
+    form::StringGrid rows("gridTrack", tracks::kTrackColumns, static_cast<int>(shown.size()) + 1);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        rows.copyRowFrom(store.trackStore, first + shown[i], static_cast<int>(i) + 1);
     }
-    rows.setRowCount(shown + 1);
     ChartedTrack charted = readTrack(form, track, rows);
     tracks::ChartValues values;
     form::Chart chart = tracks::makeAltitudeChart();

@@ -15,11 +15,14 @@ namespace tramor::qt {
 // What the chart's x axis shows.
 enum class ChartX { TimeOfDay, ElapsedTime, Distance };
 
-// One track as the chart draws and reads it out: point i is row i + 1 of the
-// point grid that shows the track, which is the track's point i.
+// One track as the chart draws and reads it out: charted point i is row
+// i + 1 of the point grid that shows the track. The grid leaves out store
+// rows without a time, so the shared point is the track's point
+// `storePoints[i]`.
 struct ChartedTrack {
     int track = -1;  // row of the track list - 1
     std::string name;
+    std::vector<int> storePoints;
     std::vector<std::string> times;  // as the point grid shows them
     std::vector<std::optional<stats::TrackPoint>> points;
     std::vector<stats::Progress> progress;
@@ -27,6 +30,10 @@ struct ChartedTrack {
     std::vector<form::ChartSeries> series;
 
     int size() const { return static_cast<int>(points.size()); }
+    // The track's point of a charted point; -1 when it has none.
+    int storePoint(int charted) const;
+    // The charted point of one of the track's points; -1 when it is not charted.
+    int chartedPoint(int storePoint) const;
     // Where the points lie on the x axis; for time of day, at their indexes.
     QVector<double> keys(ChartX x, tracks::Units units) const;
 };

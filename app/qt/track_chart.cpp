@@ -167,16 +167,20 @@ void TrackChart::followMouse(const QPoint& position) {
         return;
     }
     showCrosshair(0, point);
-    focus_.moveTo({tracks_.front().track, point}, &view_);
+    if (const int stored = tracks_.front().storePoint(point); stored >= 0) {
+        focus_.moveTo({tracks_.front().track, stored}, &view_);
+    }
 }
 
 void TrackChart::showFocus(TrackFocus::Place place) {
     for (std::size_t drawn = 0; drawn < tracks_.size(); ++drawn) {
-        if (tracks_[drawn].track == place.track && place.point >= 0 &&
-            place.point < tracks_[drawn].size()) {
-            showCrosshair(drawn, place.point);
-            return;
+        if (tracks_[drawn].track != place.track) {
+            continue;
         }
+        if (const int charted = tracks_[drawn].chartedPoint(place.point); charted >= 0) {
+            showCrosshair(drawn, charted);
+        }
+        return;
     }
 }
 

@@ -302,6 +302,17 @@ TrackWorkspace::TrackRows TrackWorkspace::rowsOfTrack(int track) const {
     return {first, std::clamp(info.pointCount, 0, std::max(storeRowCount - first, 0))};
 }
 
+std::vector<int> TrackWorkspace::timedPoints(int track) const {
+    const TrackRows rows = rowsOfTrack(track);
+    std::vector<int> timed;
+    for (int point = 0; point < rows.count; ++point) {
+        if (!trackStore.cell(0, rows.first + point).empty()) {
+            timed.push_back(point);
+        }
+    }
+    return timed;
+}
+
 std::int32_t TrackWorkspace::listColour(int row) const {
     const auto value = form::parseCellInteger(views_.gridTrackName.cell(1, row));
     return value ? static_cast<std::int32_t>(*value) : 0;

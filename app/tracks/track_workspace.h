@@ -99,6 +99,9 @@ class TrackWorkspace {
         int count = 0;
     };
     TrackRows rowsOfTrack(int track) const;
+    // The track's points the point grid shows, as offsets among its store
+    // rows: those with a time, in order.
+    std::vector<int> timedPoints(int track) const;
     // The fill colour of a list cell: the colour column of named rows.
     std::optional<std::int32_t> listCellColour(int col, int row) const;
     bool listRowHasName(int row) const;

@@ -178,6 +178,27 @@ TEST_F(TrackChartTest, TheCrosshairGoesWhereTheSharedPointMovesFromElsewhere) {
     EXPECT_EQ(*chart->crosshair().key(), 720) << "a point past the track's end";
 }
 
+// The point grid and the chart leave out a store row without a time; the
+// shared point still names the track's own point.
+TEST_F(TrackChartTest, ARowWithoutATimeShiftsTheChartedPointsAgainstTheTracksPoints) {
+    const int first = fm.trackWorkspace.rowsOfTrack(0).first;
+    fm.trackWorkspace.trackStore.setCell(0, first + 3, "");
+    fm.pgctlMain.setActivePage(fm.sheetTrack);
+    clickTrack(1);
+    clickTrack(0);
+    fm.pgctlMain.setActivePage(fm.sheetData);
+    ASSERT_TRUE(waitFor([this] { return view->graph(0)->dataCount() == 20; }));
+
+    moveMouseTo(7);
+    EXPECT_EQ(window.trackFocus().place(), (TrackFocus::Place{0, 8}));
+    const QObject map;
+    window.trackFocus().moveTo({0, 12}, &map);
+    ASSERT_TRUE(chart->crosshair().key());
+    EXPECT_EQ(*chart->crosshair().key(), 11);
+    window.trackFocus().moveTo({0, 3}, &map);
+    EXPECT_EQ(*chart->crosshair().key(), 11) << "the point without a time is not charted";
+}
+
 TEST_F(TrackChartTest, SeveralSelectedTracksAreComparedAgainstElapsedTimeOrDistance) {
     fm.pgctlMain.setActivePage(fm.sheetTrack);
     clickTrack(0);
