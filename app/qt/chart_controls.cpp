@@ -37,10 +37,6 @@ ChartControls::ChartControls(QWidget& after, QWidget* parent)
     placeAfter();
 }
 
-ChartX ChartControls::x() const {
-    return static_cast<ChartX>(axis_->currentIndex());
-}
-
 bool ChartControls::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &after_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         placeAfter();

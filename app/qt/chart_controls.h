@@ -16,8 +16,6 @@ class ChartControls : public QWidget {
   public:
     ChartControls(QWidget& after, QWidget* parent);
 
-    ChartX x() const;
-
   signals:
     void xChosen(tramor::qt::ChartX x);
     void saveChosen();

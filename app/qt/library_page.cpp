@@ -357,6 +357,9 @@ void LibraryPage::showTotals() {
     if (library_) {
         const auto period = static_cast<library::Period>(period_->currentIndex());
         const auto totals = library_->totals(period, form_.process.timeZoneHours);
+        if (!totals.ok()) {
+            tell(totals.error);
+        }
         const std::vector<library::PeriodTotal> none;
         const std::vector<library::PeriodTotal>& shown = totals.ok() ? totals.value : none;
         totals_->setRowCount(static_cast<int>(shown.size()));

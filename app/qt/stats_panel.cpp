@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -146,12 +145,9 @@ stats::HeartRateZones StatsPanel::zones() const {
     if (form_.settings == nullptr) {
         return zones;
     }
-    int kept = 0;
-    const std::string text = form_.settings->read(kMaxHeartRateSetting);
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), kept);
-    if (error == std::errc() && end == text.data() + text.size() && kept >= kLowestMaxHeartRate &&
-        kept <= kHighestMaxHeartRate) {
-        zones.maxHeartRate = kept;
+    const auto kept = form::parseCellInteger(form_.settings->read(kMaxHeartRateSetting));
+    if (kept && *kept >= kLowestMaxHeartRate && *kept <= kHighestMaxHeartRate) {
+        zones.maxHeartRate = static_cast<int>(*kept);
     }
     return zones;
 }

@@ -95,15 +95,21 @@ class GatedPhotos : public geotag::PhotoMetadata {
             held_.release();
             gate_.acquire();
         }
+        if (path == failing_) {
+            return "the disk is full";
+        }
         return photos_.writePosition(path, position, keepBackup);
     }
     // The worker waits before write number `writes` + 1.
     void holdAfter(int writes) { holdAfter_ = writes; }
     bool waitUntilHeld() { return held_.try_acquire_for(std::chrono::seconds(10)); }
     void letGo() { gate_.release(); }
+    // Writing this photo fails, and leaves it as it was.
+    void failOn(const std::string& path) { failing_ = path; }
 
   private:
     platform::Exiv2Photos photos_;
+    std::string failing_;
     int holdAfter_ = -1;
     int writes_ = 0;
     std::binary_semaphore held_{0};
@@ -430,6 +436,26 @@ TEST_F(PhotosPageTest, TracksOpenedWhileWritingArePlannedOnOnceTheWritingEnds) {
     for (const auto& [name, row] : planRows()) {
         EXPECT_EQ(row, "skipped | has a position already") << name;
     }
+}
+
+TEST_F(PhotosPageTest, APhotoThatCannotBeWrittenIsNamedAndTheOthersAreWritten) {
+    const std::string good = writeTakenPhoto(dir.file("good.jpg"), "2026:05:01 10:01:00");
+    const std::string bad = writeTakenPhoto(dir.file("bad.jpg"), "2026:05:01 10:02:00");
+    openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
+    addWithTheButton(good);
+    addWithTheButton(bad);
+    const std::string before = fileBytes(bad);
+    photos.failOn(bad);
+
+    clickAndWait("writePositions");
+    EXPECT_EQ(page->statusText().toStdString(),
+              "Wrote the positions of 1 photo(s). 1 photo(s) could not be written and are "
+              "unchanged.");
+    EXPECT_EQ(planRows().at("bad.jpg"), "not written | the disk is full");
+    EXPECT_TRUE(planRows().at("good.jpg").starts_with("written | ")) << planRows().at("good.jpg");
+    EXPECT_EQ(fileBytes(bad), before);
+    EXPECT_TRUE(page->findChild<QPushButton*>("writePositions")->isEnabled())
+        << "the photo not written can be tried again";
 }
 
 }  // namespace

@@ -152,8 +152,10 @@ TEST_F(StatsPanelTest, TheZonesFollowTheMaximumHeartRateTypedInTheBox) {
     QTest::mouseDClick(maximum, Qt::LeftButton, {}, QPoint(10, maximum->height() / 2));
     QTest::keyClick(maximum, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(maximum, "160");
-    waitFor([&] { return figure("Zone5") == "0:15:0"; });
-    EXPECT_EQ(figures("1.670 km").substr(figures("1.670 km").find("144 bpm")),
+    ASSERT_TRUE(waitFor([&] { return figure("Zone5") == "0:15:0"; }));
+    const std::string shown = figures("1.670 km");
+    ASSERT_NE(shown.find("144 bpm"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.find("144 bpm")),
               "144 bpm | 0:0:0 | 0:5:0 | 0:0:0 | 0:0:0 | 0:15:0");
     QStringList zoneNames;
     for (QLabel* label : window.findChildren<QLabel*>()) {

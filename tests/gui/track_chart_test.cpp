@@ -156,7 +156,9 @@ TEST_F(TrackChartTest, TheCrosshairFollowsTheMouseAndMovesTheSharedPoint) {
     const QString readout = chart->crosshair().readout();
     EXPECT_EQ(readout.toStdString(),
               "Walk: " + fm.gridTrack.cell(0, 8) + "   0.779 km   470 m   6.7 km/h   147 bpm");
-    EXPECT_EQ(view->plotLayout()->elementCount() > 0, true);
+    auto* title = qobject_cast<QCPTextElement*>(view->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text().toStdString(), "Walk");
     saveScreenshot(window, "chart-against-distance");
 
     moveMouseTo(19.9 * 0.1113);
@@ -259,11 +261,16 @@ TEST_F(TrackChartTest, SavesTheChartAsPngOrSvgOrSaysWhyNot) {
     EXPECT_EQ(drawing.viewBox(), QRect(QPoint(0, 0), view->size()));
     EXPECT_TRUE(dialogs.messages.empty());
 
-    for (const std::string& refused : {dir.file("missing/chart.png"), dir.file("chart.bmp")}) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } refusals[] = {{dir.file("missing/chart.png"), ": "},
+                    {dir.file("chart.bmp"), ": the chart is saved as a .png or .svg file"}};
+    for (const auto& [refused, reason] : refusals) {
         dialogs.saveNames.push_back(refused);
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_FALSE(dialogs.messages.empty()) << refused;
-        EXPECT_TRUE(dialogs.messages.back().text.starts_with(refused))
+        EXPECT_TRUE(dialogs.messages.back().text.starts_with(refused + reason))
             << dialogs.messages.back().text;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(refused)));
     }

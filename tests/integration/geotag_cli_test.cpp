@@ -492,6 +492,8 @@ TEST_F(GeotagCliTest, WrongCallsAreRefused) {
          "--camera-tz takes whole hours from -12 to +12, not \"13\""},
         {"geotag " + shellQuoted(mid) + " --track t.gpx --offset 1.5",
          "--offset takes whole seconds from -3155760000 to 3155760000, not \"1.5\""},
+        {"geotag " + shellQuoted(mid) + " --track t.gpx --offset 3155760001",
+         "--offset takes whole seconds from -3155760000 to 3155760000, not \"3155760001\""},
         {"geotag " + shellQuoted(mid) + " --track t.gpx --max-gap -1",
          "--max-gap takes whole seconds from 0 to 3155760000, not \"-1\""},
         {"geotag " + shellQuoted(mid) + " --track t.gpx --fast", "unknown option --fast"},

@@ -13,6 +13,7 @@
 #include "library/point_blob.h"
 #include "library/schema.h"
 #include "library/track_files.h"
+#include "stats/file_points.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -45,10 +46,6 @@ std::vector<TrackPoint> ride(sys_seconds start, int count, double latitude = 22.
     return points;
 }
 
-FilePoint filePoint(const TrackPoint& p) {
-    return {p.time, p.latitude, p.longitude, p.elevation, p.speedKmh, p.heartRate};
-}
-
 using Track = std::pair<std::string, std::vector<TrackPoint>>;
 
 tramor::library::ImportResult add(Library& library, const std::vector<Track>& tracks,
@@ -57,7 +54,7 @@ tramor::library::ImportResult add(Library& library, const std::vector<Track>& tr
         for (const auto& [name, points] : tracks) {
             sink.beginTrack(name);
             for (const TrackPoint& p : points) {
-                sink.point(filePoint(p));
+                sink.point(tramor::stats::filePointOf(p));
             }
             sink.endTrack();
         }
@@ -126,7 +123,7 @@ TEST_F(LibraryTest, KeepsTheColourOfAShownTrack) {
     const auto keep = [&shown](const std::string& name, int hour, std::int32_t colour) {
         shown.startTrack(name).colour = colour;
         for (const TrackPoint& p : ride(at(2024, 4, 1, hour), 60)) {
-            shown.addPoint(filePoint(p), 0);
+            shown.addPoint(tramor::stats::filePointOf(p), 0);
         }
         shown.endTrack();
     };
@@ -242,7 +239,7 @@ TEST_F(LibraryTest, AnImportThatThrowsLeavesNothingAndTheLibraryWritable) {
     auto library = open();
     const auto throwing = [](TrackSink& sink) -> std::string {
         sink.beginTrack("Half");
-        sink.point(filePoint(ride(at(2024, 2, 1), 1)[0]));
+        sink.point(tramor::stats::filePointOf(ride(at(2024, 2, 1), 1)[0]));
         sink.endTrack();
         throw std::runtime_error("out of memory");
     };
@@ -460,7 +457,7 @@ TEST_F(LibraryTest, ExportsTracksThatComeBackTheSame) {
                                 {"Two", ride(at(2024, 4, 2, 9), 700, -33.9)}}) {
             writer.beginTrack(name);
             for (const auto& p : points) {
-                writer.point(filePoint(p));
+                writer.point(tramor::stats::filePointOf(p));
             }
             writer.endTrack();
         }
