@@ -7,14 +7,6 @@
 
 namespace tramor::cli {
 
-std::string durationText(std::chrono::seconds time) {
-    const long long total = time.count();
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
-                  total % 60);
-    return text;
-}
-
 std::string jsonText(const std::string& text) {
     std::string quoted = "\"";
     for (const char c : text) {

@@ -9,9 +9,6 @@ namespace tramor::cli {
 
 // Texts the commands print.
 
-// "1:02:03": hours, minutes and seconds.
-std::string durationText(std::chrono::seconds time);
-
 // The text as a JSON string, quotes and control characters escaped.
 std::string jsonText(const std::string& text);
 

@@ -13,6 +13,7 @@
 #include "form/number_text.h"
 #include "library/library.h"
 #include "library/track_files.h"
+#include "stats/time_text.h"
 #include "time_zone.h"
 
 namespace tramor::cli {
@@ -175,22 +176,6 @@ LibraryOptions parse(const std::vector<std::string>& arguments) {
     return options;
 }
 
-std::string twoDigits(long value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
-// "2024-03-05 07:00" in the time zone.
-std::string localTime(sys_seconds time, int timeZoneHours) {
-    const sys_seconds local = time + hours{timeZoneHours};
-    const sys_days day = floor<days>(local);
-    const year_month_day date{day};
-    const hh_mm_ss clock{local - day};
-    return std::to_string(static_cast<int>(date.year())) + "-" +
-           twoDigits(static_cast<unsigned>(date.month())) + "-" +
-           twoDigits(static_cast<unsigned>(date.day())) + " " + twoDigits(clock.hours().count()) +
-           ":" + twoDigits(clock.minutes().count());
-}
-
 int add(library::Library& library, const LibraryOptions& options) {
     int status = 0;
     for (const std::string& file : options.positional) {
@@ -235,8 +220,9 @@ void printTable(const std::vector<library::TrackSummary>& tracks, int timeZoneHo
                 "NAME");
     for (const library::TrackSummary& t : tracks) {
         std::printf("%6lld  %-16s  %10.2f  %9s  %8.0f  %s\n", static_cast<long long>(t.id),
-                    t.start ? localTime(*t.start, timeZoneHours).c_str() : "-", t.distanceM / 1000,
-                    durationText(t.duration).c_str(), t.ascentM, t.name.c_str());
+                    t.start ? stats::localMinuteText(*t.start, timeZoneHours).c_str() : "-",
+                    t.distanceM / 1000, stats::durationText(t.duration).c_str(), t.ascentM,
+                    t.name.c_str());
     }
 }
 
@@ -270,7 +256,8 @@ int stats(library::Library& library, const LibraryOptions& options) {
     for (const library::PeriodTotal& total : totals.value) {
         std::printf("%-10s  %6lld  %10.2f  %11s  %11s\n", total.period.c_str(),
                     static_cast<long long>(total.tracks), total.distanceM / 1000,
-                    durationText(total.duration).c_str(), durationText(total.movingTime).c_str());
+                    stats::durationText(total.duration).c_str(),
+                    stats::durationText(total.movingTime).c_str());
     }
     return 0;
 }

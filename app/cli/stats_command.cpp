@@ -13,6 +13,7 @@
 #include "files/track_conversion.h"
 #include "form/number_text.h"
 #include "stats/file_points.h"
+#include "stats/time_text.h"
 #include "stats/track_stats.h"
 #include "stats/units.h"
 
@@ -74,9 +75,9 @@ void printText(const TrackFigures& track, const stats::StatsSettings& settings) 
               << "\": " << track.stats.points << " points\n"
               << "  distance        " << fixed(motion.distanceM / 1000, 3) << " km ("
               << fixed(stats::kilometresToMiles(motion.distanceM / 1000), 3) << " mi)\n"
-              << "  total time      " << durationText(motion.totalTime) << "\n"
-              << "  moving time     " << durationText(motion.movingTime) << ", pauses "
-              << durationText(motion.pauseTime) << "\n"
+              << "  total time      " << stats::durationText(motion.totalTime) << "\n"
+              << "  moving time     " << stats::durationText(motion.movingTime) << ", pauses "
+              << stats::durationText(motion.pauseTime) << "\n"
               << "  average speed   " << speedText(motion.averageSpeedKmh) << ", moving "
               << speedText(motion.movingAverageSpeedKmh) << "\n"
               << "  maximum speed   " << speedText(motion.maxSpeedKmh) << "\n"
@@ -93,9 +94,9 @@ void printText(const TrackFigures& track, const stats::StatsSettings& settings) 
               << " bpm, average " << fixed(*heart.average, 0) << "\n"
               << "  zones (max " << fixed(settings.zones.maxHeartRate, 0) << ")";
     for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
-        std::cout << "  " << zone + 1 << ": " << durationText(heart.zoneTime[zone]);
+        std::cout << "  " << zone + 1 << ": " << stats::durationText(heart.zoneTime[zone]);
     }
-    std::cout << "  below: " << durationText(heart.belowZonesTime) << "\n";
+    std::cout << "  below: " << stats::durationText(heart.belowZonesTime) << "\n";
 }
 
 std::string jsonOf(const TrackFigures& track) {

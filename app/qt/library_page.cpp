@@ -23,6 +23,7 @@
 #include "library/track_files.h"
 #include "qt/bindings.h"
 #include "qt/conversions.h"
+#include "stats/time_text.h"
 #include "stats/units.h"
 #include "tracks/track_workspace.h"
 
@@ -37,24 +38,6 @@ enum Column { kDate, kName, kDistance, kDuration, kAscent, kColumnCount };
 // The role that holds what a column sorts by, and the one of a row's track ID.
 constexpr int kSortRole = Qt::UserRole;
 constexpr int kIdRole = Qt::UserRole + 1;
-
-QString twoDigits(long value) {
-    return QString("%1").arg(value, 2, 10, QChar('0'));
-}
-
-// "2024-03-05 07:00", shown `timeZoneHours` ahead of UTC.
-QString localTime(sys_seconds time, int timeZoneHours) {
-    const sys_seconds local = time + hours{timeZoneHours};
-    const sys_days day = floor<days>(local);
-    const year_month_day date{day};
-    const hh_mm_ss clock{local - day};
-    return QString("%1-%2-%3 %4:%5")
-        .arg(static_cast<int>(date.year()))
-        .arg(twoDigits(static_cast<unsigned>(date.month())))
-        .arg(twoDigits(static_cast<unsigned>(date.day())))
-        .arg(twoDigits(clock.hours().count()))
-        .arg(twoDigits(clock.minutes().count()));
-}
 
 // The instant a day starts, shown `timeZoneHours` ahead of UTC.
 sys_seconds dayStart(const QDate& date, int timeZoneHours) {
@@ -71,15 +54,6 @@ QStandardItem* cell(const QString& text, const QVariant& sortValue) {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     return item;
-}
-
-// "1:02:05" for 3725 seconds: the minutes and seconds line up in a column.
-QString durationText(seconds span) {
-    const long total = static_cast<long>(span.count());
-    return QString("%1:%2:%3")
-        .arg(total / 3600)
-        .arg(twoDigits(total / 60 % 60))
-        .arg(twoDigits(total % 60));
 }
 
 // The device link the tracks of a download came over.
@@ -332,12 +306,13 @@ void LibraryPage::showList() {
         const double shownDistance = miles ? stats::kilometresToMiles(distance) : distance;
         const double ascent = miles ? stats::metresToFeet(track.ascentM) : track.ascentM;
         QList<QStandardItem*> row{
-            cell(track.start ? localTime(*track.start, zone) : "-",
+            cell(track.start ? qs(stats::localMinuteText(*track.start, zone)) : "-",
                  QVariant::fromValue(track.start ? track.start->time_since_epoch().count()
                                                  : std::numeric_limits<qint64>::min())),
             cell(qs(track.name), qs(track.name).toLower()),
             cell(QString::number(shownDistance, 'f', 2), shownDistance),
-            cell(durationText(track.duration), QVariant::fromValue(track.duration.count())),
+            cell(qs(stats::durationText(track.duration)),
+                 QVariant::fromValue(track.duration.count())),
             cell(QString::number(ascent, 'f', 0), ascent)};
         row.front()->setData(QVariant::fromValue(track.id), kIdRole);
         tracks_->appendRow(row);
@@ -369,7 +344,7 @@ void LibraryPage::showTotals() {
             const double distance = miles ? stats::kilometresToMiles(km) : km;
             const QStringList texts{qs(total.period), QString::number(total.tracks),
                                     QString::number(distance, 'f', 1),
-                                    durationText(total.duration)};
+                                    qs(stats::durationText(total.duration))};
             for (int column = 0; column < texts.size(); ++column) {
                 auto* item = new QTableWidgetItem(texts[column]);
                 if (column > 0) {
