@@ -8,6 +8,7 @@
 #include "library/track_columns.h"
 #include "stats/file_points.h"
 #include "stats/track_stats.h"
+#include "tracks/track_info.h"
 
 namespace tramor::library {
 
@@ -52,7 +53,7 @@ class ImportSink : public files::TrackSink {
         colour_.reset();
         points_.clear();
     }
-    void trackColour(std::int32_t colour) override { colour_ = swapRedAndBlue(colour); }
+    void trackColour(std::int32_t colour) override { colour_ = tracks::swapRedAndBlue(colour); }
     void point(const files::FilePoint& point) override {
         points_.push_back(stats::trackPointOf(point));
     }

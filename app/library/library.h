@@ -14,12 +14,6 @@
 
 namespace tramor::library {
 
-// The track records keep a colour as 0x00BBGGRR, the library as 0xRRGGBB:
-// the same swap turns one into the other both ways.
-constexpr std::int32_t swapRedAndBlue(std::int32_t colour) {
-    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-}
-
 // What the list shows of a track; times are UTC.
 struct TrackSummary {
     std::int64_t id = 0;

@@ -10,6 +10,7 @@
 #include "files/native_files.h"
 #include "files/xml_files.h"
 #include "stats/file_points.h"
+#include "tracks/track_info.h"
 
 namespace tramor::library {
 
@@ -47,7 +48,7 @@ std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>&
         }
         sink.beginTrack(track.value.name);
         if (track.value.colour) {
-            sink.trackColour(swapRedAndBlue(*track.value.colour));
+            sink.trackColour(tracks::swapRedAndBlue(*track.value.colour));
         }
         for (const stats::TrackPoint& point : track.value.points) {
             sink.point(stats::filePointOf(point));

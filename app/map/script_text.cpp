@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "form/number_text.h"
+#include "tracks/track_info.h"
 
 namespace tramor::map {
 
@@ -64,11 +65,9 @@ std::string scriptString(std::string_view text) {
 }
 
 std::string scriptColour(std::int32_t colour) {
-    const auto value = static_cast<std::uint32_t>(colour);
-    const std::uint32_t swapped =
-        ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
     char text[16];
-    std::snprintf(text, sizeof text, "#%06x", swapped);
+    std::snprintf(text, sizeof text, "#%06x",
+                  static_cast<std::uint32_t>(tracks::swapRedAndBlue(colour)));
     return text;
 }
 

@@ -15,6 +15,12 @@ inline constexpr std::size_t kMaxTrackNameLength = 20;                          
 inline constexpr std::int32_t kDefaultTrackColour = 255;                         // pure red
 inline constexpr std::uint8_t kHeartRateTrackKind = 2;
 
+// Track records keep a colour as 0x00BBGGRR, the library and the pages as
+// 0xRRGGBB: the same swap turns one into the other both ways.
+constexpr std::int32_t swapRedAndBlue(std::int32_t colour) {
+    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
 // Book-keeping of one track. Its 66-byte little-endian form (see toBytes) is
 // the head of the native track file, so the layout never changes.
 struct TrackInfo {
