@@ -17,6 +17,7 @@
 #include "qt/input_refusal.h"
 #include "qt/map_track_focus.h"
 #include "qt/painting_clock.h"
+#include "qt/picture_files.h"
 #include "qt/stats_panel.h"
 #include "qt/track_chart.h"
 #include "qt/track_selection.h"
@@ -40,12 +41,15 @@ QStringList pageFiles(const QMimeData* data) {
     return paths;
 }
 
-// An item of the tools menu above its last item, Exit.
-QAction* addAboveExit(QMenu& menu, const QString& text) {
+// Puts an item of the tools menu above its last item, Exit.
+QAction* insertAboveExit(QMenu& menu, QAction* item) {
     const QList<QAction*> items = menu.actions();
-    auto* item = new QAction(text, &menu);
     menu.insertAction(items.isEmpty() ? nullptr : items.last(), item);
     return item;
+}
+
+QAction* addAboveExit(QMenu& menu, const QString& text) {
+    return insertAboveExit(menu, new QAction(text, &menu));
 }
 
 }  // namespace
@@ -114,10 +118,8 @@ void MainWindow::addPage(QWidget* page, const QString& title) {
 }
 
 void MainWindow::addRecentFiles(QMenu& menu) {
-    // Above the last item, Exit.
-    const QList<QAction*> items = menu.actions();
     QMenu* recent = new QMenu(tr("Recent files"), &menu);
-    menu.insertMenu(items.isEmpty() ? nullptr : items.last(), recent);
+    insertAboveExit(menu, recent->menuAction());
     const QStringList files = recent_.list();
     recent->setEnabled(!files.isEmpty());
     for (const QString& file : files) {

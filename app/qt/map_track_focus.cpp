@@ -1,10 +1,8 @@
 #include "qt/map_track_focus.h"
 
-#include <QPixmap>
 #include <utility>
 
 #include "qt/bindings.h"
-#include "qt/picture_files.h"
 
 namespace tramor::qt {
 
@@ -87,17 +85,6 @@ void MapTrackFocus::drawSelectedTracks() {
     showPlace(focus_.place());
     form_.btnDrawMap.setEnabled(true);
     form_.pgctlMain.setActivePage(form_.sheetMap);
-}
-
-std::string saveViewPicture(QWidget& view, const QString& path) {
-    const QByteArray bytes = pngBytes(view.grab());
-    const QString error =
-        bytes.isEmpty() ? QString("it could not be drawn") : writeWholeFile(path, bytes);
-    if (!error.isEmpty()) {
-        return "The map could not be saved as " + path.toStdString() + ": " + error.toStdString() +
-               ".";
-    }
-    return {};
 }
 
 }  // namespace tramor::qt

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <QWidget>
-#include <string>
 
 #include "main_form.h"
 #include "map/track_map_link.h"
@@ -34,9 +32,5 @@ class MapTrackFocus : public QObject {
     QWidget& pointGrid_;
     map::TrackMapLink link_;
 };
-
-// Writes what the view shows as a PNG file, whole or not at all; the message
-// for the user when it could not, empty when it did.
-std::string saveViewPicture(QWidget& view, const QString& path);
 
 }  // namespace tramor::qt

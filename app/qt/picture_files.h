@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 class QPixmap;
+class QWidget;
 
 namespace tramor::qt {
 
@@ -14,5 +16,9 @@ QByteArray pngBytes(const QPixmap& picture);
 // is complete, so the file is written whole or left as it was. Why it was
 // not written; empty when it was.
 QString writeWholeFile(const QString& path, const QByteArray& bytes);
+
+// Writes what the map view shows as a PNG file, whole or not at all; the
+// message for the user when it could not, empty when it did.
+std::string saveViewPicture(QWidget& view, const QString& path);
 
 }  // namespace tramor::qt
