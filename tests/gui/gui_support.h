@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -58,6 +60,31 @@ inline QPoint viewPixelOf(QWebEngineView& view, double lat, double lng) {
     const double zoom = view.zoomFactor();
     return {static_cast<int>(std::lround(at[0].toDouble() * zoom)),
             static_cast<int>(std::lround(at[1].toDouble() * zoom))};
+}
+
+// Whether a map page's view shows the place.
+inline bool viewShows(QWebEngineView& view, double lat, double lng) {
+    return viewValue(view, QString("map.getBounds().contains([%1, %2])")
+                               .arg(lat, 0, 'f', 9)
+                               .arg(lng, 0, 'f', 9))
+        .toBool();
+}
+
+// Centres a map page's view on the place at the zoom, and lets it settle.
+inline void viewCloseIn(QWebEngineView& view, double lat, double lng, int zoom) {
+    viewValue(
+        view,
+        QString("map.setView([%1, %2], %3)").arg(lat, 0, 'f', 9).arg(lng, 0, 'f', 9).arg(zoom));
+    QTest::qWait(100);
+}
+
+// Replaces the number in a spin box as a user does: click, select all, type, Return.
+inline void typeInto(QSpinBox& box, const QString& value) {
+    QLineEdit* edit = box.findChild<QLineEdit*>();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, value);
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 // Keeps a picture of the widget with the build for people to look at; pictures

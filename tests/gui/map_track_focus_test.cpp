@@ -130,10 +130,7 @@ TEST_F(MapTrackFocusTest, TheMarkerFollowsThePointWithoutMovingAMapThatShowsIt) 
     focus.moveTo({0, 390}, nullptr);
     expectMarkerAt({0, 390}, "a point out of view");
     const auto [lat, lng] = storePosition({0, 390});
-    EXPECT_TRUE(
-        evaluate(
-            QString("map.getBounds().contains([%1, %2])").arg(lat, 0, 'f', 9).arg(lng, 0, 'f', 9))
-            .toBool());
+    EXPECT_TRUE(viewShows(*view, lat, lng));
     EXPECT_EQ(evaluate("map.getZoom()").toInt(), 18);
 
     // A track that is not drawn, and no point at all, show no marker.
@@ -167,8 +164,7 @@ TEST_F(MapTrackFocusTest, AClickOnTheDrawnTrackChoosesItsNearestPoint) {
     // Close in so that neighbouring points lie apart; click a little off the point.
     const Place aimed{0, 200};
     const auto [lat, lng] = storePosition(aimed);
-    evaluate(QString("map.setView([%1, %2], 18)").arg(lat, 0, 'f', 9).arg(lng, 0, 'f', 9));
-    QTest::qWait(100);
+    viewCloseIn(*view, lat, lng, 18);
     const QPoint at = pixelOf(aimed) + QPoint(1, 1);
     ASSERT_TRUE(view->rect().adjusted(60, 60, -60, -60).contains(at));
     mouse.clickAt(at);

@@ -3,7 +3,6 @@
 // the rows of the plan, and the correction found from a place clicked on the map.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -109,18 +108,9 @@ class PhotoMapTest : public ::testing::Test, protected testing::FormHarness {
             .toStdString();
     }
     std::string status() { return page->statusText().toStdString(); }
-    bool inView(double lat, double lng) {
-        return evaluate(QString("map.getBounds().contains([%1, %2])")
-                            .arg(lat, 0, 'f', 9)
-                            .arg(lng, 0, 'f', 9))
-            .toBool();
-    }
+    bool inView(double lat, double lng) { return viewShows(*view, lat, lng); }
     QPoint pixelOf(double lat, double lng) { return viewPixelOf(*view, lat, lng); }
-    void closeInOn(double lat, double lng, int zoom) {
-        evaluate(
-            QString("map.setView([%1, %2], %3)").arg(lat, 0, 'f', 9).arg(lng, 0, 'f', 9).arg(zoom));
-        QTest::qWait(100);
-    }
+    void closeInOn(double lat, double lng, int zoom) { viewCloseIn(*view, lat, lng, zoom); }
     void clickMapAt(QPoint at) {
         ASSERT_TRUE(view->rect().adjusted(40, 40, -40, -40).contains(at))
             << at.x() << "," << at.y();
@@ -128,11 +118,7 @@ class PhotoMapTest : public ::testing::Test, protected testing::FormHarness {
     }
 
     void type(const char* spin, const QString& value) {
-        QLineEdit* edit = page->findChild<QSpinBox*>(spin)->findChild<QLineEdit*>();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, value);
-        QTest::keyClick(edit, Qt::Key_Return);
+        typeInto(*page->findChild<QSpinBox*>(spin), value);
     }
     void clickRow(int row) {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},

@@ -162,11 +162,7 @@ class PhotosPageTest : public ::testing::Test, protected testing::FormHarness {
     void type(const char* spin, const QString& value) {
         auto* box = page->findChild<QSpinBox*>(spin);
         ASSERT_NE(box, nullptr) << spin;
-        QLineEdit* edit = box->findChild<QLineEdit*>();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, value);
-        QTest::keyClick(edit, Qt::Key_Return);
+        typeInto(*box, value);
     }
 
     // "Result | place or reason" of every photo, by its file name.
