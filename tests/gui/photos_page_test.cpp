@@ -349,6 +349,13 @@ TEST_F(PhotosPageTest, WritingShowsItsProgressAndStopsBetweenTwoPhotos) {
     EXPECT_EQ(progress->maximum(), 6);
     EXPECT_FALSE(page->findChild<QSpinBox*>("clockOffset")->isEnabled());
     EXPECT_FALSE(page->findChild<QPushButton*>("addPhotos")->isEnabled());
+    {
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(trip.front()))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(page, &enter);
+        EXPECT_FALSE(enter.isAccepted()) << "no photos are added while others are written";
+    }
     QTest::mouseClick(page->findChild<QPushButton*>("stopPhotoWork"), Qt::LeftButton);
     photos.letGo();
     ASSERT_TRUE(waitFor([this] { return !working(); }));

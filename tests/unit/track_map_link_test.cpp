@@ -90,14 +90,22 @@ TEST_F(TrackMapLinkTest, GridRowsNameThePointsTheyShow) {
          row("u2", "47.0020", "8.6000")});
     // The grid leaves out the row without a time.
     ASSERT_EQ(fm.gridTrack.cell(0, 3), "t3");
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 0, 1), 0);
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 0, 2), 1);
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 0, 3), 3);
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 0, 4), 4);
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 0, 7), std::nullopt);
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 1, 3), 2);
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 1, 0), std::nullopt);
-    EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, 5, 1), std::nullopt);
+    const struct {
+        int track;
+        int gridRow;
+        std::optional<int> point;
+    } cases[] = {{0, 1, 0},
+                 {0, 2, 1},
+                 {0, 3, 3},
+                 {0, 4, 4},
+                 {0, 7, std::nullopt},
+                 {1, 3, 2},
+                 {1, 0, std::nullopt},
+                 {5, 1, std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pointOfGridRow(fm.trackWorkspace, c.track, c.gridRow), c.point)
+            << "track " << c.track << ", grid row " << c.gridRow;
+    }
 }
 
 // Tracks drawn together keep their list colours; one whose colour an earlier
