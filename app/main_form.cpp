@@ -58,6 +58,8 @@ TfmMain::TfmMain(FormSeams seams)
                   [this](std::int32_t kind) {
                       if (kind == serial::kPlanUpload) {
                           plans.markKept();
+                      } else {
+                          pois.markKept();
                       }
                       tell(kind == serial::kPlanUpload
                                ? "The plans were written to the device over its serial port."
@@ -90,7 +92,12 @@ void TfmMain::wireHandlers() {
     gridTrackName.onClick = [this] { gridTrackNameClick(); };
     gridTrackName.onDrawCell = [this](int col, int row) { return gridTrackNameDrawCell(col, row); };
     Modify1.onClick = [this] { Modify1Click(); };
-    menuDelete.onClick = [this] { menuDeleteClick(); };
+    menuDelete.onClick = [this] {
+        const int row = gridTrackName.row();
+        if (trackWorkspace.listRowHasName(row) && mayDeleteTrack(row)) {
+            menuDeleteClick();
+        }
+    };
     ClearAll1.onClick = [this] {
         if (trackWorkspace.trackCount == 0 ||
             mayThrowAway("Clear all " + std::to_string(trackWorkspace.trackCount) +
@@ -122,7 +129,13 @@ void TfmMain::wireHandlers() {
     gridPlanName.onClick = [this] { planEditor.gridPlanNameClick(); };
     MenuItem0.onClick = [this] { planEditor.MenuItem0Click(); };
     MenuItem1.onClick = [this] { planEditor.MenuItem1Click(); };
-    MenuItem2.onClick = [this] { planEditor.MenuItem2Click(); };
+    MenuItem2.onClick = [this] {
+        const int row = gridPlanName.row();
+        if (gridPlanName.enabled() && row >= 1 && row <= records::kMaxPlans &&
+            !gridPlanName.cell(0, row).empty() && mayDeletePlan(row)) {
+            planEditor.MenuItem2Click();
+        }
+    };
     MenuItem3.onClick = [this] { planEditor.MenuItem3Click(); };
     gridPoi.onClick = [this] { poiEditor.gridPoiClick(); };
     gridPoi.onShowCell = [this](int col, int row) -> std::optional<form::StringGrid::ShownCell> {
@@ -131,7 +144,12 @@ void TfmMain::wireHandlers() {
         }
         return map::shownPoiSymbol(gridPoi.cell(col, row));
     };
-    menuDeletePoi.onClick = [this] { poiEditor.menuDeletePoiClick(); };
+    menuDeletePoi.onClick = [this] {
+        const int row = gridPoi.row();
+        if (row >= 1 && !gridPoi.cell(0, row).empty() && mayDeletePoi(row)) {
+            poiEditor.menuDeletePoiClick();
+        }
+    };
     menuClearAll.onClick = [this] {
         if (pois.poiCount == 0 ||
             mayThrowAway("Clear all " + std::to_string(pois.poiCount) +
@@ -220,7 +238,8 @@ void TfmMain::Modify1Click() {
     auto& dlg = dlgModifyTrackName;
     dlg.setCaption(languageLine(87));
     dlg.lblTrackName.setCaption(languageLine(1));
-    dlg.edTrackName.setMaxLength(16);
+    // The list takes as long a name as the track's record keeps, and no longer.
+    dlg.edTrackName.setMaxLength(static_cast<int>(tracks::kMaxTrackNameLength));
     dlg.edTrackName.setText(gridTrackName.cell(0, row));
     // Shown again until the track has a name.
     do {

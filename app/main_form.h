@@ -171,6 +171,13 @@ class TfmMain : private tracks::TrackViewHooks {
     PageButtons shownPageButtons();
     // Asks before work held is thrown away; true when the user agrees.
     bool mayThrowAway(const std::string& question);
+    // What is held and neither saved nor uploaded, one sentence a kind;
+    // empty when nothing would be lost.
+    std::vector<std::string> unsavedWork();
+    // Before the window closes: lists the unsaved work and offers Save, Discard
+    // and Cancel; Save saves each kind through its page's Save. True when the
+    // window may close.
+    bool mayClose();
     // The host of the KML pushpin icon for the map site in use.
     std::string pushpinHost() const;
     // Says in the status line what was just written, and where; the next
@@ -507,6 +514,21 @@ class TfmMain : private tracks::TrackViewHooks {
     // Whether the plans held may be replaced: asks when they hold changes that
     // were neither uploaded nor saved.
     bool mayReplacePlans();
+    // The same for tracks renamed, recoloured or deleted, and for POIs edited.
+    bool mayReplaceTracks();
+    bool mayReplacePois();
+    // Asks before the shown track, plan or POI of list row `row` is deleted.
+    bool mayDeleteTrack(int row);
+    bool mayDeletePlan(int row);
+    bool mayDeletePoi(int row);
+    // A kind of work held: whether it has unsaved changes, what they are, and
+    // its page's Save.
+    struct HeldWork {
+        std::function<bool()> unsaved;
+        std::string what;
+        std::function<void()> save;
+    };
+    std::vector<HeldWork> heldWork();
     void openPlanFile(const std::string& path);
     void openPoiXml(const std::string& path);
     void addStagedPlans(const std::vector<files::StagedPlan>& staged);

@@ -256,6 +256,7 @@ void TfmMain::uploadPoisFlash() {
     if (flashLinkConnected() && encodedForUpload(encodePoiDirectory()) &&
         writeFlashRegion(usb::kPoiRegionAddress, process.DeviceBuffer.data(),
                          usb::kPlanPoiUploadPause, usb::kPoiRegionLength)) {
+        pois.markKept();
         tell("The POIs were written to the device over USB.");
     }
 }
@@ -354,6 +355,7 @@ void TfmMain::uploadPlansDrive() {
 
 void TfmMain::uploadPoisDrive() {
     if (writeDriveFile(kPoiFile, [this] { return encodePoiRecords(); })) {
+        pois.markKept();
         tell("The POIs were written to the device's drive: " + deviceFilePath(kPoiFile));
     }
 }
@@ -380,20 +382,11 @@ void TfmMain::runDeviceTransfer(const std::function<void()>& flash,
 }
 
 void TfmMain::btnDownloadFrTramorClick() {
+    if (!mayReplaceTracks()) {
+        return;
+    }
     runDeviceTransfer([this] { downloadTracksFlash(); }, [this] { readDeviceTrackFile(); },
                       [this] { downloadTracksSerial(); });
-}
-
-bool TfmMain::mayReplacePlans() {
-    return !plans.changedSinceKept() ||
-           mayThrowAway(
-               "The plans held have changes that were neither uploaded nor saved. "
-               "Replace them with the plans of the device?");
-}
-
-bool TfmMain::mayThrowAway(const std::string& question) {
-    return dialogs.messageBox(question, fmMain.caption(), form::MessageButtons::YesNo) ==
-           form::MessageAnswer::Yes;
 }
 
 void TfmMain::btnLoadPlanClick() {
@@ -410,6 +403,9 @@ void TfmMain::btnStorePlanClick() {
 }
 
 void TfmMain::btnLoadPOIClick() {
+    if (!mayReplacePois()) {
+        return;
+    }
     runDeviceTransfer([this] { downloadPoisFlash(); }, [this] { downloadPoisDrive(); },
                       [this] { downloadPoisSerial(); });
 }

@@ -112,11 +112,11 @@ void TfmMain::btnSaveTrackFileClick() {
         });
         if (!conversionError.empty()) {
             dialogs.messageBox(conversionError, fmMain.caption(), form::MessageButtons::Ok);
-        } else {
-            saved(*path, error, 107);
+        } else if (saved(*path, error, 107)) {
+            trackWorkspace.markKept();
         }
-    } else {
-        writeDocument(*path, files::trackFileContent(trackWorkspace), 107);
+    } else if (writeDocument(*path, files::trackFileContent(trackWorkspace), 107)) {
+        trackWorkspace.markKept();
     }
 }
 
@@ -183,6 +183,9 @@ void TfmMain::btnOpenTrackFileClick() {
 }
 
 void TfmMain::openTracksFrom(const std::string& path) {
+    if (!mayReplaceTracks()) {
+        return;
+    }
     tell("");
     openTrackFile(path);
     RebuildChartSeries();
@@ -331,13 +334,17 @@ void TfmMain::btnSavePoiClick() {
             dialogs.messageBox(error, fmMain.caption(), form::MessageButtons::Ok);
             return;
         }
-        writeXml(*path,
-                 files::isKmlPath(*path) ? files::poiKml(*path, held, iconHosts.international)
-                                         : files::poiGpx(held),
-                 110);
+        if (writeXml(*path,
+                     files::isKmlPath(*path) ? files::poiKml(*path, held, iconHosts.international)
+                                             : files::poiGpx(held),
+                     110)) {
+            pois.markKept();
+        }
         return;
     }
-    writeEncoded(*path, encoded.error, encoded.length);
+    if (writeEncoded(*path, encoded.error, encoded.length)) {
+        pois.markKept();
+    }
 }
 
 void TfmMain::btnOpenPoiClick() {
@@ -347,6 +354,9 @@ void TfmMain::btnOpenPoiClick() {
 }
 
 void TfmMain::openPoisFrom(const std::string& path) {
+    if (!mayReplacePois()) {
+        return;
+    }
     tell("");
     if (files::isKmlPath(path) || files::isGpxPath(path)) {
         openPoiXml(path);

@@ -11,6 +11,7 @@ packages=(
   libxml2-utils gpsbabel lrzsz gdal-bin python3-gpxpy gpxinfo
   fonts-dejavu-core
   libexiv2-dev exiv2 libimage-exiftool-perl gpscorrelate
+  xvfb xdotool openbox imagemagick x11-utils
 )
 
 missing=()

@@ -9,8 +9,8 @@
 
 namespace tramor::form {
 
-enum class MessageButtons { Ok, CancelTryAgainContinue, YesNo };
-enum class MessageAnswer { Ok, Cancel, TryAgain, Continue, Yes, No };
+enum class MessageButtons { Ok, CancelTryAgainContinue, YesNo, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Cancel, TryAgain, Continue, Yes, No, Save, Discard };
 
 // Filter in the form "Name|*.ext|Name|*.ext", as the file dialogs take it.
 struct FileDialogOptions {

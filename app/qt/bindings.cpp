@@ -1,5 +1,6 @@
 #include "qt/bindings.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -224,7 +225,14 @@ QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
                          }
                      });
     if (grid.popupMenu != nullptr) {
-        attachPopupMenu(*grid.popupMenu, view);
+        // A right-click on a row chooses it first, so the menu acts on the row
+        // it was opened on; a right-click below the rows keeps the choice.
+        attachPopupMenu(*grid.popupMenu, view, {}, [view, &grid](QPoint at) {
+            const QModelIndex index = view->indexAt(at);
+            if (index.isValid() && index.row() + 1 != grid.row()) {
+                guarded(view, [&grid, &index] { grid.click(index.row() + 1); });
+            }
+        });
     }
     return view;
 }
@@ -285,11 +293,18 @@ void bindControl(form::Control& control, QWidget* widget) {
     });
 }
 
-void attachPopupMenu(form::PopupMenu& menu, QWidget* widget, std::function<void(QMenu&)> addMore) {
+void attachPopupMenu(form::PopupMenu& menu, QWidget* widget, std::function<void(QMenu&)> addMore,
+                     std::function<void(QPoint)> chooseAt) {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::disconnect(widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    // A scroll area tells the place in its viewport.
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    QWidget* origin = area != nullptr ? area->viewport() : widget;
     QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
-                     [&menu, widget, addMore](const QPoint& at) {
+                     [&menu, widget, origin, addMore, chooseAt](const QPoint& at) {
+                         if (chooseAt) {
+                             chooseAt(at);
+                         }
                          QMenu popup(widget);
                          for (form::MenuItem* item : menu.items()) {
                              QAction* action = popup.addAction(qs(item->caption()));
@@ -301,7 +316,7 @@ void attachPopupMenu(form::PopupMenu& menu, QWidget* widget, std::function<void(
                          if (addMore) {
                              addMore(popup);
                          }
-                         popup.exec(widget->mapToGlobal(at));
+                         popup.exec(origin->mapToGlobal(at));
                      });
 }
 

@@ -76,8 +76,10 @@ void showToolTip(const form::Control& control, QWidget* widget);
 void bindControl(form::Control& control, QWidget* widget);
 
 // Shows `menu` as the widget's context menu, with what `addMore` adds below
-// its items (in place of an earlier menu of the widget).
+// its items (in place of an earlier menu of the widget). `chooseAt` hears
+// where the menu was asked for before it opens.
 void attachPopupMenu(form::PopupMenu& menu, QWidget* widget,
-                     std::function<void(QMenu&)> addMore = {});
+                     std::function<void(QMenu&)> addMore = {},
+                     std::function<void(QPoint)> chooseAt = {});
 
 }  // namespace tramor::qt

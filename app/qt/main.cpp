@@ -201,7 +201,5 @@ int main(int argc, char** argv) {
     window.show();
     // Start-up goes on in the first tick of timerShowLogo; Cancel there ends the program.
     QObject::connect(&app, &QApplication::aboutToQuit, [&form] { form.FormClose(); });
-    // Exit closes the window as its close box does, so it keeps its size and place.
-    form.onTerminate = [&window] { QTimer::singleShot(0, &window, &QWidget::close); };
     return QApplication::exec();
 }

@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSessionManager>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -89,8 +91,6 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
                                    static_cast<form::Control*>(&form_.pbarLoading)}) {
         widgets_.at(control)->raise();
     }
-    // The status line lies over the tabs after the fifth, which the user must still click.
-    widgets_.at(&form_.lblStatus)->setAttribute(Qt::WA_TransparentForMouseEvents);
     orderFocusByReading(*this);
     restoreWindowGeometry();
     markDeviceControls();
@@ -100,6 +100,49 @@ MainWindow::MainWindow(TfmMain& form, QWidget* parent)
         addSaveMapItem(menu);
         addRecentFiles(menu);
     });
+    // Cancel at start-up and Exit close the window as its close box does, so
+    // it keeps its size and place and asks about unsaved work.
+    form_.onTerminate = [this] { QTimer::singleShot(0, this, [this] { closeOnRequest(*this); }); };
+    askAtLogout();
+    followTabBar();
+}
+
+void MainWindow::askAtLogout() {
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (form_.unsavedWork().empty() || !manager.allowsInteraction()) {
+            return;
+        }
+        const bool mayEnd = form_.mayClose();
+        manager.release();
+        if (!mayEnd) {
+            manager.cancel();
+        }
+    });
+}
+
+void MainWindow::followTabBar() {
+    pages_->tabBar()->installEventFilter(this);
+    placeStatusLine();
+}
+
+void MainWindow::placeStatusLine() {
+    // The status line starts after the last tab, whatever the tabs' texts.
+    constexpr int kGap = 12;
+    const QRect tabs = pages_->tabBar()->geometry().translated(pages_->pos());
+    const int left = tabs.right() + kGap;
+    const int right = form_.sbDevice.left() - kGap / 2;
+    if (left != form_.lblStatus.left() || right - left != form_.lblStatus.width()) {
+        form_.lblStatus.setLeft(left);
+        form_.lblStatus.setWidth(std::max(0, right - left));
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pages_->tabBar() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeStatusLine();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::openFiles(const QStringList& paths) {
@@ -208,6 +251,8 @@ void MainWindow::addShortcuts() {
         {QKeySequence(Qt::CTRL | Qt::Key_D), &Buttons::download},
         {QKeySequence(Qt::CTRL | Qt::Key_U), &Buttons::upload},
         {QKeySequence(Qt::CTRL | Qt::Key_M), &Buttons::draw}};
+    connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this,
+            [this] { closeOnRequest(*this); });
     for (const auto& [sequence, which] : keys) {
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setProperty(kStartsDeviceWork,
@@ -316,7 +361,18 @@ void MainWindow::bindTimer(form::Timer& timer) {
     });
 }
 
+MainWindow::~MainWindow() {
+    form_.onTerminate = nullptr;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    guarded(
+        this, [this, &mayClose] { mayClose = form_.mayClose(); }, Cursor::Unchanged);
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     if (form_.settings != nullptr) {
         form_.settings->write(kGeometrySetting, saveGeometry().toBase64().toStdString());
     }

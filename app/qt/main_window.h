@@ -17,6 +17,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
   public:
     explicit MainWindow(TfmMain& form, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The files last opened or saved, kept in the form's settings.
     RecentFiles& recentFiles() { return recent_; }
@@ -37,8 +38,10 @@ class MainWindow : public QWidget {
     QWidget* widgetFor(const std::string& name) const;
 
   protected:
-    // Closing the window keeps its size and place and releases the device libraries.
+    // Closing the window asks about unsaved work, keeps the window's size and
+    // place and releases the device libraries.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The grids, maps and chart take what the window grows by.
     void resizeEvent(QResizeEvent* event) override;
     // Track, plan and POI files dropped on the window open on their pages.
@@ -64,6 +67,11 @@ class MainWindow : public QWidget {
     // Asks for a file and writes the Map page's view into it as a PNG picture.
     void saveMapPicture();
     void pressOnShownPage(form::Button* TfmMain::PageButtons::*which);
+    // A logout of the desktop asks about unsaved work as closing does.
+    void askAtLogout();
+    // The status line keeps to the right of the page tabs.
+    void followTabBar();
+    void placeStatusLine();
 
     TfmMain& form_;
     RecentFiles recent_;

@@ -33,10 +33,21 @@ form::ModalResult runTextDialog(QWidget* owner, const std::string& caption,
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout;
     auto* line = new QLineEdit(qs(edit.text()));
+    form->addRow(qs(label), line);
     if (edit.maxLength() > 0) {
         line->setMaxLength(edit.maxLength());
+        // The limit is said where the user types, not found by typing into it.
+        auto* room = new QLabel;
+        room->setObjectName("nameRoom");
+        const auto showRoom = [room, line] {
+            room->setText(QCoreApplication::translate("TextDialog", "%1 of at most %2 characters")
+                              .arg(line->text().size())
+                              .arg(line->maxLength()));
+        };
+        showRoom();
+        QObject::connect(line, &QLineEdit::textChanged, room, showRoom);
+        form->addRow(QString(), room);
     }
-    form->addRow(qs(label), line);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     if (extraButton != nullptr) {
@@ -84,6 +95,19 @@ form::MessageAnswer QtDialogs::messageBox(const std::string& text, const std::st
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? form::MessageAnswer::Yes : form::MessageAnswer::No;
+    }
+    if (buttons == form::MessageButtons::SaveDiscardCancel) {
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+            case QMessageBox::Save:
+                return form::MessageAnswer::Save;
+            case QMessageBox::Discard:
+                return form::MessageAnswer::Discard;
+            default:
+                return form::MessageAnswer::Cancel;
+        }
     }
     box.addButton(QMessageBox::Cancel);
     QPushButton* tryAgain = box.addButton(QMessageBox::tr("Try Again"), QMessageBox::AcceptRole);

@@ -43,6 +43,7 @@ void startDecode(PoiStore& pois) {
 }
 
 bool finishDecode(PoiStore& pois) {
+    pois.markKept();
     if (pois.poiCount < 1) {
         return false;
     }
@@ -170,6 +171,21 @@ void PoiStore::replaceRows(const std::vector<PoiRow>& rows, bool withAltitude) {
     }
     views_.btnSavePoi.setEnabled(poiCount > 0);
     views_.btnStorePoi.setEnabled(poiCount > 0);
+    markKept();
+}
+
+std::string PoiStore::content() const {
+    std::string text;
+    for (int row = 1; row <= kMaxPois; ++row) {
+        for (int c = 0; c < 5; ++c) {
+            text += views_.gridPoi.cell(c, row) + '\x1f';
+        }
+    }
+    return text;
+}
+
+bool PoiStore::changedSinceKept() const {
+    return !views_.gridPoi.cell(0, 1).empty() && content() != kept_;
 }
 
 std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours) {

@@ -49,6 +49,11 @@ class PoiStore {
     // `withAltitude` keeps their altitudes in the records saved.
     void replaceRows(const std::vector<PoiRow>& rows, bool withAltitude);
 
+    // Remembers the POIs held as kept (downloaded, opened, uploaded or saved).
+    void markKept() { kept_ = content(); }
+    // Whether POIs are held that differ from what was last kept.
+    bool changedSinceKept() const;
+
     int poiCount = 0;
     // POIs the last decode found beyond the number the page holds.
     int poisLeftOut = 0;
@@ -56,7 +61,11 @@ class PoiStore {
     bool poiHasAltitude = false;
 
   private:
+    // The cells of every POI held, in one text.
+    std::string content() const;
+
     PoiViews views_;
+    std::string kept_;
 };
 
 // The six date and time fields of a POI record.

@@ -104,6 +104,7 @@ void TrackWorkspace::EndTrack() {
 }
 
 void TrackWorkspace::FinishTrackLoad() {
+    markKept();
     if (storeRowCount < 1) {
         offerHeartRate(false);
         return;
@@ -327,6 +328,24 @@ std::optional<std::int32_t> TrackWorkspace::listCellColour(int col, int row) con
 
 bool TrackWorkspace::listRowHasName(int row) const {
     return !views_.gridTrackName.cell(0, row).empty();
+}
+
+std::string TrackWorkspace::heldContent() const {
+    std::string text;
+    for (int row = 1; row < kListRows; ++row) {
+        if (listRowHasName(row)) {
+            text += views_.gridTrackName.cell(0, row) + '\x1f' + views_.gridTrackName.cell(1, row) +
+                    '\x1f' +
+                    std::to_string(trackInfos[static_cast<std::size_t>(row - 1)].pointCount) +
+                    '\x1e';
+        }
+    }
+    return text;
+}
+
+bool TrackWorkspace::changedSinceKept() const {
+    const std::string held = heldContent();
+    return !held.empty() && held != kept_;
 }
 
 }  // namespace tramor::tracks

@@ -106,6 +106,12 @@ class TrackWorkspace {
     std::optional<std::int32_t> listCellColour(int col, int row) const;
     bool listRowHasName(int row) const;
 
+    // Remembers the tracks held as kept (loaded or saved).
+    void markKept() { kept_ = heldContent(); }
+    // Whether tracks are held that were renamed, recoloured or deleted since
+    // they were last kept.
+    bool changedSinceKept() const;
+
     form::StringGrid trackStore{"trackStore", kTrackColumns, kTrackStoreRows};
     TrackInfoTable trackInfos{};
     int trackCount = 0;
@@ -119,10 +125,13 @@ class TrackWorkspace {
     void offerHeartRate(bool heartRate);
     void resetSummaries();
     void showSummaries(const TrackInfo& info);
+    // The names, colours and point counts of the tracks held, in one text.
+    std::string heldContent() const;
 
     TrackViews views_;
     TrackViewHooks& hooks_;
     const std::string& decimalSeparator_;
+    std::string kept_;
 };
 
 // "1:2:5" for 3725 seconds.

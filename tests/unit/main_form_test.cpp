@@ -169,7 +169,7 @@ TEST_F(MainFormTest, ModifyRenamesAndRecoloursAndInsistsOnAName) {
     dialogs.trackNameSteps.push_back([&](form::TdlgModifyTrackName& dlg) {
         ++shown;
         EXPECT_EQ(dlg.edTrackName.text(), "Track0");
-        EXPECT_EQ(dlg.edTrackName.maxLength(), 16);
+        EXPECT_EQ(dlg.edTrackName.maxLength(), 20);
         EXPECT_EQ(dlg.lblTrackName.caption(), "Name");
         dlg.edTrackName.setText("");
         return form::ModalResult::Ok;

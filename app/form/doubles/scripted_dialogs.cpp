@@ -29,6 +29,8 @@ MessageAnswer ScriptedDialogs::messageBox(const std::string& text, const std::st
             return MessageAnswer::Ok;
         case MessageButtons::YesNo:
             return MessageAnswer::Yes;
+        case MessageButtons::SaveDiscardCancel:
+            return MessageAnswer::Discard;
         case MessageButtons::CancelTryAgainContinue:
             break;
     }

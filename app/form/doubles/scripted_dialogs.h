@@ -11,8 +11,8 @@
 namespace tramor::form {
 
 // Dialogs for tests: records every message box and answers from a script.
-// Message boxes without a scripted answer get OK (or Continue for the
-// three-button box); a modal form without a scripted step is a test error.
+// Message boxes without a scripted answer get OK, Yes, Discard or Continue,
+// by their buttons; a modal form without a scripted step is a test error.
 class ScriptedDialogs : public Dialogs {
   public:
     struct Message {
