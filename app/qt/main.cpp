@@ -191,13 +191,7 @@ int main(int argc, char** argv) {
                              window.openFiles(files);
                          }
                      });
-    // Files named on the command line open once start-up is through.
-    const QStringList files = parser.positionalArguments();
-    form.onStarted = [&window, files] {
-        if (!files.isEmpty()) {
-            QTimer::singleShot(0, &window, [&window, files] { window.openFiles(files); });
-        }
-    };
+    window.openOnceStarted(parser.positionalArguments());
     window.show();
     // Start-up goes on in the first tick of timerShowLogo; Cancel there ends the program.
     QObject::connect(&app, &QApplication::aboutToQuit, [&form] { form.FormClose(); });

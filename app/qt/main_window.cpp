@@ -156,6 +156,15 @@ void MainWindow::openFiles(const QStringList& paths) {
     guarded(this, [this, &files] { openOnTheirPages(form_, files); });
 }
 
+void MainWindow::openOnceStarted(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    form_.onStarted = [this, paths] {
+        QTimer::singleShot(0, this, [this, paths] { openFiles(paths); });
+    };
+}
+
 void MainWindow::addPage(QWidget* page, const QString& title) {
     pages_->addTab(page, title);
 }
@@ -251,7 +260,7 @@ void MainWindow::addShortcuts() {
         {QKeySequence(Qt::CTRL | Qt::Key_D), &Buttons::download},
         {QKeySequence(Qt::CTRL | Qt::Key_U), &Buttons::upload},
         {QKeySequence(Qt::CTRL | Qt::Key_M), &Buttons::draw}};
-    connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this,
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             [this] { closeOnRequest(*this); });
     for (const auto& [sequence, which] : keys) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -363,6 +372,7 @@ void MainWindow::bindTimer(form::Timer& timer) {
 
 MainWindow::~MainWindow() {
     form_.onTerminate = nullptr;
+    form_.onStarted = nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -24,6 +24,8 @@ class MainWindow : public QWidget {
 
     // Opens the files on the pages of their kinds and keeps them as recent files.
     void openFiles(const QStringList& paths);
+    // Opens the files (named on the command line) once start-up is through.
+    void openOnceStarted(const QStringList& paths);
 
     // Adds "Offline map file..." to the tools menu: an MBTiles file as the map of the pages.
     void offerOfflineMaps(TileSource& tiles) { tiles_ = &tiles; }

@@ -345,9 +345,11 @@ TEST_F(EndToEndTest, PoisComeOverTheSerialLinkAndSurviveAWptFile) {
     click(fm.btnSavePoi, fm.sheetPOI);
     fm.menuClearAll.click();
     EXPECT_EQ(fm.pois.poiCount, 0);
-    // Clear All asked first; the scripted answer is Yes.
-    ASSERT_EQ(program->dialogs.messages.size(), 1u);
-    EXPECT_EQ(program->dialogs.messages[0].buttons, form::MessageButtons::YesNo);
+    // Delete and Clear All asked first; the scripted answers are Yes.
+    ASSERT_EQ(program->dialogs.messages.size(), 2u);
+    for (const auto& question : program->dialogs.messages) {
+        EXPECT_EQ(question.buttons, form::MessageButtons::YesNo);
+    }
     program->dialogs.messages.clear();
     program->dialogs.openNames = {wpt};
     click(fm.btnOpenPoi, fm.sheetPOI);

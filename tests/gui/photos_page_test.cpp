@@ -234,19 +234,30 @@ TEST_F(PhotosPageTest, PlanFollowsTheTracksAndTheCameraSettingsThenPositionsAreW
     EXPECT_EQ(planRows().at("walk.jpg"), "skipped | has a position already");
 }
 
-// The status line starts above the tabs after the fifth; a tab under it takes the click.
-TEST_F(PhotosPageTest, TabUnderTheStatusLineTakesTheClick) {
+// The status line starts after the last tab, so every tab shows its name and
+// takes the click, also once the window grows.
+TEST_F(PhotosPageTest, TheStatusLineLeavesEveryTabClear) {
     QTabBar* tabs = window->findChild<QTabWidget*>()->tabBar();
-    tabs->setCurrentIndex(0);
     QWidget* status = window->widgetFor("lblStatus");
-    ASSERT_TRUE(status->isVisible());
-    const QPoint at(status->x() + 5, tabs->mapTo(window.get(), tabs->rect().center()).y());
-    const int tab = tabs->tabAt(tabs->mapFrom(window.get(), at));
-    ASSERT_GE(tab, 1) << "no tab under the status line";
-    QWidget* under = window->childAt(at);
-    ASSERT_NE(under, nullptr);
-    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.get(), at));
-    EXPECT_EQ(tabs->currentIndex(), tab);
+    fm.tell("Saved /home/rider/tracks/2026/june/a-long-name-for-a-morning-ride.gpx");
+    for (const QSize size : {QSize(983, 630), QSize(1400, 800)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(status->isVisible());
+        EXPECT_LT(status->geometry().right(), window->widgetFor("sbDevice")->geometry().left());
+        for (int tab = tabs->count() - 1; tab >= 0; --tab) {
+            if (!tabs->isTabVisible(tab)) {
+                continue;
+            }
+            const QPoint at = tabs->mapTo(window.get(), tabs->tabRect(tab).center());
+            const int tabRight = tabs->mapTo(window.get(), tabs->tabRect(tab).topRight()).x();
+            EXPECT_GT(status->geometry().left(), tabRight) << tabs->tabText(tab).toStdString();
+            QWidget* under = window->childAt(at);
+            ASSERT_NE(under, nullptr);
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.get(), at));
+            EXPECT_EQ(tabs->currentIndex(), tab) << tabs->tabText(tab).toStdString();
+        }
+    }
 }
 
 TEST_F(PhotosPageTest, FolderGivesItsPhotosOnlyAndBackupsAreKeptWhenAsked) {
