@@ -103,9 +103,10 @@ void ChartView::showSeries(const form::ChartSeries& series, QCPGraph* graph) {
     graph->setValueAxis(valueAxis(series.axis));
     graph->setPen(QPen(fromColourRef(series.colour), 1.5));
     setGraphData(*graph, series, {});
-    if (series.points.empty()) {
-        graph->removeFromLegend();
-    } else {
+    // Taken out and put back at the end, so the legend keeps the series' order
+    // whatever order they were ticked in.
+    graph->removeFromLegend();
+    if (!series.points.empty()) {
         graph->addToLegend();
     }
 }

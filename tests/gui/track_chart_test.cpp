@@ -262,6 +262,12 @@ TEST_F(TrackChartTest, EachTickedSeriesHasAnAxisOfItsOwnNamingItsUnit) {
     EXPECT_EQ(view->graph(2)->data()->at(6)->value, 146);
     EXPECT_NEAR(view->graph(0)->data()->at(6)->value, 460 / 0.3048, 0.01);
     saveScreenshot(window, "chart-three-axes-imperial");
+
+    clickButton("cbPathSpeed");
+    expectEachGraphOnItsOwnAxis(
+        *view, {titled(left, "Altitude (ft)"), std::nullopt, titled(right, "HR (bpm)")});
+    clickButton("cbPathSpeed");
+    EXPECT_EQ(legend(), QStringList({"Altitude", "Speed", "Heart rate"})) << "in the same order";
 }
 
 // Tracks compared against distance keep the axes: every graph is drawn on
