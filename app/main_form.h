@@ -349,7 +349,7 @@ class TfmMain : private tracks::TrackViewHooks {
     form::Label lblEnd{"lblEnd", "End"};
     form::Edit edEndTime{"edEndTime"};
     form::GroupBox GroupBox12{"GroupBox12", "Routes"};
-    form::Label lblDistance{"lblDistance", "Distance"};
+    form::Label lblDistance{"lblDistance", "Logged distance"};
     form::Edit edDistance{"edDistance"};
     form::Label lblPoints{"lblPoints", "Points"};
     form::Edit edPoints{"edPoints"};

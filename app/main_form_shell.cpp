@@ -169,6 +169,8 @@ int statusHintLine(const std::string& iconName) {
 }
 
 constexpr int kToolsHintLine = 121;
+// Says what the summary's distance counts, beside the Statistics box's own.
+constexpr int kLoggedDistanceHintLine = 122;
 
 }  // namespace
 
@@ -342,6 +344,10 @@ void TfmMain::ApplyLanguage() {
     btnClearMap.setCaption(languageLine(89));
     btnClearMap.setHint(languageLine(89));
     imgTool.setHint(languageLine(kToolsHintLine));
+    for (form::Control* distance :
+         std::initializer_list<form::Control*>{&lblDistance, &edDistance, &edMile}) {
+        distance->setHint(languageLine(kLoggedDistanceHintLine));
+    }
     for (form::StatusIcon* icon : {&sbDevice, &sbInternet}) {
         if (!icon->iconName().empty()) {
             showStatus(*icon, icon->iconName());

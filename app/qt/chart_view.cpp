@@ -52,7 +52,12 @@ void setGraphData(QCPGraph& graph, const form::ChartSeries& series, const QVecto
 }
 
 ChartView::ChartView(form::Chart& chart, QWidget* parent)
-    : QCustomPlot(parent), chart_(chart), labels_(new LabelTicker) {
+    : QCustomPlot(parent),
+      chart_(chart),
+      outerRightAxis_(axisRect()->addAxis(QCPAxis::atRight)),
+      labels_(new LabelTicker) {
+    outerRightAxis_->grid()->setVisible(false);
+    outerRightAxis_->setVisible(false);
     xAxis->setTicker(labels_);
     xAxis->setTickLabelRotation(0);
     for (int i = 0; i < static_cast<int>(chart_.series().size()); ++i) {
@@ -82,21 +87,34 @@ void ChartView::setBottomTicker(const QSharedPointer<QCPAxisTicker>& ticker) {
     xAxis->setTicker(ticker.isNull() ? labels_ : ticker);
 }
 
+QCPAxis* ChartView::valueAxis(form::ChartAxis which) const {
+    switch (which) {
+        case form::ChartAxis::Left:
+            return yAxis;
+        case form::ChartAxis::Right:
+            return yAxis2;
+        case form::ChartAxis::OuterRight:
+            break;
+    }
+    return outerRightAxis_;
+}
+
 void ChartView::showSeries(const form::ChartSeries& series, QCPGraph* graph) {
-    const bool right = series.axis == form::ChartAxis::Right;
-    graph->setValueAxis(right ? yAxis2 : yAxis);
+    graph->setValueAxis(valueAxis(series.axis));
     graph->setPen(QPen(fromColourRef(series.colour), 1.5));
     setGraphData(*graph, series, {});
-    if (series.points.empty()) {
-        graph->removeFromLegend();
-    } else {
+    // Taken out and put back at the end, so the legend keeps the series' order
+    // whatever order they were ticked in.
+    graph->removeFromLegend();
+    if (!series.points.empty()) {
         graph->addToLegend();
     }
 }
 
 void ChartView::fitAxes() {
     xAxis->rescale();
-    for (QCPAxis* axis : {yAxis, yAxis2}) {
+    for (const form::ChartAxis which : form::kChartAxes) {
+        QCPAxis* axis = valueAxis(which);
         bool found = false;
         QCPRange range;
         for (QCPAbstractPlottable* plottable : axis->plottables()) {
@@ -127,9 +145,11 @@ void ChartView::showModel() {
             }
         }
     }
-    yAxis->setLabel(QString::fromStdString(chart_.leftAxisTitle));
-    yAxis2->setLabel(QString::fromStdString(chart_.rightAxisTitle));
-    yAxis2->setVisible(chart_.rightAxisVisible);
+    for (const form::ChartAxis which : form::kChartAxes) {
+        const form::ChartValueAxis& shown = chart_.axis(which);
+        valueAxis(which)->setLabel(QString::fromStdString(shown.title));
+        valueAxis(which)->setVisible(shown.visible);
+    }
     emit modelShown();
     fitAxes();
     replot();

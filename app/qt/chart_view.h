@@ -14,8 +14,8 @@ inline constexpr const char* kChartSeriesNames[] = {"Altitude", "Speed", "Heart 
 void setGraphData(QCPGraph& graph, const form::ChartSeries& series, const QVector<double>& keys);
 
 // Draws the chart model: step lines with gaps at null points, series on the
-// left or right axis, multi-line time labels on the bottom axis, a legend of
-// the series drawn. Dragging a rectangle zooms in; a double click shows
+// left, right or outer right axis, multi-line time labels on the bottom axis,
+// a legend of the series drawn. Dragging a rectangle zooms in; a double click shows
 // everything again.
 class ChartView : public QCustomPlot {
     Q_OBJECT
@@ -25,6 +25,9 @@ class ChartView : public QCustomPlot {
 
     // Redraws from the model.
     void showModel();
+
+    // The plot's axis that the model's axis `which` is drawn as.
+    QCPAxis* valueAxis(form::ChartAxis which) const;
 
     // Ticks the bottom axis with `ticker`; with none, at the point indexes
     // labelled with the points' times.
@@ -41,6 +44,7 @@ class ChartView : public QCustomPlot {
     void fitAxes();
 
     form::Chart& chart_;
+    QCPAxis* outerRightAxis_;
     int subscription_;
     QSharedPointer<class LabelTicker> labels_;
 };

@@ -21,11 +21,18 @@ namespace {
 
 constexpr int kGap = 8;
 
-// The names of the figures, in the order of StatsPanel::Figure.
+// The names of the figures, in the order of StatsPanel::Figure. The distance
+// is the full one, along every point, unlike the logged distance of the Track
+// Summaries.
 constexpr const char* kFigureNames[] = {
-    "Distance",      "Total time", "Moving time", "Pauses",   "Average speed", "Moving average",
+    "Full distance", "Total time", "Moving time", "Pauses",   "Average speed", "Moving average",
     "Maximum speed", "Ascent",     "Descent",     "Altitude", "Heart rate",    "Average heart rate",
     "Zone 1",        "Zone 2",     "Zone 3",      "Zone 4",   "Zone 5"};
+
+constexpr const char* kDistanceHint =
+    "The full distance, along every point of the track. The Track Summaries show the logged "
+    "distance stored with the track, which leaves out steps while standing and steps shorter "
+    "than 10 m.";
 
 constexpr const char* kNoValue = "-";
 
@@ -120,6 +127,9 @@ void StatsPanel::addFigures() {
         values_[static_cast<std::size_t>(figure)] = value;
         names_[static_cast<std::size_t>(figure)] =
             qobject_cast<QLabel*>(grid->itemAtPosition(figure, 0)->widget());
+    }
+    for (QLabel* distance : {names_[kDistance], values_[kDistance]}) {
+        distance->setToolTip(kDistanceHint);
     }
     addMaximumHeartRate(kFigureCount);
     grid->setRowStretch(kFigureCount + 1, 1);

@@ -127,8 +127,7 @@ void TrackChart::showComparedTracks() {
             if (series[s].points.empty()) {
                 continue;
             }
-            QCPAxis* values = series[s].axis == form::ChartAxis::Right ? view_.yAxis2 : view_.yAxis;
-            QCPGraph* graph = view_.addGraph(view_.xAxis, values);
+            QCPGraph* graph = view_.addGraph(view_.xAxis, view_.valueAxis(series[s].axis));
             graph->setPen(QPen(colours[t], 1.5, kSeriesLines[s]));
             graph->setName(QString::fromStdString(tracks_[t].name) + " \u2014 " +
                            kChartSeriesNames[s]);

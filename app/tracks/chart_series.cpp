@@ -18,13 +18,14 @@ struct PlotStep {
     bool labels;
 };
 
-// The plotting order for each combination of checked series.
+// The plotting order for each combination of checked series. Every series
+// has an axis of its own, so each axis title names one series and its unit.
 std::vector<PlotStep> plotPlan(ChartSelection s) {
     using form::ChartAxis;
     if (s.altitude && s.speed && s.heartRate) {
         return {{kSeriesAltitude, ChartAxis::Left, true},
-                {kSeriesHeartRate, ChartAxis::Left, false},
-                {kSeriesSpeed, ChartAxis::Right, false}};
+                {kSeriesSpeed, ChartAxis::Right, false},
+                {kSeriesHeartRate, ChartAxis::OuterRight, false}};
     }
     if (s.altitude && s.speed) {
         return {{kSeriesAltitude, ChartAxis::Left, true}, {kSeriesSpeed, ChartAxis::Right, false}};
@@ -61,15 +62,8 @@ std::string axisTitle(ChartSeriesIndex series, Units units, const HeaderTexts& h
     return "HR (bpm)";
 }
 
-void setAxisTitle(const PlotStep& step, Units units, const HeaderTexts& headers,
-                  form::Chart& chart) {
-    const std::string title = axisTitle(step.series, units, headers);
-    if (step.axis == form::ChartAxis::Right) {
-        chart.rightAxisTitle = title;
-        chart.rightAxisVisible = true;
-    } else {
-        chart.leftAxisTitle = title;
-    }
+void showAxis(const PlotStep& step, Units units, const HeaderTexts& headers, form::Chart& chart) {
+    chart.axis(step.axis) = {axisTitle(step.series, units, headers), true};
 }
 
 std::vector<std::string>& valuesOf(ChartSeriesIndex series, ChartValues& values) {
@@ -134,7 +128,7 @@ void smoothDenseSeries(std::vector<form::ChartPoint>& points) {
 void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
                 const form::StringGrid& gridTrack, std::string_view separator, ChartValues& values,
                 form::Chart& chart) {
-    setAxisTitle(step, units, headers, chart);
+    showAxis(step, units, headers, chart);
     form::ChartSeries& series = chart.series()[step.series];
     series.axis = step.axis;
     series.points.clear();
@@ -201,16 +195,6 @@ void RebuildChartSeries(const form::StringGrid& gridTrack, Units units, std::str
     }
 }
 
-void applyAxisTitles(ChartSelection selection, Units units, const HeaderTexts& headers,
-                     form::Chart& chart) {
-    chart.title.clear();
-    chart.rightAxisVisible = false;
-    for (const PlotStep& step : plotPlan(selection)) {
-        setAxisTitle(step, units, headers, chart);
-    }
-    chart.publish();
-}
-
 void sheetDataShow(ChartSelection selection, Units units, const HeaderTexts& headers,
                    const form::StringGrid& gridTrack, std::string_view separator,
                    ChartValues& values, form::Chart& chart) {
@@ -218,7 +202,7 @@ void sheetDataShow(ChartSelection selection, Units units, const HeaderTexts& hea
     for (form::ChartSeries& series : chart.series()) {
         series.points.clear();
     }
-    chart.rightAxisVisible = false;
+    chart.clearAxes();
     for (const PlotStep& step : plotPlan(selection)) {
         plotSeries(step, units, headers, gridTrack, separator, values, chart);
     }

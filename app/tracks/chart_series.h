@@ -39,14 +39,11 @@ form::Chart makeAltitudeChart();
 void RebuildChartSeries(const form::StringGrid& gridTrack, Units units,
                         std::string_view decimalSeparator, ChartValues& values);
 
-// Plots the checked series; two at most get an axis of their own, a third
-// shares the left one.
+// Plots the checked series, each on an axis of its own titled with its name
+// and unit: the first on the left, the second on the right, a third on the
+// right beside the second.
 void sheetDataShow(ChartSelection selection, Units units, const HeaderTexts& headers,
                    const form::StringGrid& gridTrack, std::string_view decimalSeparator,
                    ChartValues& values, form::Chart& chart);
-
-// Sets the chart's axis titles as plotting the selection would, without plotting.
-void applyAxisTitles(ChartSelection selection, Units units, const HeaderTexts& headers,
-                     form::Chart& chart);
 
 }  // namespace tramor::tracks

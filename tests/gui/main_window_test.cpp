@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, TheDataPageChartsTheShownTrack) {
     QCoreApplication::processEvents();
     EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetData);
     EXPECT_EQ(fm.chartAltitude.series()[tracks::kSeriesAltitude].points.size(), 400u);
-    EXPECT_EQ(fm.chartAltitude.leftAxisTitle, "Altitude (m)");
+    EXPECT_EQ(fm.chartAltitude.axis(form::ChartAxis::Left).title, "Altitude (m)");
     fm.cbPathSpeed.click();
     saveScreenshot("data-page");
 }

@@ -1,15 +1,19 @@
 // The statistics box of the Track page with a track of known figures.
 #include <gtest/gtest.h>
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <string>
 
+#include "fixtures/track_region_writer.h"
 #include "form/doubles/memory_settings.h"
 #include "gui_support.h"
 #include "open_files.h"
+#include "qt/bindings.h"
 #include "qt/main_window.h"
 #include "support/temp_dir.h"
 #include "testing/form_harness.h"
@@ -88,10 +92,10 @@ class StatsPanelTest : public ::testing::Test, protected testing::FormHarness {
 
     // Waits for the box to show `distance`, then reads every figure.
     std::string figures(const QString& distance) {
-        waitFor([&] { return figure("Distance") == distance; });
+        waitFor([&] { return figure("Fulldistance") == distance; });
         QStringList texts;
         for (const char* name :
-             {"Distance", "Totaltime", "Movingtime", "Pauses", "Averagespeed", "Movingaverage",
+             {"Fulldistance", "Totaltime", "Movingtime", "Pauses", "Averagespeed", "Movingaverage",
               "Maximumspeed", "Ascent", "Descent", "Altitude", "Heartrate", "Averageheartrate",
               "Zone1", "Zone2", "Zone3", "Zone4", "Zone5"}) {
             texts << figure(name);
@@ -191,6 +195,116 @@ TEST_F(StatsPanelTest, SitsBesideThePointGridWithoutCoveringAnyControl) {
         EXPECT_LE(panel->minimumSizeHint().height(), panel->height()) << "a figure is cut";
     }
 }
+
+// A device track, ten seconds a point along the meridian of 8 E: ten steps
+// of 0.0005 degree (55.7 m) at 20 km/h, ten points standing while the
+// position wanders 0.0001 degree (11.1 m) to and fro, then five steps more.
+sim::FixtureTrack trackWithAStand() {
+    using namespace std::chrono;
+    sim::FixtureTrack track;
+    const sys_seconds start = sys_days(2026y / May / 3) + hours(8);
+    const auto add = [&track, start](double latitude, double speedKmh) {
+        const auto second = static_cast<int>(track.points.size()) * 10;
+        track.points.push_back({start + seconds(second), latitude, 8.0, 400, speedKmh, 0});
+    };
+    for (int step = 0; step <= 10; ++step) {
+        add(47.0 + 0.0005 * step, 20);
+    }
+    for (int stand = 1; stand <= 10; ++stand) {
+        add(47.005 + 0.0001 * (stand % 2), 0);
+    }
+    for (int step = 1; step <= 5; ++step) {
+        add(47.005 + 0.0005 * step, 20);
+    }
+    return track;
+}
+
+// What the Track Summaries call their distance, in each shipped language.
+struct SummaryWords {
+    const char* language;
+    const char* name;  // of the test case, in ASCII
+    const char* label;
+    const char* hintStart;
+};
+
+class TrackDistancesTest : public ::testing::TestWithParam<SummaryWords>,
+                           protected testing::FormHarness {
+  protected:
+    void SetUp() override {
+        fm.process.startDirectory = TRAMOR_BIN_DIR;
+        settings.write("Language", GetParam().language);
+        fm.settings = &settings;
+        fm.FillLanguageCombo(false);
+        fm.comboLangChange();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        loadDeviceBuffer(sim::encodeTrackRegion({trackWithAStand()}).bytes);
+        fm.decodeTrackImage();
+        fm.pgctlMain.setActivePage(fm.sheetTrack);
+    }
+
+    template <typename Widget>
+    Widget* shown(const char* name) {
+        auto* widget = qobject_cast<Widget*>(window.widgetFor(name));
+        EXPECT_TRUE(widget != nullptr && widget->isVisible()) << name;
+        return widget;
+    }
+
+    // The name shown in the Statistics box beside the figure `value`.
+    static QLabel* nameBeside(QLabel& value) {
+        auto* grid = qobject_cast<QGridLayout*>(value.parentWidget()->layout());
+        int row = 0;
+        int column = 0;
+        int rows = 0;
+        int columns = 0;
+        grid->getItemPosition(grid->indexOf(&value), &row, &column, &rows, &columns);
+        return qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+    }
+
+    form::MemorySettings settings;
+    MainWindow window{fm};
+};
+
+// The device leaves the wandering of the stand out of the distance it keeps
+// with the track; the statistics measure along every point. Both boxes show
+// their distance, and each says which one it is.
+TEST_P(TrackDistancesTest, EachBoxSaysWhichOfTheTwoDistancesItShows) {
+    const SummaryWords& words = GetParam();
+    auto* statsValue = window.findChild<QLabel*>("statsFulldistance");
+    ASSERT_NE(statsValue, nullptr);
+    ASSERT_TRUE(waitFor([&] { return statsValue->text() == "0.946 km"; }))
+        << statsValue->text().toStdString();
+    QLabel* statsName = nameBeside(*statsValue);
+    ASSERT_NE(statsName, nullptr);
+
+    EXPECT_NEAR(fm.trackWorkspace.trackInfos[0].distanceKm, 15 * 0.05566, 0.0005)
+        << "the device's distance is kept in the track's record";
+    EXPECT_EQ(shown<QLineEdit>("edDistance")->text(), "0.835 ");
+    EXPECT_EQ(shown<QLineEdit>("edMile")->text(), "0.519 ");
+
+    auto* summaryName = shown<QLabel>("lblDistance");
+    ASSERT_NE(summaryName, nullptr);
+    EXPECT_EQ(summaryName->text().toStdString(), words.label) << "whole, not cut";
+    EXPECT_EQ(summaryName->property(kFullTextProperty).toString().toStdString(), words.label);
+    for (const char* control : {"lblDistance", "edDistance", "edMile"}) {
+        const std::string hint = window.widgetFor(control)->toolTip().toStdString();
+        EXPECT_TRUE(hint.starts_with(words.hintStart)) << control << ": " << hint;
+    }
+    EXPECT_EQ(statsName->text(), "Full distance");
+    for (QLabel* figure : {statsName, statsValue}) {
+        EXPECT_TRUE(figure->toolTip().startsWith("The full distance, along every point"));
+        EXPECT_TRUE(figure->toolTip().contains("Track Summaries show the logged distance"));
+    }
+    EXPECT_NE(summaryName->text(), statsName->text());
+    EXPECT_TRUE(saveScreenshot(window, QString("two-distances-") + words.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TrackDistancesTest,
+                         ::testing::Values(SummaryWords{"English", "English", "Logged distance",
+                                                        "The distance stored with the track"},
+                                           SummaryWords{"简体中文", "SimplifiedChinese", "记录距离",
+                                                        "随轨迹保存的距离"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tramor::qt

@@ -2,6 +2,7 @@
 // the shared point, several tracks compared, and the chart saved as a picture.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -9,7 +10,10 @@
 #include <QSvgRenderer>
 #include <QTableView>
 #include <QTest>
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "form/doubles/memory_settings.h"
@@ -108,6 +112,13 @@ class TrackChartTest : public ::testing::Test, protected testing::FormHarness {
         QTest::qWait(QApplication::doubleClickInterval() + 100);
     }
 
+    // Clicks a check box or radio button of the Data page, as a user would.
+    void clickButton(const char* name) {
+        auto* button = qobject_cast<QAbstractButton*>(window.widgetFor(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+
     testing_support::TempDir dir;
     form::MemorySettings settings;
     MainWindow window{fm};
@@ -145,6 +156,145 @@ TEST_F(TrackChartTest, TheXAxisShowsTimeOfDayElapsedTimeOrDistance) {
     ASSERT_TRUE(fm.rbImperial.checked());
     EXPECT_EQ(view->xAxis->label(), "Distance (mi)");
     EXPECT_NEAR(view->graph(0)->data()->at(5)->key, 5 * step * 0.6214, 0.001);
+}
+
+// Where a graph is drawn: the side of its value axis, the axis's place on
+// that side counted from the plot, and the axis's title.
+struct AxisPlace {
+    QCPAxis::AxisType side;
+    int place;
+    QString title;
+    bool operator==(const AxisPlace&) const = default;
+};
+
+void PrintTo(const AxisPlace& at, std::ostream* out) {
+    *out << (at.side == QCPAxis::atLeft ? "left " : "right ") << at.place << " \""
+         << at.title.toStdString() << "\"";
+}
+
+AxisPlace axisPlaceOf(const QCPGraph& graph) {
+    QCPAxis* axis = graph.valueAxis();
+    return {axis->axisType(),
+            static_cast<int>(axis->axisRect()->axes(axis->axisType()).indexOf(axis)),
+            axis->label()};
+}
+
+// Checks that graph g (altitude, speed, heart rate) is drawn at `places[g]`,
+// or not at all when that is empty; that no two graphs share an axis; that
+// each fills most of its axis's height; and that no axis without a graph shows
+// but the left one.
+void expectEachGraphOnItsOwnAxis(const ChartView& view,
+                                 const std::array<std::optional<AxisPlace>, 3>& places) {
+    QList<const QCPAxis*> used;
+    for (int g = 0; g < 3; ++g) {
+        const QCPGraph& graph = *view.graph(g);
+        const std::optional<AxisPlace>& expected = places[static_cast<std::size_t>(g)];
+        if (!expected) {
+            EXPECT_EQ(graph.dataCount(), 0) << g;
+            continue;
+        }
+        ASSERT_GT(graph.dataCount(), 0) << g;
+        EXPECT_EQ(axisPlaceOf(graph), *expected) << g;
+        const QCPAxis* axis = graph.valueAxis();
+        EXPECT_TRUE(axis->visible()) << g;
+        EXPECT_FALSE(used.contains(axis)) << g << " shares its axis";
+        used << axis;
+        bool found = false;
+        const QCPRange values = graph.getValueRange(found);
+        ASSERT_TRUE(found) << g;
+        EXPECT_TRUE(axis->range().contains(values.lower) && axis->range().contains(values.upper))
+            << g;
+        if (values.size() > 0) {
+            EXPECT_GE(values.size() / axis->range().size(), 0.5) << g << " is drawn flat";
+        }
+    }
+    for (QCPAxis* axis : view.axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
+        if (!used.contains(axis)) {
+            EXPECT_EQ(axis->visible(), axis == view.yAxis) << axis->label().toStdString();
+        }
+    }
+}
+
+// Ticked one after another, altitude, speed and heart rate each get an axis
+// of their own that names them and their unit, in both unit systems, and
+// heart rate keeps the height of its axis whatever the altitudes are.
+TEST_F(TrackChartTest, EachTickedSeriesHasAnAxisOfItsOwnNamingItsUnit) {
+    using Places = std::array<std::optional<AxisPlace>, 3>;
+    const AxisPlace left{QCPAxis::atLeft, 0, {}};
+    const AxisPlace right{QCPAxis::atRight, 0, {}};
+    const AxisPlace outerRight{QCPAxis::atRight, 1, {}};
+    const auto titled = [](AxisPlace place, const char* title) {
+        place.title = title;
+        return place;
+    };
+
+    clickButton("cbPathAltitude");
+    clickButton("cbPathHRM");
+    ASSERT_FALSE(fm.cbPathAltitude.checked() || fm.cbPathSpeed.checked() || fm.cbPathHRM.checked());
+    expectEachGraphOnItsOwnAxis(*view, Places{});
+
+    const struct {
+        const char* box;
+        Places places;
+    } ticks[] = {
+        {"cbPathAltitude", {titled(left, "Altitude (m)"), std::nullopt, std::nullopt}},
+        {"cbPathSpeed",
+         {titled(left, "Altitude (m)"), titled(right, "Speed (km/h)"), std::nullopt}},
+        {"cbPathHRM",
+         {titled(left, "Altitude (m)"), titled(right, "Speed (km/h)"),
+          titled(outerRight, "HR (bpm)")}},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.box);
+        clickButton(tick.box);
+        expectEachGraphOnItsOwnAxis(*view, tick.places);
+    }
+    EXPECT_EQ(legend(), QStringList({"Altitude", "Speed", "Heart rate"}));
+    const QCPRange metricHeartRate = view->graph(2)->valueAxis()->range();
+    saveScreenshot(window, "chart-three-axes-metric");
+
+    clickButton("rbImperial");
+    ASSERT_TRUE(fm.rbImperial.checked());
+    expectEachGraphOnItsOwnAxis(*view,
+                                {titled(left, "Altitude (ft)"), titled(right, "Speed (mile/h)"),
+                                 titled(outerRight, "HR (bpm)")});
+    EXPECT_EQ(view->graph(2)->valueAxis()->range(), metricHeartRate) << "beats are not converted";
+    EXPECT_EQ(view->graph(2)->data()->at(6)->value, 146);
+    EXPECT_NEAR(view->graph(0)->data()->at(6)->value, 460 / 0.3048, 0.01);
+    saveScreenshot(window, "chart-three-axes-imperial");
+
+    clickButton("cbPathSpeed");
+    expectEachGraphOnItsOwnAxis(
+        *view, {titled(left, "Altitude (ft)"), std::nullopt, titled(right, "HR (bpm)")});
+    clickButton("cbPathSpeed");
+    EXPECT_EQ(legend(), QStringList({"Altitude", "Speed", "Heart rate"})) << "in the same order";
+}
+
+// Tracks compared against distance keep the axes: every graph is drawn on
+// the axis that names its series.
+TEST_F(TrackChartTest, ComparedTracksDrawEachSeriesOnTheAxisNamingIt) {
+    clickButton("cbPathSpeed");
+    ASSERT_TRUE(fm.cbPathAltitude.checked() && fm.cbPathSpeed.checked() && fm.cbPathHRM.checked());
+    fm.pgctlMain.setActivePage(fm.sheetTrack);
+    clickTrack(0);
+    clickTrack(1, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this] { return window.trackFocus().tracks().size() == 2; }));
+    fm.pgctlMain.setActivePage(fm.sheetData);
+    chooseX(ChartX::Distance);
+
+    const std::pair<QString, QString> titles[] = {
+        {"Altitude", "Altitude (m)"}, {"Speed", "Speed (km/h)"}, {"Heart rate", "HR (bpm)"}};
+    int compared = 0;
+    for (int g = 3; g < view->graphCount(); ++g) {
+        const QCPGraph* graph = view->graph(g);
+        for (const auto& [series, title] : titles) {
+            if (graph->name().endsWith(series)) {
+                EXPECT_EQ(graph->valueAxis()->label(), title) << graph->name().toStdString();
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 6) << "three series of two tracks";
 }
 
 TEST_F(TrackChartTest, TheCrosshairFollowsTheMouseAndMovesTheSharedPoint) {

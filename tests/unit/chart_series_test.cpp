@@ -64,12 +64,18 @@ TEST_F(ChartTest, TheDataEndsAtTheFirstRowWithoutATime) {
 
 struct PlanCase {
     ChartSelection selection;
-    // Axis of altitude, speed and heart rate: 'L', 'R', or '-' when not plotted.
+    // Axis of altitude, speed and heart rate: 'L' left, 'R' right, 'O' outer
+    // right, or '-' when not plotted.
     std::array<char, 3> axes;
     ChartSeriesIndex labelled;
-    const char* leftTitle;
-    const char* rightTitle;
+    // Titles of the left, right and outer right axes; empty for a hidden one.
+    std::array<const char*, 3> titles;
 };
+
+form::ChartAxis axisOf(char letter) {
+    return letter == 'L' ? form::ChartAxis::Left
+                         : (letter == 'R' ? form::ChartAxis::Right : form::ChartAxis::OuterRight);
+}
 
 class ChartPlanTest : public ChartTest, public testing::WithParamInterface<PlanCase> {};
 
@@ -77,7 +83,6 @@ TEST_P(ChartPlanTest, PlacesTheCheckedSeriesOnTheirAxes) {
     const PlanCase& c = GetParam();
     setRows({{"410", "12", "120"}, {"412", "13", "121"}});
     plot(c.selection);
-    bool anyRight = false;
     for (int s = 0; s < 3; ++s) {
         const auto& ser = series(static_cast<ChartSeriesIndex>(s));
         const char axis = c.axes[static_cast<std::size_t>(s)];
@@ -86,29 +91,87 @@ TEST_P(ChartPlanTest, PlacesTheCheckedSeriesOnTheirAxes) {
             continue;
         }
         ASSERT_EQ(ser.points.size(), 2u) << s;
-        EXPECT_EQ(ser.axis == form::ChartAxis::Right, axis == 'R') << s;
-        anyRight = anyRight || axis == 'R';
+        EXPECT_EQ(ser.axis, axisOf(axis)) << s;
         const bool labelled = s == c.labelled;
         EXPECT_EQ(ser.points[1].label, labelled ? "2011/5/3\n8:5:1" : "") << s;
     }
-    EXPECT_EQ(chart.rightAxisVisible, anyRight);
-    EXPECT_EQ(chart.leftAxisTitle, c.leftTitle);
-    if (anyRight) {
-        EXPECT_EQ(chart.rightAxisTitle, c.rightTitle);
+    for (std::size_t a = 0; a < form::kChartAxisCount; ++a) {
+        const form::ChartValueAxis& axis = chart.axis(form::kChartAxes[a]);
+        EXPECT_EQ(axis.title, c.titles[a]) << a;
+        EXPECT_EQ(axis.visible, a == 0 || !axis.title.empty()) << a << " the left axis stays";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Combinations, ChartPlanTest,
     testing::Values(
-        PlanCase{{true, true, true}, {'L', 'R', 'L'}, kSeriesAltitude, "HR (bpm)", "Speed (km/h)"},
+        PlanCase{{true, true, true},
+                 {'L', 'R', 'O'},
+                 kSeriesAltitude,
+                 {"Altitude (m)", "Speed (km/h)", "HR (bpm)"}},
+        PlanCase{{true, true, false},
+                 {'L', 'R', '-'},
+                 kSeriesAltitude,
+                 {"Altitude (m)", "Speed (km/h)", ""}},
+        PlanCase{{true, false, true},
+                 {'L', '-', 'R'},
+                 kSeriesAltitude,
+                 {"Altitude (m)", "HR (bpm)", ""}},
+        PlanCase{{true, false, false}, {'L', '-', '-'}, kSeriesAltitude, {"Altitude (m)", "", ""}},
         PlanCase{
-            {true, true, false}, {'L', 'R', '-'}, kSeriesAltitude, "Altitude (m)", "Speed (km/h)"},
-        PlanCase{{true, false, true}, {'L', '-', 'R'}, kSeriesAltitude, "Altitude (m)", "HR (bpm)"},
-        PlanCase{{true, false, false}, {'L', '-', '-'}, kSeriesAltitude, "Altitude (m)", ""},
-        PlanCase{{false, true, true}, {'-', 'L', 'R'}, kSeriesSpeed, "Speed (km/h)", "HR (bpm)"},
-        PlanCase{{false, true, false}, {'-', 'L', '-'}, kSeriesSpeed, "Speed (km/h)", ""},
-        PlanCase{{false, false, true}, {'-', '-', 'L'}, kSeriesHeartRate, "HR (bpm)", ""}));
+            {false, true, true}, {'-', 'L', 'R'}, kSeriesSpeed, {"Speed (km/h)", "HR (bpm)", ""}},
+        PlanCase{{false, true, false}, {'-', 'L', '-'}, kSeriesSpeed, {"Speed (km/h)", "", ""}},
+        PlanCase{{false, false, true}, {'-', '-', 'L'}, kSeriesHeartRate, {"HR (bpm)", "", ""}},
+        PlanCase{{false, false, false}, {'-', '-', '-'}, kSeriesAltitude, {"", "", ""}}));
+
+// What each series's axis title must name, in each unit system.
+struct TitleWords {
+    ChartSeriesIndex series;
+    Units units;
+    const char* name;
+    const char* unit;
+};
+
+constexpr TitleWords kTitleWords[] = {
+    {kSeriesAltitude, Units::Metric, "Altitude", "(m)"},
+    {kSeriesAltitude, Units::Imperial, "Altitude", "(ft)"},
+    {kSeriesSpeed, Units::Metric, "Speed", "(km/h)"},
+    {kSeriesSpeed, Units::Imperial, "Speed", "(mile/h)"},
+    {kSeriesHeartRate, Units::Metric, "HR", "(bpm)"},
+    {kSeriesHeartRate, Units::Imperial, "HR", "(bpm)"},
+};
+
+// Whatever is checked, in either unit system, a reader of an axis title knows
+// which series the axis measures and in what unit: no axis carries two series.
+TEST_F(ChartTest, EverySeriesIsOnAnAxisOfItsOwnTitledWithItsNameAndUnit) {
+    setRows({{"410", "12", "120"}, {"412", "13", "121"}});
+    for (const Units units : {Units::Metric, Units::Imperial}) {
+        for (int checked = 1; checked < 8; ++checked) {
+            const ChartSelection selection{(checked & 1) != 0, (checked & 2) != 0,
+                                           (checked & 4) != 0};
+            plot(selection, units);
+            const std::string context = "units " + std::to_string(static_cast<int>(units)) +
+                                        ", checked " + std::to_string(checked);
+            std::array<int, form::kChartAxisCount> seriesOnAxis{};
+            for (const TitleWords& words : kTitleWords) {
+                const form::ChartSeries& plotted = series(words.series);
+                if (words.units != units || plotted.points.empty()) {
+                    continue;
+                }
+                ++seriesOnAxis[static_cast<std::size_t>(plotted.axis)];
+                const form::ChartValueAxis& axis = chart.axis(plotted.axis);
+                EXPECT_TRUE(axis.visible) << context;
+                EXPECT_EQ(axis.title.find(words.name), 0u) << context << ": " << axis.title;
+                EXPECT_TRUE(axis.title.ends_with(words.unit)) << context << ": " << axis.title;
+            }
+            for (std::size_t a = 0; a < form::kChartAxisCount; ++a) {
+                EXPECT_LE(seriesOnAxis[a], 1) << context << ", axis " << a;
+                EXPECT_EQ(chart.axis(form::kChartAxes[a]).visible, a == 0 || seriesOnAxis[a] == 1)
+                    << context << ", axis " << a;
+            }
+        }
+    }
+}
 
 TEST_F(ChartTest, NothingCheckedPlotsNothing) {
     setRows({{"410", "12", "120"}});
@@ -116,15 +179,16 @@ TEST_F(ChartTest, NothingCheckedPlotsNothing) {
     for (const auto& s : chart.series()) {
         EXPECT_TRUE(s.points.empty());
     }
-    EXPECT_FALSE(chart.rightAxisVisible);
+    EXPECT_FALSE(chart.axis(form::ChartAxis::Right).visible);
+    EXPECT_FALSE(chart.axis(form::ChartAxis::OuterRight).visible);
 }
 
 TEST_F(ChartTest, ImperialAxisTitlesUseTheCurrentHeaderTexts) {
     headers[kHeaderAltitude] = "Höhe";
     setRows({{"410", "12", "120"}});
     plot({true, true, false}, Units::Imperial);
-    EXPECT_EQ(chart.leftAxisTitle, "Höhe (ft)");
-    EXPECT_EQ(chart.rightAxisTitle, "Speed (mile/h)");
+    EXPECT_EQ(chart.axis(form::ChartAxis::Left).title, "Höhe (ft)");
+    EXPECT_EQ(chart.axis(form::ChartAxis::Right).title, "Speed (mile/h)");
 }
 
 // Whole-number speeds that alternate point by point are drawn as the speed

@@ -158,7 +158,7 @@ TEST_F(MainFormTest, TheDataPageDrawsTheChartWhenShown) {
     EXPECT_EQ(series[tracks::kSeriesAltitude].points.size(), 20u);
     EXPECT_EQ(series[tracks::kSeriesHeartRate].axis, form::ChartAxis::Right);
     fm.rbImperial.click();
-    EXPECT_EQ(fm.chartAltitude.leftAxisTitle, "Altitude (ft)");
+    EXPECT_EQ(fm.chartAltitude.axis(form::ChartAxis::Left).title, "Altitude (ft)");
 }
 
 TEST_F(MainFormTest, ModifyRenamesAndRecoloursAndInsistsOnAName) {

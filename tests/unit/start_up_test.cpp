@@ -218,7 +218,7 @@ class LanguageTest : public ::testing::Test, protected testing::FormHarness {
     LanguageTest() {
         std::filesystem::create_directories(dir.file("language"));
         std::string numbered = "\xEF\xBB\xBF";
-        for (int i = 0; i <= 112; ++i) {
+        for (int i = 0; i <= 122; ++i) {
             numbered += "L" + std::to_string(i) + "\r\n";
         }
         dir.write("language/Numbered.man", numbered);
@@ -240,14 +240,16 @@ TEST_F(LanguageTest, EveryComponentTakesItsLine) {
         {&fm.sheetTrack, "L41"},   {&fm.btnDrawMap, "L60"},     {&fm.sheetStatus, "L63"},
         {&fm.btnAutoFind, "L67"},  {&fm.Modify2, "L87"},        {&fm.menuClear, "L89"},
         {&fm.WriteUIText1, "L96"}, {&fm.Exit1, "L97"},          {&fm.MenuItem0, "L112"},
-        {&fm.MenuItem1, "L87"},    {&fm.MenuItem3, "L89"},      {&fm.btnClearMap, "L89"}};
+        {&fm.MenuItem1, "L87"},    {&fm.MenuItem3, "L89"},      {&fm.btnClearMap, "L89"},
+        {&fm.lblDistance, "L56"}};
     for (const auto& [control, text] : captions) {
         EXPECT_EQ(control->caption(), text) << control->name();
     }
     const std::vector<std::pair<form::Control*, const char*>> hints = {
-        {&fm.btnLoadPlan, "L23"}, {&fm.btnOpenPlan, "L27"}, {&fm.btnDownloadFrTramor, "L44"},
-        {&fm.btnDrawMap, "L61"},  {&fm.btnAutoFind, "L68"}, {&fm.btnLoadData, "L86"},
-        {&fm.btnClearMap, "L89"}};
+        {&fm.btnLoadPlan, "L23"}, {&fm.btnOpenPlan, "L27"},  {&fm.btnDownloadFrTramor, "L44"},
+        {&fm.btnDrawMap, "L61"},  {&fm.btnAutoFind, "L68"},  {&fm.btnLoadData, "L86"},
+        {&fm.btnClearMap, "L89"}, {&fm.lblDistance, "L122"}, {&fm.edDistance, "L122"},
+        {&fm.edMile, "L122"}};
     for (const auto& [control, text] : hints) {
         EXPECT_EQ(control->hint(), text) << control->name();
     }
@@ -340,8 +342,8 @@ TEST_F(LanguageTest, TheShippedFilesFillEveryLine) {
         const auto lines =
             language::readLanguageFile(std::string(TRAMOR_LANGUAGE_DIR) + "/" + name);
         ASSERT_TRUE(lines) << name;
-        ASSERT_GE(lines->size(), 113u) << name;
-        for (int line : {0, 1, 11, 44, 97, 100, 101, 103, 106, 109, 110, 111, 112}) {
+        ASSERT_GE(lines->size(), 123u) << name;
+        for (int line : {0, 1, 11, 44, 56, 97, 100, 101, 103, 106, 109, 110, 111, 112, 122}) {
             EXPECT_FALSE((*lines)[static_cast<std::size_t>(line)].empty()) << name << " " << line;
         }
     }
