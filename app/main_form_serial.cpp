@@ -15,8 +15,8 @@ constexpr int kPageBarTop = 6;
 // The logger dump holds earth-centred positions in whole metres and no heart
 // rate, while the track image the other links read holds both.
 constexpr const char* kSerialTracksNote =
-    "The tracks came over the serial link, which carries no heart rate and positions only to "
-    "whole metres; the device's USB link and its drive carry heart rate and finer positions.";
+    "The serial link gives no heart rate and positions only to metres; USB or the drive gives "
+    "both.";
 
 }  // namespace
 

@@ -310,6 +310,8 @@ TEST_F(EndToEndTest, ARideDownloadedOverTheDriveAndThenTheSerialPortIsCountedOnc
     program->window.addPage(page, "Library");
     ASSERT_NE(page->library(), nullptr) << page->statusText().toStdString();
     const int tracks = static_cast<int>(sim::generateContent(kSeed, 2).tracks.size());
+    // Only the start-up's question about the missing internet.
+    const std::size_t messagesAtStart = program->dialogs.messages.size();
     click(fm.btnDownloadFrTramor, fm.sheetTrack);
     ASSERT_EQ(page->library()->list().value.size(), static_cast<std::size_t>(tracks));
     const auto totals = totalsShown(*page);
@@ -325,11 +327,11 @@ TEST_F(EndToEndTest, ARideDownloadedOverTheDriveAndThenTheSerialPortIsCountedOnc
               "Added 0 track(s) from device over the serial port " + fm.process.serialPortName +
                   "; " + std::to_string(tracks) + " were already in the library.");
     EXPECT_EQ(totalsShown(*page), totals);
-    EXPECT_NE(fm.lblStatus.caption().find("carries no heart rate"), std::string::npos)
+    EXPECT_NE(fm.lblStatus.caption().find("gives no heart rate"), std::string::npos)
         << fm.lblStatus.caption();
     fm.pgctlMain.setActivePage(fm.sheetTrack);
     screenshot("end-to-end-serial-after-drive");
-    expectNoMessages();
+    EXPECT_EQ(program->dialogs.messages.size(), messagesAtStart);
 }
 
 TEST_F(EndToEndTest, PlansEditedOnTheMapGoBackOverTheDrive) {

@@ -36,6 +36,10 @@ constexpr auto kTick = std::chrono::milliseconds(20);
 
 enum class Link { Drive, Serial };
 
+void PrintTo(Link link, std::ostream* out) {
+    *out << (link == Link::Drive ? "drive" : "serial");
+}
+
 // The program with the device's drive and serial port in reach, on the real clock.
 struct Program {
     Program(const std::string& deviceDir)
@@ -151,7 +155,7 @@ TEST_P(LibraryLinksTest, TheTotalsCountEachRideOnceInItsDriveCopy) {
     EXPECT_EQ(kept[1].result.duplicates, serialFirst ? 0 : static_cast<int>(tracks));
     for (std::size_t i = 0; i < links.size(); ++i) {
         const bool toldWhatIsLeftOut =
-            kept[i].status.find("carries no heart rate") != std::string::npos;
+            kept[i].status.find("gives no heart rate") != std::string::npos;
         EXPECT_EQ(toldWhatIsLeftOut, links[i] == Link::Serial) << kept[i].status;
     }
 
