@@ -5,23 +5,14 @@
 
 namespace tramor::library {
 
-namespace {
-
-constexpr std::uint8_t kLinkKind = 0x0F;
-constexpr std::uint8_t kSerialLink = 0x01;
-constexpr std::uint8_t kFlashLink = 0x02;
-constexpr std::uint8_t kDriveLink = 0x03;
-
-}  // namespace
-
 TrackSource downloadSource(const form::ProcessState& process) {
-    switch (process.linkState & kLinkKind) {
-        case kSerialLink:
+    switch (process.linkState & form::kLinkKind) {
+        case form::kSerialLink:
             return {std::string(kSerialLinkSource) + process.serialPortName,
                     records::kLoggerDumpPositionErrorM};
-        case kFlashLink:
+        case form::kFlashLink:
             return {"device over USB"};
-        case kDriveLink:
+        case form::kDriveLink:
             return {"device drive " + process.driveRoot};
         default:
             return {"device"};

@@ -147,6 +147,15 @@ class EndToEndTest : public ::testing::Test {
         ASSERT_EQ(grid.row(), row);
     }
 
+    // Starts the program offline with a Library page on a file of the test's own.
+    LibraryPage& startWithLibraryPage(const std::string& icon) {
+        startProgram(icon, false);
+        program->settings.write(kLibraryFileSetting, dir.file("library.sqlite"));
+        auto* page = new LibraryPage(program->fm);
+        program->window.addPage(page, "Library");
+        return *page;
+    }
+
     // Waits until a serial exchange started by a device button is over.
     bool waitForSerialExchange() {
         return waitFor([this] { return program->fm.serialLink.transferCompleted; }, 120000);
@@ -250,11 +259,8 @@ Cells plansOf(TfmMain& fm) {
 // the setting LibraryAutoAdd=0 keeps them out.
 TEST_F(EndToEndTest, DownloadedTracksJoinTheLibraryOnce) {
     emulator.emplace(options(true, true, false));
-    startProgram("device3_co", false);
+    LibraryPage* page = &startWithLibraryPage("device3_co");
     TfmMain& fm = program->fm;
-    program->settings.write(kLibraryFileSetting, dir.file("library.sqlite"));
-    auto* page = new LibraryPage(fm);
-    program->window.addPage(page, "Library");
     ASSERT_NE(page->library(), nullptr) << page->statusText().toStdString();
     const int tracks = static_cast<int>(sim::generateContent(kSeed, 2).tracks.size());
 
@@ -303,18 +309,15 @@ TEST_F(EndToEndTest, ARideDownloadedOverTheDriveAndThenTheSerialPortIsCountedOnc
         GTEST_SKIP() << "no pseudo terminals here";
     }
     emulator.emplace(options(false, true, false));
-    startProgram("device3_co", false);
+    LibraryPage& page = startWithLibraryPage("device3_co");
     TfmMain& fm = program->fm;
-    program->settings.write(kLibraryFileSetting, dir.file("library.sqlite"));
-    auto* page = new LibraryPage(fm);
-    program->window.addPage(page, "Library");
-    ASSERT_NE(page->library(), nullptr) << page->statusText().toStdString();
+    ASSERT_NE(page.library(), nullptr) << page.statusText().toStdString();
     const int tracks = static_cast<int>(sim::generateContent(kSeed, 2).tracks.size());
     // Only the start-up's question about the missing internet.
     const std::size_t messagesAtStart = program->dialogs.messages.size();
     click(fm.btnDownloadFrTramor, fm.sheetTrack);
-    ASSERT_EQ(page->library()->list().value.size(), static_cast<std::size_t>(tracks));
-    const auto totals = totalsShown(*page);
+    ASSERT_EQ(page.library()->list().value.size(), static_cast<std::size_t>(tracks));
+    const auto totals = totalsShown(page);
     ASSERT_FALSE(totals.empty());
 
     emulator.reset();
@@ -323,10 +326,10 @@ TEST_F(EndToEndTest, ARideDownloadedOverTheDriveAndThenTheSerialPortIsCountedOnc
     click(fm.btnDownloadFrTramor, fm.sheetTrack);
     ASSERT_TRUE(waitForSerialExchange());
     EXPECT_EQ(fm.trackWorkspace.trackCount, tracks);
-    EXPECT_EQ(page->statusText().toStdString(),
+    EXPECT_EQ(page.statusText().toStdString(),
               "Added 0 track(s) from device over the serial port " + fm.process.serialPortName +
                   "; " + std::to_string(tracks) + " were already in the library.");
-    EXPECT_EQ(totalsShown(*page), totals);
+    EXPECT_EQ(totalsShown(page), totals);
     EXPECT_NE(fm.lblStatus.caption().find("gives no heart rate"), std::string::npos)
         << fm.lblStatus.caption();
     fm.pgctlMain.setActivePage(fm.sheetTrack);
