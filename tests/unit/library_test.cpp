@@ -464,6 +464,12 @@ TEST_F(LibraryTest, AReplacedRideKeepsItsColourOrTakesTheRicherCopys) {
     EXPECT_EQ(listed[1].colour, 0x0000FF);
 }
 
+TEST(ReplacedText, FollowsTheAddedCountOnlyWhenACopyWasReplaced) {
+    EXPECT_EQ(tramor::library::replacedText(0, "; "), "");
+    EXPECT_EQ(tramor::library::replacedText(2, ", "),
+              ", 2 replaced a poorer copy of the same ride");
+}
+
 TEST(RicherCopy, HeartRateCountsFirstThenElevationThenFinerPositions) {
     using tramor::library::CopyContent;
     struct Case {
