@@ -15,10 +15,10 @@ namespace tramor {
 
 namespace {
 
-constexpr std::uint8_t kConnected = 0x80;
-constexpr std::uint8_t kLinkKind = 0x0F;
-constexpr std::uint8_t kFlashLink = 0x02;
-constexpr std::uint8_t kDriveLink = 0x03;
+using form::kConnected;
+using form::kDriveLink;
+using form::kFlashLink;
+using form::kLinkKind;
 constexpr const char* kPlanFile = "PLN0000.rte";
 constexpr const char* kPoiFile = "POI0000.wpt";
 

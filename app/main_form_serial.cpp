@@ -12,6 +12,12 @@ constexpr int kTrackBarTop = 41;
 constexpr int kPageBarLeft = 689;
 constexpr int kPageBarTop = 6;
 
+// The logger dump holds earth-centred positions in whole metres and no heart
+// rate, while the track image the other links read holds both.
+constexpr const char* kSerialTracksNote =
+    "The serial link gives no heart rate and positions only to metres; USB or the drive gives "
+    "both.";
+
 }  // namespace
 
 void TfmMain::findSerialPort() {
@@ -92,6 +98,9 @@ void TfmMain::decodeSerialTransfer(std::int32_t kind) {
     switch (kind) {
         case serial::kTrackDump:
             decodeLoggerDump();
+            if (trackWorkspace.trackCount > 0) {
+                tell(kSerialTracksNote);
+            }
             tracksDownloaded();
             break;
         case serial::kPlanDownload:

@@ -1,6 +1,7 @@
 // Speed and size of the track library holding ten years of daily one-hour
 // rides recorded once a second (3,650 tracks, 13,140,000 points): the list
-// with its totals, adding a 32,768-point track, and the bytes each point takes.
+// with its totals, adding a 32,768-point track, knowing one again, and the
+// bytes each point takes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -159,6 +160,30 @@ void BM_AddTrack32768(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AddTrack32768)->Unit(benchmark::kMillisecond);
+
+// Each pass brings a 32,768-point ride the library holds again, without its
+// heart rates as the serial link gives it: found, compared point by point
+// and counted as already kept.
+void BM_KnowARideAgain32768(benchmark::State& state) {
+    auto library = tenYears().open();
+    // After every day the other benchmark may add.
+    auto points = ride(kFirstDay + days(10 * kDays), 32768, 1);
+    // The first of the runs the benchmark makes adds it; the later ones find it kept.
+    if (!add(*library, "Long ride", points).error.empty()) {
+        state.SkipWithError("the ride was not kept");
+        return;
+    }
+    for (auto& point : points) {
+        point.heartRate.reset();
+    }
+    for (auto _ : state) {
+        if (add(*library, "Long ride", points).duplicates != 1) {
+            state.SkipWithError("the ride was not known again");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_KnowARideAgain32768)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeBlobOfAnHour(benchmark::State& state) {
     std::vector<tramor::stats::TrackPoint> points;

@@ -190,7 +190,8 @@ int add(library::Library& library, const LibraryOptions& options) {
             continue;
         }
         std::cout << file << ": added " << result.added << " tracks (" << result.points
-                  << " points), " << result.duplicates << " already in the library\n";
+                  << " points), " << result.duplicates << " already in the library"
+                  << library::replacedText(result.replaced, ", ") << "\n";
     }
     return status;
 }

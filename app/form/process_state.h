@@ -8,6 +8,13 @@
 namespace tramor::form {
 
 inline constexpr std::size_t kDeviceBufferSize = 1048576;
+
+// The parts of ProcessState::linkState.
+inline constexpr std::uint8_t kConnected = 0x80;
+inline constexpr std::uint8_t kLinkKind = 0x0F;
+inline constexpr std::uint8_t kSerialLink = 0x01;
+inline constexpr std::uint8_t kFlashLink = 0x02;
+inline constexpr std::uint8_t kDriveLink = 0x03;
 inline constexpr std::size_t kDeviceInfoSize = 122;
 
 // State shared by the whole program for the length of a run.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "library/point_blob.h"
+#include "library/same_ride.h"
 #include "library/schema.h"
 #include "library/track_columns.h"
 #include "stats/file_points.h"
@@ -29,24 +30,54 @@ std::optional<double> optionalReal(const Statement& statement, int column) {
     return statement.isNull(column) ? std::nullopt : std::optional<double>(statement.real(column));
 }
 
-// Keeps each track that ends in the open transaction, unless one with the
-// same start time and the same points is there already.
+// A copy of a ride that the library holds.
+struct KeptCopy {
+    std::int64_t id = 0;
+    CopyContent content;
+};
+
+CopyContent contentOf(const stats::TrackStats& figures, double positionErrorM) {
+    return {figures.heart.average.has_value(), figures.climb.minElevationM.has_value(),
+            positionErrorM};
+}
+
+// The kept tracks that may be copies of an arriving one, read by keptCopyOf,
+// their points in column 1; a WHERE clause follows.
+constexpr const char* kKeptCopySql =
+    "SELECT id, points, average_heart_rate IS NOT NULL, min_elevation_m IS NOT NULL, "
+    "position_error_m FROM track JOIN track_points ON track_id = id ";
+
+KeptCopy keptCopyOf(const Statement& row) {
+    return {row.integer(0), {row.integer(2) != 0, row.integer(3) != 0, row.real(4)}};
+}
+
+// Keeps each track that ends in the open transaction, unless the library
+// holds the same ride already: then the richer copy stays, under the ID and
+// name of the one kept first.
 class ImportSink : public files::TrackSink {
   public:
-    ImportSink(Connection& connection, const std::string& source, ImportResult& result)
+    ImportSink(Connection& connection, const TrackSource& source, ImportResult& result)
         : connection_(connection),
           source_(source),
           result_(result),
-          find_(connection.get(),
-                "SELECT points FROM track JOIN track_points ON track_id = id "
-                "WHERE start_time IS ?1 AND point_hash = ?2"),
+          findRide_(connection.get(), std::string(kKeptCopySql) +
+                                          "WHERE start_time = ?1 AND point_count = ?2 ORDER BY id"),
+          findPoints_(connection.get(), std::string(kKeptCopySql) +
+                                            "WHERE start_time IS NULL AND point_hash = ?1 "
+                                            "ORDER BY id"),
           insertTrack_(connection.get(),
                        std::string("INSERT INTO track (") + kStatisticsColumnNames +
-                           ", name, source, start_time, point_hash, colour) "
+                           ", name, source, start_time, point_hash, colour, position_error_m) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                           "?15, ?16)"),
+                           "?15, ?16, ?17)"),
           insertPoints_(connection.get(),
-                        "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)") {}
+                        "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)"),
+          replaceTrack_(connection.get(),
+                        std::string("UPDATE track SET ") + kStatisticsAssignments +
+                            ", source = ?12, point_hash = ?13, colour = coalesce(colour, ?14), "
+                            "position_error_m = ?15 WHERE id = ?16"),
+          replacePoints_(connection.get(),
+                         "UPDATE track_points SET points = ?2 WHERE track_id = ?1") {}
 
     void beginTrack(const std::string& name) override {
         name_ = name;
@@ -74,44 +105,101 @@ class ImportSink : public files::TrackSink {
         const auto start = firstTime(points_);
         const std::optional<std::int64_t> startSeconds =
             start ? std::optional<std::int64_t>(start->time_since_epoch().count()) : std::nullopt;
-        if (isKept(startSeconds, hash, blob)) {
-            ++result_.duplicates;
+        const stats::TrackStats figures = stats::trackStats(points_);
+        const std::optional<KeptCopy> kept =
+            startSeconds ? findSameRide(*startSeconds) : findSamePoints(hash, blob);
+        if (!error_.empty()) {
             return;
         }
-        bindStatistics(insertTrack_, stats::trackStats(points_));
+        if (!kept) {
+            insert(figures, startSeconds, hash, blob);
+        } else if (richer(contentOf(figures, source_.positionErrorM), kept->content)) {
+            replace(kept->id, figures, hash, blob);
+        } else {
+            ++result_.duplicates;
+        }
+    }
+
+    void insert(const stats::TrackStats& figures, std::optional<std::int64_t> startSeconds,
+                std::int64_t hash, const std::vector<std::uint8_t>& blob) {
+        bindStatistics(insertTrack_, figures);
         insertTrack_.bind(12, std::string_view(name_));
-        insertTrack_.bind(13, std::string_view(source_));
+        insertTrack_.bind(13, std::string_view(source_.name));
         insertTrack_.bind(14, startSeconds);
         insertTrack_.bind(15, hash);
         insertTrack_.bind(16, colour_);
+        insertTrack_.bind(17, source_.positionErrorM);
         if (!done(insertTrack_)) {
             return;
         }
-        insertPoints_.bind(1,
-                           static_cast<std::int64_t>(sqlite3_last_insert_rowid(connection_.get())));
-        insertPoints_.bind(2, std::span<const std::uint8_t>(blob));
-        if (!done(insertPoints_)) {
-            return;
+        const auto id = static_cast<std::int64_t>(sqlite3_last_insert_rowid(connection_.get()));
+        if (keepPoints(insertPoints_, id, blob)) {
+            ++result_.added;
+            result_.points += static_cast<std::int64_t>(points_.size());
         }
-        ++result_.added;
-        result_.points += static_cast<std::int64_t>(points_.size());
     }
 
-    bool isKept(std::optional<std::int64_t> start, std::int64_t hash,
-                const std::vector<std::uint8_t>& blob) {
-        find_.bind(1, start);
-        find_.bind(2, hash);
-        bool kept = false;
+    // The ride keeps its ID, name and start; its points, statistics and
+    // source become the arriving copy's, and its colour when it had none.
+    void replace(std::int64_t id, const stats::TrackStats& figures, std::int64_t hash,
+                 const std::vector<std::uint8_t>& blob) {
+        bindStatistics(replaceTrack_, figures);
+        replaceTrack_.bind(12, std::string_view(source_.name));
+        replaceTrack_.bind(13, hash);
+        replaceTrack_.bind(14, colour_);
+        replaceTrack_.bind(15, source_.positionErrorM);
+        replaceTrack_.bind(16, id);
+        if (done(replaceTrack_) && keepPoints(replacePoints_, id, blob)) {
+            ++result_.replaced;
+        }
+    }
+
+    bool keepPoints(Statement& statement, std::int64_t id, const std::vector<std::uint8_t>& blob) {
+        statement.bind(1, id);
+        statement.bind(2, std::span<const std::uint8_t>(blob));
+        return done(statement);
+    }
+
+    // The first kept track with the same start that is a copy of the same ride.
+    std::optional<KeptCopy> findSameRide(std::int64_t startSeconds) {
+        findRide_.bind(1, startSeconds);
+        findRide_.bind(2, static_cast<std::int64_t>(points_.size()));
+        return firstFound(findRide_, [this](const Statement& row) -> std::optional<KeptCopy> {
+            std::string damage;
+            const auto points = decodePoints(row.blob(1), damage);
+            if (!points || !sameRide(*points, points_)) {
+                return std::nullopt;
+            }
+            return keptCopyOf(row);
+        });
+    }
+
+    // Tracks without times are told apart by their points alone: the same
+    // ride only when every kept value is the same.
+    std::optional<KeptCopy> findSamePoints(std::int64_t hash,
+                                           const std::vector<std::uint8_t>& blob) {
+        findPoints_.bind(1, hash);
+        return firstFound(findPoints_, [&blob](const Statement& row) -> std::optional<KeptCopy> {
+            const auto other = row.blob(1);
+            if (!std::equal(other.begin(), other.end(), blob.begin(), blob.end())) {
+                return std::nullopt;
+            }
+            return keptCopyOf(row);
+        });
+    }
+
+    template <typename Match>
+    std::optional<KeptCopy> firstFound(Statement& query, const Match& match) {
+        std::optional<KeptCopy> found;
         int result = SQLITE_ROW;
-        while (!kept && (result = find_.step()) == SQLITE_ROW) {
-            const auto other = find_.blob(0);
-            kept = std::equal(other.begin(), other.end(), blob.begin(), blob.end());
+        while (!found && (result = query.step()) == SQLITE_ROW) {
+            found = match(query);
         }
         if (result != SQLITE_ROW && result != SQLITE_DONE) {
             fail();
         }
-        find_.reset();
-        return kept;
+        query.reset();
+        return found;
     }
 
     bool done(Statement& statement) {
@@ -129,11 +217,14 @@ class ImportSink : public files::TrackSink {
     }
 
     Connection& connection_;
-    const std::string& source_;
+    const TrackSource& source_;
     ImportResult& result_;
-    Statement find_;
+    Statement findRide_;
+    Statement findPoints_;
     Statement insertTrack_;
     Statement insertPoints_;
+    Statement replaceTrack_;
+    Statement replacePoints_;
     std::string name_;
     std::optional<std::int64_t> colour_;
     std::vector<stats::TrackPoint> points_;
@@ -249,7 +340,7 @@ std::string Library::writeError(int result) const {
                : "cannot write to the library " + path_ + ": " + connection_.lastError() + ".";
 }
 
-ImportResult Library::import(const std::string& source,
+ImportResult Library::import(const TrackSource& source,
                              const std::function<std::string(files::TrackSink&)>& read) {
     ImportResult result;
     if (connection_.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
@@ -272,7 +363,9 @@ ImportResult Library::import(const std::string& source,
     }
     if (!readError.empty()) {
         connection_.execute("ROLLBACK");
-        return {0, 0, 0, readError};
+        ImportResult failed;
+        failed.error = readError;
+        return failed;
     }
     return result;
 }
@@ -393,6 +486,12 @@ std::string Library::remove(const std::vector<std::int64_t>& ids) {
         connection_.execute("ROLLBACK");
     }
     return error;
+}
+
+std::string replacedText(int replaced, std::string_view separator) {
+    return replaced == 0 ? std::string()
+                         : std::string(separator) + std::to_string(replaced) +
+                               " replaced a poorer copy of the same ride";
 }
 
 std::string defaultLibraryPath(const char* xdgDataHome, const char* home) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/track_sink.h"
@@ -54,12 +55,28 @@ struct PeriodTotal {
     std::chrono::seconds movingTime{0};
 };
 
+// Where tracks come from: the name the list shows, and how far its positions
+// may lie from the device's own record of them, in metres (0 when they are as
+// recorded; more for a link that carries them coarser).
+struct TrackSource {
+    std::string name;
+    double positionErrorM = 0;
+};
+
 struct ImportResult {
     int added = 0;
-    int duplicates = 0;  // already in the library: same start time and same points
-    std::int64_t points = 0;
-    std::string error;  // why nothing was added; empty on success
+    // Rides the library holds already in a copy as rich as the arriving one.
+    int duplicates = 0;
+    // Rides whose poorer copy the arriving one replaced, keeping its ID and name.
+    int replaced = 0;
+    std::int64_t points = 0;  // of the added tracks
+    std::string error;        // why nothing was added; empty on success
 };
+
+// What follows the count of added tracks when `replaced` tracks replaced a
+// poorer copy: `separator` and "2 replaced a poorer copy of the same ride";
+// nothing when none did.
+std::string replacedText(int replaced, std::string_view separator);
 
 struct StoredTrack {
     std::string name;
@@ -99,9 +116,15 @@ class Library {
 
     // Adds the tracks that `read` hands to its sink, all in one transaction:
     // when `read` returns an error text, nothing of it is kept. `source`
-    // names where the tracks came from.
-    ImportResult import(const std::string& source,
+    // names where the tracks came from. A ride the library holds already
+    // (see sameRide) is not added again: its copy is replaced when the
+    // arriving one is richer, and counted as a duplicate otherwise.
+    ImportResult import(const TrackSource& source,
                         const std::function<std::string(files::TrackSink&)>& read);
+    ImportResult import(const std::string& source,
+                        const std::function<std::string(files::TrackSink&)>& read) {
+        return import(TrackSource{source}, read);
+    }
 
     Result<std::vector<TrackSummary>> list(const ListFilter& filter = {});
     // Totals of the tracks with a time, their periods `timeZoneHours` ahead of UTC.

@@ -1,7 +1,9 @@
 #include "library/schema.h"
 
 #include "library/point_blob.h"
+#include "library/shown_tracks.h"
 #include "library/track_columns.h"
+#include "records/track_decoding.h"
 #include "stats/track_stats.h"
 
 namespace tramor::library {
@@ -39,18 +41,47 @@ ALTER TABLE track ADD COLUMN average_heart_rate REAL;
 ALTER TABLE track ADD COLUMN max_heart_rate REAL;
 )";
 
-std::string stepTo(Connection& connection, int version) {
-    if (version == 1) {
-        if (connection.execute(kVersion1) != SQLITE_OK) {
-            return connection.lastError();
-        }
-        const std::string id = "PRAGMA application_id = " + std::to_string(kLibraryApplicationId);
-        return connection.execute(id.c_str()) == SQLITE_OK ? std::string() : connection.lastError();
+constexpr const char* kVersion3 =
+    "ALTER TABLE track ADD COLUMN position_error_m REAL NOT NULL DEFAULT 0";
+
+std::string createTables(Connection& connection) {
+    if (connection.execute(kVersion1) != SQLITE_OK) {
+        return connection.lastError();
     }
+    const std::string id = "PRAGMA application_id = " + std::to_string(kLibraryApplicationId);
+    return connection.execute(id.c_str()) == SQLITE_OK ? std::string() : connection.lastError();
+}
+
+std::string addStatistics(Connection& connection) {
     if (connection.execute(kVersion2) != SQLITE_OK) {
         return connection.lastError();
     }
     return refreshStatistics(connection);
+}
+
+// Tracks kept from the serial link before now get that link's error, so that
+// a richer copy downloaded later replaces them.
+std::string addPositionError(Connection& connection) {
+    if (connection.execute(kVersion3) != SQLITE_OK) {
+        return connection.lastError();
+    }
+    Statement serial(connection.get(),
+                     "UPDATE track SET position_error_m = ?1 "
+                     "WHERE substr(source, 1, length(?2)) = ?2");
+    serial.bind(1, records::kLoggerDumpPositionErrorM);
+    serial.bind(2, kSerialLinkSource);
+    return serial.step() == SQLITE_DONE ? std::string() : connection.lastError();
+}
+
+std::string stepTo(Connection& connection, int version) {
+    switch (version) {
+        case 1:
+            return createTables(connection);
+        case 2:
+            return addStatistics(connection);
+        default:
+            return addPositionError(connection);
+    }
 }
 
 }  // namespace
@@ -90,7 +121,8 @@ std::string migrate(Connection& connection, int toVersion) {
 std::string refreshStatistics(Connection& connection) {
     Statement read(connection.get(),
                    "SELECT track.id, points FROM track JOIN track_points ON track_id = track.id");
-    Statement write(connection.get(), kUpdateStatisticsSql);
+    Statement write(connection.get(), std::string("UPDATE track SET ") + kStatisticsAssignments +
+                                          " WHERE id = ?" + std::to_string(kStatisticsColumns + 1));
     int result = SQLITE_ROW;
     while ((result = read.step()) == SQLITE_ROW) {
         std::string error;

@@ -23,6 +23,7 @@ void addFile(library::Library& library, const std::string& file, int timeZoneHou
     ++tally.files;
     tally.added += result.added;
     tally.duplicates += result.duplicates;
+    tally.replaced += result.replaced;
 }
 
 }  // namespace

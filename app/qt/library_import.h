@@ -13,6 +13,7 @@ struct ImportTally {
     int files = 0;
     int added = 0;
     int duplicates = 0;
+    int replaced = 0;
     // The files that were refused and the notices of damaged ones, one line each.
     std::vector<std::string> problems;
 };

@@ -18,8 +18,8 @@
 #include <functional>
 #include <limits>
 
-#include "files/held_tracks.h"
 #include "files/track_sink.h"
+#include "library/shown_tracks.h"
 #include "library/track_files.h"
 #include "qt/bindings.h"
 #include "qt/conversions.h"
@@ -54,20 +54,6 @@ QStandardItem* cell(const QString& text, const QVariant& sortValue) {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     return item;
-}
-
-// The device link the tracks of a download came over.
-std::string deviceLink(const form::ProcessState& process) {
-    switch (process.linkState & 0x0F) {
-        case 1:
-            return "device over the serial port " + process.serialPortName;
-        case 2:
-            return "device over USB";
-        case 3:
-            return "device drive " + process.driveRoot;
-        default:
-            return "device";
-    }
 }
 
 QPushButton* button(const QString& text, const QString& name, QWidget* owner,
@@ -216,7 +202,7 @@ QWidget* LibraryPage::buildActions() {
     layout->addStretch(1);
     addFile_ = button("Add file...", "libraryAddFile", this, [this] { addChosenFiles(); });
     addShown_ = button("Add shown tracks", "libraryAddShown", this,
-                       [this] { keepShownTracks("the Track page"); });
+                       [this] { keepShownTracks({"the Track page"}); });
     layout->addWidget(addFile_);
     layout->addWidget(addShown_);
     return row;
@@ -478,7 +464,8 @@ void LibraryPage::importFinished(const ImportTally& tally) {
     addFile_->setEnabled(library_ != nullptr);
     std::string said = "Added " + std::to_string(tally.added) + " track(s) from " +
                        std::to_string(tally.files) + " file(s); " +
-                       std::to_string(tally.duplicates) + " were already in the library.";
+                       std::to_string(tally.duplicates) + " were already in the library" +
+                       library::replacedText(tally.replaced, "; ") + ".";
     for (const std::string& problem : tally.problems) {
         said += "\n" + problem;
     }
@@ -486,21 +473,19 @@ void LibraryPage::importFinished(const ImportTally& tally) {
     refresh();
 }
 
-void LibraryPage::keepShownTracks(const std::string& source) {
+void LibraryPage::keepShownTracks(const library::TrackSource& source) {
     if (!library_) {
         return;
     }
-    const library::ImportResult result = library_->import(source, [this](files::TrackSink& sink) {
-        return files::writeHeldTracks(form_.trackWorkspace, form_.gridTrackName,
-                                      form_.process.decimalSeparator, form_.process.timeZoneHours,
-                                      sink);
-    });
+    const library::ImportResult result = library::keepHeldTracks(
+        *library_, source, form_.trackWorkspace, form_.gridTrackName, form_.process);
     if (!result.error.empty()) {
         tell("The tracks were not added to the library: " + result.error);
         return;
     }
-    tell("Added " + std::to_string(result.added) + " track(s) from " + source + "; " +
-         std::to_string(result.duplicates) + " were already in the library.");
+    tell("Added " + std::to_string(result.added) + " track(s) from " + source.name + "; " +
+         std::to_string(result.duplicates) + " were already in the library" +
+         library::replacedText(result.replaced, "; ") + ".");
     refresh();
 }
 
@@ -508,7 +493,7 @@ void LibraryPage::keepDownload() {
     const bool off =
         form_.settings != nullptr && form_.settings->read(kLibraryAutoAddSetting) == "0";
     if (!off && form_.trackWorkspace.trackCount > 0) {
-        keepShownTracks(deviceLink(form_.process));
+        keepShownTracks(library::downloadSource(form_.process));
     }
 }
 

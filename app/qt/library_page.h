@@ -38,8 +38,8 @@ class LibraryPage : public QWidget {
     explicit LibraryPage(TfmMain& form, QWidget* parent = nullptr);
     ~LibraryPage() override;
 
-    // Adds the tracks the Track page holds, `source` naming where they came from.
-    void keepShownTracks(const std::string& source);
+    // Adds the tracks the Track page holds, `source` saying where they came from.
+    void keepShownTracks(const library::TrackSource& source);
     // Adds the files on a worker thread; the list follows when they are in.
     void addFiles(const std::vector<std::string>& files);
     bool importing() const { return import_.running(); }

@@ -24,6 +24,13 @@ struct TrackDecodeOptions {
 void decodeTrackImage(std::span<const std::uint8_t> deviceBuffer, const TrackDecodeOptions& options,
                       tracks::TrackWorkspace& store);
 
+// How far a position of the serial logger dump may lie from the same point of
+// the track image, in metres: the dump keeps earth-centred coordinates in
+// whole metres (up to 0.87 m off the place measured), the image keeps the place
+// to 1e-5 degrees (up to 0.8 m off), and the dump's position is shown to 1e-5
+// degrees once more (up to 0.8 m). The dump carries no heart rate either.
+inline constexpr double kLoggerDumpPositionErrorM = 2.5;
+
 // Decodes `length` bytes of a serial logger dump at the start of `deviceBuffer`;
 // tracks that do not fit are counted in the store's leftOut.
 void decodeLoggerDump(std::span<const std::uint8_t> deviceBuffer, std::uint32_t length,

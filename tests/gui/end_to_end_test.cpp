@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <optional>
 
@@ -146,6 +147,15 @@ class EndToEndTest : public ::testing::Test {
         ASSERT_EQ(grid.row(), row);
     }
 
+    // Starts the program offline with a Library page on a file of the test's own.
+    LibraryPage& startWithLibraryPage(const std::string& icon) {
+        startProgram(icon, false);
+        program->settings.write(kLibraryFileSetting, dir.file("library.sqlite"));
+        auto* page = new LibraryPage(program->fm);
+        program->window.addPage(page, "Library");
+        return *page;
+    }
+
     // Waits until a serial exchange started by a device button is over.
     bool waitForSerialExchange() {
         return waitFor([this] { return program->fm.serialLink.transferCompleted; }, 120000);
@@ -249,11 +259,8 @@ Cells plansOf(TfmMain& fm) {
 // the setting LibraryAutoAdd=0 keeps them out.
 TEST_F(EndToEndTest, DownloadedTracksJoinTheLibraryOnce) {
     emulator.emplace(options(true, true, false));
-    startProgram("device3_co", false);
+    LibraryPage* page = &startWithLibraryPage("device3_co");
     TfmMain& fm = program->fm;
-    program->settings.write(kLibraryFileSetting, dir.file("library.sqlite"));
-    auto* page = new LibraryPage(fm);
-    program->window.addPage(page, "Library");
     ASSERT_NE(page->library(), nullptr) << page->statusText().toStdString();
     const int tracks = static_cast<int>(sim::generateContent(kSeed, 2).tracks.size());
 
@@ -279,6 +286,55 @@ TEST_F(EndToEndTest, DownloadedTracksJoinTheLibraryOnce) {
     click(fm.btnDownloadFrTramor, fm.sheetTrack);
     EXPECT_EQ(fm.trackWorkspace.trackCount, tracks);
     EXPECT_TRUE(page->library()->list().value.empty());
+}
+
+// The texts of the Library page's totals, row by row.
+std::vector<std::vector<std::string>> totalsShown(LibraryPage& page) {
+    auto* totals = page.findChild<QTableWidget*>("libraryTotals");
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 0; totals != nullptr && row < totals->rowCount(); ++row) {
+        auto& cells = rows.emplace_back();
+        for (int column = 0; column < totals->columnCount(); ++column) {
+            cells.push_back(totals->item(row, column)->text().toStdString());
+        }
+    }
+    return rows;
+}
+
+// The same device downloaded over its drive and then over its serial port:
+// the library's totals stay those of the first download, and the status line
+// says what the serial link leaves out.
+TEST_F(EndToEndTest, ARideDownloadedOverTheDriveAndThenTheSerialPortIsCountedOnce) {
+    if (!testing_support::havePtys()) {
+        GTEST_SKIP() << "no pseudo terminals here";
+    }
+    emulator.emplace(options(false, true, false));
+    LibraryPage& page = startWithLibraryPage("device3_co");
+    TfmMain& fm = program->fm;
+    ASSERT_NE(page.library(), nullptr) << page.statusText().toStdString();
+    const int tracks = static_cast<int>(sim::generateContent(kSeed, 2).tracks.size());
+    // Only the start-up's question about the missing internet.
+    const std::size_t messagesAtStart = program->dialogs.messages.size();
+    click(fm.btnDownloadFrTramor, fm.sheetTrack);
+    ASSERT_EQ(page.library()->list().value.size(), static_cast<std::size_t>(tracks));
+    const auto totals = totalsShown(page);
+    ASSERT_FALSE(totals.empty());
+
+    emulator.reset();
+    emulator.emplace(options(false, false, true));
+    ASSERT_TRUE(waitFor([&fm] { return fm.sbDevice.iconName() == "device1_co"; }, 20000));
+    click(fm.btnDownloadFrTramor, fm.sheetTrack);
+    ASSERT_TRUE(waitForSerialExchange());
+    EXPECT_EQ(fm.trackWorkspace.trackCount, tracks);
+    EXPECT_EQ(page.statusText().toStdString(),
+              "Added 0 track(s) from device over the serial port " + fm.process.serialPortName +
+                  "; " + std::to_string(tracks) + " were already in the library.");
+    EXPECT_EQ(totalsShown(page), totals);
+    EXPECT_NE(fm.lblStatus.caption().find("gives no heart rate"), std::string::npos)
+        << fm.lblStatus.caption();
+    fm.pgctlMain.setActivePage(fm.sheetTrack);
+    screenshot("end-to-end-serial-after-drive");
+    EXPECT_EQ(program->dialogs.messages.size(), messagesAtStart);
 }
 
 TEST_F(EndToEndTest, PlansEditedOnTheMapGoBackOverTheDrive) {

@@ -11,7 +11,9 @@
 #include "files/track_set.h"
 #include "library/library.h"
 #include "library/point_blob.h"
+#include "library/same_ride.h"
 #include "library/schema.h"
+#include "library/shown_tracks.h"
 #include "library/track_files.h"
 #include "stats/file_points.h"
 #include "support/temp_dir.h"
@@ -23,6 +25,7 @@ using tramor::files::FilePoint;
 using tramor::files::TrackSink;
 using tramor::library::Library;
 using tramor::library::Period;
+using tramor::library::TrackSource;
 using tramor::stats::TrackPoint;
 using tramor::testing_support::TempDir;
 
@@ -48,9 +51,10 @@ std::vector<TrackPoint> ride(sys_seconds start, int count, double latitude = 22.
 
 using Track = std::pair<std::string, std::vector<TrackPoint>>;
 
-tramor::library::ImportResult add(Library& library, const std::vector<Track>& tracks,
-                                  const std::string& failure = {}) {
-    return library.import("test", [&](TrackSink& sink) {
+tramor::library::ImportResult addFrom(Library& library, const TrackSource& source,
+                                      const std::vector<Track>& tracks,
+                                      const std::string& failure = {}) {
+    return library.import(source, [&](TrackSink& sink) {
         for (const auto& [name, points] : tracks) {
             sink.beginTrack(name);
             for (const TrackPoint& p : points) {
@@ -60,6 +64,11 @@ tramor::library::ImportResult add(Library& library, const std::vector<Track>& tr
         }
         return failure;
     });
+}
+
+tramor::library::ImportResult add(Library& library, const std::vector<Track>& tracks,
+                                  const std::string& failure = {}) {
+    return addFrom(library, {"test"}, tracks, failure);
 }
 
 class LibraryTest : public testing::Test {
@@ -222,6 +231,264 @@ TEST_F(LibraryTest, ATrackAlreadyKeptIsNotAddedAgain) {
     EXPECT_EQ(add(*library, {{"Untimed", untimed}}).duplicates, 1);
 }
 
+// The ride as the serial link gives it: no heart rate, and each position and
+// elevation about a metre off (the link keeps earth-centred whole metres).
+std::vector<TrackPoint> overSerial(std::vector<TrackPoint> points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        TrackPoint& p = points[i];
+        p.heartRate.reset();
+        p.latitude += (static_cast<int>(i % 3) - 1) * 1.0e-5;       // 1.1 m
+        p.longitude += (static_cast<int>(i / 3 % 3) - 1) * 1.2e-5;  // 1.2 m at 22.5 N
+        p.elevation = *p.elevation + 0.8;
+    }
+    return points;
+}
+
+std::vector<TrackPoint> withoutHeartRate(std::vector<TrackPoint> points) {
+    for (TrackPoint& p : points) {
+        p.heartRate.reset();
+    }
+    return points;
+}
+
+// `points` with `change` made to point `i`.
+template <typename Change>
+std::vector<TrackPoint> changed(std::vector<TrackPoint> points, std::size_t i,
+                                const Change& change) {
+    change(points[i]);
+    return points;
+}
+
+// `points` with `change` made to every point.
+template <typename Change>
+std::vector<TrackPoint> everyPoint(std::vector<TrackPoint> points, const Change& change) {
+    for (TrackPoint& p : points) {
+        change(p);
+    }
+    return points;
+}
+
+TrackSource linkSource(std::uint8_t linkState) {
+    tramor::form::ProcessState process;
+    process.linkState = linkState;
+    process.serialPortName = "/dev/ttyUSB0";
+    process.driveRoot = "/media/TRAMOR";
+    return tramor::library::downloadSource(process);
+}
+
+TEST(DownloadSource, NamesTheLinkAndItsPositionError) {
+    EXPECT_EQ(linkSource(0x81).name, "device over the serial port /dev/ttyUSB0");
+    EXPECT_EQ(linkSource(0x81).positionErrorM, tramor::records::kLoggerDumpPositionErrorM);
+    EXPECT_EQ(linkSource(0x82).name, "device over USB");
+    EXPECT_EQ(linkSource(0x83).name, "device drive /media/TRAMOR");
+    for (const std::uint8_t link : {0x82, 0x83}) {
+        EXPECT_EQ(linkSource(link).positionErrorM, 0) << int{link};
+    }
+}
+
+// One ride is kept once, whichever link or file brought each copy: the copy
+// with more in it stays. Rides that only look alike are all kept.
+TEST_F(LibraryTest, ARideIsKeptOnceInItsRichestCopy) {
+    const TrackSource usb = linkSource(0x82);
+    const TrackSource serial = linkSource(0x81);
+    const TrackSource file{"/home/user/ride.gpx"};
+    const sys_seconds start = at(2024, 3, 5, 7);
+    const auto rich = ride(start, 600);
+    const auto noHeartRate = withoutHeartRate(rich);
+    const auto noElevation = everyPoint(rich, [](TrackPoint& p) { p.elevation.reset(); });
+    const auto untimed = everyPoint(rich, [](TrackPoint& p) { p.time.reset(); });
+    struct Copy {
+        TrackSource source;
+        std::vector<TrackPoint> points;
+    };
+    struct Case {
+        const char* what;
+        Copy kept;
+        Copy arriving;
+        int added;
+        int duplicates;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"the serial copy of a ride kept from USB",
+         {usb, rich},
+         {serial, overSerial(rich)},
+         0,
+         1,
+         0},
+        {"the USB copy of a ride kept from the serial link",
+         {serial, overSerial(rich)},
+         {usb, rich},
+         0,
+         0,
+         1},
+        {"a finer copy without heart rate",
+         {serial, overSerial(rich)},
+         {usb, noHeartRate},
+         0,
+         0,
+         1},
+        {"a coarser copy without heart rate",
+         {usb, noHeartRate},
+         {serial, overSerial(rich)},
+         0,
+         1,
+         0},
+        {"the serial copy again", {serial, overSerial(rich)}, {serial, overSerial(rich)}, 0, 1, 0},
+        {"a copy that adds elevations", {file, noElevation}, {file, rich}, 0, 0, 1},
+        {"a file written from a serial download", {usb, rich}, {file, overSerial(rich)}, 0, 1, 0},
+        {"another ride starting the same second",
+         {usb, rich},
+         {usb, ride(start, 600, 22.6)},
+         1,
+         0,
+         0},
+        {"a ride with one point further off than a link puts it",
+         {usb, rich},
+         {serial, changed(overSerial(rich), 300, [](TrackPoint& p) { p.latitude += 9e-5; })},
+         1,
+         0,
+         0},
+        {"a ride with one point fewer",
+         {usb, rich},
+         {serial, overSerial(ride(start, 599))},
+         1,
+         0,
+         0},
+        {"a ride with one point a second later",
+         {usb, rich},
+         {serial, changed(overSerial(rich), 300, [](TrackPoint& p) { *p.time += 1s; })},
+         1,
+         0,
+         0},
+        {"a ride with one other heart rate",
+         {usb, rich},
+         {usb, changed(rich, 300, [](TrackPoint& p) { p.heartRate = 99; })},
+         1,
+         0,
+         0},
+        {"a ride with an elevation far off",
+         {usb, rich},
+         {usb, changed(rich, 300, [](TrackPoint& p) { *p.elevation += 20; })},
+         1,
+         0,
+         0},
+        {"the same points without times", {file, untimed}, {file, untimed}, 0, 1, 0},
+        {"points without times a metre apart",
+         {usb, untimed},
+         {serial, overSerial(untimed)},
+         1,
+         0,
+         0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        path = dir.file("case" + std::to_string(++n) + ".sqlite");
+        auto library = open();
+        ASSERT_EQ(addFrom(*library, c.kept.source, {{"Kept", c.kept.points}}).added, 1);
+        const auto arrived =
+            addFrom(*library, c.arriving.source, {{"Arriving", c.arriving.points}});
+        EXPECT_EQ(arrived.added, c.added);
+        EXPECT_EQ(arrived.duplicates, c.duplicates);
+        EXPECT_EQ(arrived.replaced, c.replaced);
+        const auto listed = library->list().value;
+        ASSERT_EQ(listed.size(), 1u + static_cast<std::size_t>(c.added));
+        const bool arrivingStays = c.replaced == 1 || c.added == 1;
+        EXPECT_EQ(listed.back().source, (arrivingStays ? c.arriving : c.kept).source.name);
+    }
+}
+
+// The replacing copy takes the ride's place: the ID, the name the user gave
+// it and its colour stay; the points, statistics and source are the new ones.
+TEST_F(LibraryTest, ARicherCopyTakesThePlaceOfThePoorerOne) {
+    auto library = open();
+    const auto rich = ride(at(2024, 3, 5, 7), 1200);
+    ASSERT_EQ(addFrom(*library, linkSource(0x81), {{"Track0", overSerial(rich)}}).added, 1);
+    const auto before = library->list().value;
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(library->rename(before[0].id, "Lake loop"), "");
+    EXPECT_FALSE(before[0].averageHeartRate.has_value());
+
+    const auto arrived = addFrom(*library, linkSource(0x83), {{"Track0", rich}});
+    EXPECT_EQ(arrived.replaced, 1);
+    EXPECT_EQ(arrived.points, 0);
+    const auto after = library->list().value;
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].id, before[0].id);
+    EXPECT_EQ(after[0].name, "Lake loop");
+    EXPECT_EQ(after[0].source, "device drive /media/TRAMOR");
+    EXPECT_TRUE(after[0].averageHeartRate.has_value());
+    EXPECT_NE(after[0].distanceM, before[0].distanceM);
+    const auto kept = library->track(after[0].id);
+    ASSERT_EQ(kept.error, "");
+    ASSERT_EQ(kept.value.points.size(), rich.size());
+    for (std::size_t i = 0; i < rich.size(); i += 97) {
+        expectSamePoint(kept.value.points[i], rich[i], i);
+    }
+    const auto months = library->totals(Period::Month, 0).value;
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].tracks, 1);
+    EXPECT_DOUBLE_EQ(months[0].distanceM, after[0].distanceM);
+}
+
+TEST_F(LibraryTest, AReplacedRideKeepsItsColourOrTakesTheRicherCopys) {
+    constexpr std::int32_t red = 0x0000FF;  // as a track record keeps it: 0x00BBGGRR
+    constexpr std::int32_t blue = 0xFF0000;
+    const auto coloured = [](const TrackSource& source, std::optional<std::int32_t> colour,
+                             const std::vector<TrackPoint>& points) {
+        return [=](Library& library) {
+            return library.import(source, [&](TrackSink& sink) {
+                sink.beginTrack("Coloured");
+                if (colour) {
+                    sink.trackColour(*colour);
+                }
+                for (const TrackPoint& p : points) {
+                    sink.point(tramor::stats::filePointOf(p));
+                }
+                sink.endTrack();
+                return std::string();
+            });
+        };
+    };
+    const auto early = ride(at(2024, 3, 5, 7), 300);
+    const auto late = ride(at(2024, 3, 5, 9), 300);
+    auto library = open();
+    ASSERT_EQ(coloured(linkSource(0x81), red, overSerial(early))(*library).added, 1);
+    ASSERT_EQ(coloured(linkSource(0x81), std::nullopt, overSerial(late))(*library).added, 1);
+    EXPECT_EQ(coloured(linkSource(0x82), blue, early)(*library).replaced, 1);
+    EXPECT_EQ(coloured(linkSource(0x82), blue, late)(*library).replaced, 1);
+    const auto listed = library->list().value;
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].colour, 0xFF0000);
+    EXPECT_EQ(listed[1].colour, 0x0000FF);
+}
+
+TEST(ReplacedText, FollowsTheAddedCountOnlyWhenACopyWasReplaced) {
+    EXPECT_EQ(tramor::library::replacedText(0, "; "), "");
+    EXPECT_EQ(tramor::library::replacedText(2, ", "),
+              ", 2 replaced a poorer copy of the same ride");
+}
+
+TEST(RicherCopy, HeartRateCountsFirstThenElevationThenFinerPositions) {
+    using tramor::library::CopyContent;
+    struct Case {
+        CopyContent a;
+        CopyContent b;
+        bool aRicher;
+    };
+    const Case cases[] = {
+        {{true, false, 2.5}, {false, true, 0}, true}, {{false, true, 2.5}, {false, false, 0}, true},
+        {{true, true, 0}, {true, true, 2.5}, true},   {{true, true, 2.5}, {true, true, 0}, false},
+        {{true, true, 0}, {true, true, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tramor::library::richer(c.a, c.b), c.aRicher)
+            << c.a.heartRate << c.a.elevation << c.a.positionErrorM << " against " << c.b.heartRate
+            << c.b.elevation << c.b.positionErrorM;
+    }
+}
+
 TEST_F(LibraryTest, AnImportThatFailsLeavesNothing) {
     auto library = open();
     add(*library, {{"Kept", ride(at(2024, 1, 1), 100)}});
@@ -334,27 +601,45 @@ TEST_F(LibraryTest, KeepsWhatItHoldsWhenReopened) {
     EXPECT_EQ(add(*library, {{"Kept", ride(at(2024, 1, 1), 100)}}).duplicates, 1);
 }
 
+// Keeps a track as the first version of the library did: its distance and
+// duration made up, the rest of its statistics unknown.
+void keepInVersion1(tramor::library::Connection& old, std::int64_t id, const std::string& name,
+                    const std::string& source, const std::vector<TrackPoint>& points) {
+    tramor::library::Statement insert(
+        old.get(),
+        "INSERT INTO track (id, name, source, start_time, point_count, distance_m, "
+        "duration_s, point_hash) VALUES (?1, ?2, ?3, ?4, ?5, 8000, 1799, ?6)");
+    const auto blob = tramor::library::encodePoints(points);
+    insert.bind(1, id);
+    insert.bind(2, std::string_view(name));
+    insert.bind(3, std::string_view(source));
+    insert.bind(4, static_cast<std::int64_t>(points[0].time->time_since_epoch().count()));
+    insert.bind(5, static_cast<std::int64_t>(points.size()));
+    insert.bind(6, static_cast<std::int64_t>(tramor::library::blobHash(blob)));
+    ASSERT_EQ(insert.step(), SQLITE_DONE) << old.lastError();
+    tramor::library::Statement blobRow(
+        old.get(), "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)");
+    blobRow.bind(1, id);
+    blobRow.bind(2, std::span<const std::uint8_t>(blob));
+    ASSERT_EQ(blobRow.step(), SQLITE_DONE) << old.lastError();
+}
+
+// A library file of the first version, holding what `keep` puts into it.
+template <typename Keep>
+void makeVersion1Library(const std::string& path, const Keep& keep) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    tramor::library::Connection old;
+    ASSERT_EQ(old.open(path, true, 1000), "");
+    ASSERT_EQ(tramor::library::migrate(old, 1), "");
+    ASSERT_EQ(old.integer("PRAGMA user_version"), 1);
+    keep(old);
+}
+
 TEST_F(LibraryTest, AnOlderLibraryIsBroughtUpToDate) {
     const auto points = ride(at(2024, 5, 1, 6), 1800);
-    {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        tramor::library::Connection old;
-        ASSERT_EQ(old.open(path, true, 1000), "");
-        ASSERT_EQ(tramor::library::migrate(old, 1), "");
-        ASSERT_EQ(old.integer("PRAGMA user_version"), 1);
-        tramor::library::Statement insert(
-            old.get(),
-            "INSERT INTO track (id, name, source, start_time, point_count, distance_m, "
-            "duration_s, point_hash) VALUES (7, 'Old', 'old.gpx', ?1, 1800, 8000, 1799, ?2)");
-        const auto blob = tramor::library::encodePoints(points);
-        insert.bind(1, static_cast<std::int64_t>(points[0].time->time_since_epoch().count()));
-        insert.bind(2, static_cast<std::int64_t>(tramor::library::blobHash(blob)));
-        ASSERT_EQ(insert.step(), SQLITE_DONE);
-        tramor::library::Statement blobRow(
-            old.get(), "INSERT INTO track_points (track_id, points) VALUES (7, ?1)");
-        blobRow.bind(1, std::span<const std::uint8_t>(blob));
-        ASSERT_EQ(blobRow.step(), SQLITE_DONE);
-    }
+    makeVersion1Library(path, [&](tramor::library::Connection& old) {
+        keepInVersion1(old, 7, "Old", "old.gpx", points);
+    });
     auto library = open();
     const auto listed = library->list().value;
     ASSERT_EQ(listed.size(), 1u);
@@ -364,6 +649,30 @@ TEST_F(LibraryTest, AnOlderLibraryIsBroughtUpToDate) {
     EXPECT_TRUE(listed[0].maxHeartRate.has_value());
     EXPECT_EQ(library->track(7).value.points.size(), points.size());
     EXPECT_EQ(add(*library, {{"Same", points}}).duplicates, 1);
+}
+
+// Tracks kept from the serial link before the library kept each link's
+// error are known by their source: a finer copy replaces them, while a track
+// from elsewhere stays as it is.
+TEST_F(LibraryTest, AnOlderLibraryKnowsWhichTracksCameOverTheSerialLink) {
+    const auto serialRide = ride(at(2024, 5, 1, 6), 600);
+    const auto fileRide = ride(at(2024, 5, 2, 6), 600);
+    makeVersion1Library(path, [&](tramor::library::Connection& old) {
+        keepInVersion1(old, 3, "Over serial", "device over the serial port /dev/ttyUSB0",
+                       overSerial(serialRide));
+        keepInVersion1(old, 4, "From a file", "/home/user/ride.gpx", overSerial(fileRide));
+    });
+    auto library = open();
+    const auto finer =
+        addFrom(*library, linkSource(0x82),
+                {{"Track0", withoutHeartRate(serialRide)}, {"Track1", withoutHeartRate(fileRide)}});
+    EXPECT_EQ(finer.replaced, 1);
+    EXPECT_EQ(finer.duplicates, 1);
+    const auto listed = library->list().value;
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, "Over serial");
+    EXPECT_EQ(listed[0].source, "device over USB");
+    EXPECT_EQ(listed[1].source, "/home/user/ride.gpx");
 }
 
 // Files that are not a library: the message names what is wrong, the bytes stay.
