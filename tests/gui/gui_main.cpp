@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include "qt/web_page_host.h"
 
 // In the sanitizer build: the web engine deletes some of its own objects with
@@ -12,6 +13,9 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Map tiles the user's own runs cached would stand in for the tests' tile servers.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     tramor::qt::prepareWebEngine();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
