@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -157,7 +158,27 @@ QWidget* LibraryPage::buildTable() {
     table_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
     connect(table_, &QTableView::doubleClicked, this,
             [this] { guarded(this, [this] { openSelected(); }); });
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showTrackMenu(at); });
     return table_;
+}
+
+void LibraryPage::showTrackMenu(const QPoint& at) {
+    const QModelIndex index = table_->indexAt(at);
+    if (!library_ || !index.isValid()) {
+        return;
+    }
+    // The menu acts on the tracks chosen; a right-click outside them chooses
+    // the track under it alone.
+    if (!table_->selectionModel()->isRowSelected(index.row(), {})) {
+        table_->selectRow(index.row());
+    }
+    QMenu menu(table_);
+    for (QPushButton* action : actions_) {
+        connect(menu.addAction(action->text()), &QAction::triggered, action, &QPushButton::click);
+    }
+    menu.exec(table_->viewport()->mapToGlobal(at));
 }
 
 QWidget* LibraryPage::buildTotals() {

@@ -52,6 +52,8 @@ class LibraryPage : public QWidget {
   private:
     QWidget* buildFilters();
     QWidget* buildTable();
+    // The actions of the buttons below the table, on the tracks chosen, at a right-click.
+    void showTrackMenu(const QPoint& at);
     QWidget* buildActions();
     QWidget* buildTotals();
     void openLibrary(const std::string& path);

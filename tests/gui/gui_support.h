@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -117,6 +119,40 @@ inline void onModal(const std::function<void(QWidget&)>& act) {
         });
     });
     poll->start(10);
+}
+
+// Chooses the item of the pop-up menu once it shows, with a real click on it.
+inline void clickMenuItemWhenShown(const QString& text, bool& chosen) {
+    chosen = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, text, &chosen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible()) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        menu->close();
+    });
+    poll->start(10);
+}
+
+// A right-click at a place of the window as the window system delivers it (the
+// context menu comes from the press), then a click on the menu item of that
+// text; false when the menu had no such item.
+inline bool rightClickThenChoose(QWidget& window, QPoint at, const QString& item) {
+    bool chosen = false;
+    clickMenuItemWhenShown(item, chosen);
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, at);
+    QTest::qWait(50);
+    return chosen;
 }
 
 // Presses a key in the modal window, where its focus is.

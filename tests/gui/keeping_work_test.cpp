@@ -33,29 +33,6 @@
 namespace tramor::qt {
 namespace {
 
-// Chooses the item of the pop-up menu once it shows, with a real click on it.
-void clickMenuItemWhenShown(const QString& text, bool& chosen) {
-    chosen = false;
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, text, &chosen] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || !menu->isVisible()) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text) {
-                chosen = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        menu->close();
-    });
-    poll->start(10);
-}
-
 class KeepingWorkTest : public ::testing::Test, protected testing::FormHarness {
   protected:
     void SetUp() override {
@@ -74,16 +51,13 @@ class KeepingWorkTest : public ::testing::Test, protected testing::FormHarness {
 
     // A right-click on a row of the grid, as the window system delivers it
     // (the context menu comes from the press), then a click on the menu item.
-    void rightClickThenChoose(const std::string& gridName, int row, const QString& item) {
+    void rightClickRowThenChoose(const std::string& gridName, int row, const QString& item) {
         QTableView* view = grid(gridName);
         ASSERT_NE(view, nullptr) << gridName;
         const QRect cell = view->visualRect(view->model()->index(row - 1, 0));
         const QPoint at = view->viewport()->mapTo(&window, cell.center());
-        bool chosen = false;
-        clickMenuItemWhenShown(item, chosen);
-        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, at);
-        QTest::qWait(50);
-        EXPECT_TRUE(chosen) << gridName << " has no menu item " << item.toStdString();
+        EXPECT_TRUE(qt::rightClickThenChoose(window, at, item))
+            << gridName << " has no menu item " << item.toStdString();
     }
 
     void loadPois(int count) {
@@ -132,12 +106,12 @@ TEST_F(KeepingWorkTest, TheTrackListMenuActsOnTheRowRightClicked) {
         dlg.edTrackName.setText("Renamed2");
         return form::ModalResult::Ok;
     });
-    rightClickThenChoose("gridTrackName", 3, "Modify");
+    rightClickRowThenChoose("gridTrackName", 3, "Modify");
     EXPECT_EQ(column(fm.gridTrackName, 0, 4),
               (std::vector<std::string>{"Track0", "Track1", "Renamed2", "Track3"}));
 
     dialogs.answers = {form::MessageAnswer::No};
-    rightClickThenChoose("gridTrackName", 4, "Delete");
+    rightClickRowThenChoose("gridTrackName", 4, "Delete");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].text.find("\"Track3\" and its 400 points"), std::string::npos)
         << dialogs.messages[0].text;
@@ -145,7 +119,7 @@ TEST_F(KeepingWorkTest, TheTrackListMenuActsOnTheRowRightClicked) {
     EXPECT_EQ(fm.gridTrackName.cell(0, 4), "Track3");
 
     dialogs.answers = {form::MessageAnswer::Yes};
-    rightClickThenChoose("gridTrackName", 2, "Delete");
+    rightClickRowThenChoose("gridTrackName", 2, "Delete");
     EXPECT_EQ(column(fm.gridTrackName, 0, 3),
               (std::vector<std::string>{"Track0", "Renamed2", "Track3"}));
     // The track after the deleted one is shown.
@@ -158,9 +132,9 @@ TEST_F(KeepingWorkTest, ThePoiGridMenuDeletesTheRowRightClickedAfterAsking) {
     fm.gridPoi.click(1);
     const std::string second = fm.gridPoi.cell(0, 2);
     dialogs.answers = {form::MessageAnswer::No, form::MessageAnswer::Yes};
-    rightClickThenChoose("gridPoi", 2, "Delete");
+    rightClickRowThenChoose("gridPoi", 2, "Delete");
     EXPECT_EQ(fm.pois.poiCount, 3);
-    rightClickThenChoose("gridPoi", 2, "Delete");
+    rightClickRowThenChoose("gridPoi", 2, "Delete");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_NE(dialogs.messages[1].text.find(second), std::string::npos);
     EXPECT_EQ(fm.pois.poiCount, 2);
@@ -177,11 +151,11 @@ TEST_F(KeepingWorkTest, ThePlanListMenuActsOnThePlanRightClicked) {
         dlg.edPlanTitle.setText("Ridge");
         return form::ModalResult::Ok;
     });
-    rightClickThenChoose("gridPlanName", 3, "Modify");
+    rightClickRowThenChoose("gridPlanName", 3, "Modify");
     EXPECT_EQ(column(fm.gridPlanName, 0, 3), (std::vector<std::string>{"Plan0", "Plan1", "Ridge"}));
 
     dialogs.answers = {form::MessageAnswer::Yes};
-    rightClickThenChoose("gridPlanName", 2, "Delete");
+    rightClickRowThenChoose("gridPlanName", 2, "Delete");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].text.find("\"Plan1\""), std::string::npos);
     EXPECT_EQ(column(fm.gridPlanName, 0, 3), (std::vector<std::string>{"Plan0", "Ridge", ""}));
@@ -204,7 +178,7 @@ TEST_F(KeepingWorkTest, ThePlanPointMenuActsOnThePointRightClicked) {
         dlg.edPlanTitle.setText("Summit");
         return form::ModalResult::Ok;
     });
-    rightClickThenChoose("gridPlan", 3, "Modify");
+    rightClickRowThenChoose("gridPlan", 3, "Modify");
     EXPECT_EQ(fm.gridPlan.cell(0, 3), "Summit");
 
     // The page asks before it deletes a point.
@@ -213,7 +187,7 @@ TEST_F(KeepingWorkTest, ThePlanPointMenuActsOnThePointRightClicked) {
         asked.push_back(question);
         return true;
     };
-    rightClickThenChoose("gridPlan", 2, "Delete");
+    rightClickRowThenChoose("gridPlan", 2, "Delete");
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(fm.plans.planPointCount, 2);
     EXPECT_EQ(column(fm.gridPlan, 0, 2), (std::vector<std::string>{"0", "Summit"}));

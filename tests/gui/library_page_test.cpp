@@ -275,6 +275,34 @@ TEST_F(LibraryPageTest, OpensRenamesDeletesAndExportsTheSelectedTracks) {
     EXPECT_EQ(page->statusText(), "Deleted 2 track(s) from the library.");
 }
 
+TEST_F(LibraryPageTest, TheRightClickMenuActsOnTheTrackUnderIt) {
+    keepRides(kRides);
+    showPage();
+    clickTrack("Commute");
+    const auto rightClickOn = [this](const QString& name, const QString& item) {
+        const QRect cell =
+            table->visualRect(table->model()->index(static_cast<int>(names().indexOf(name)), 1));
+        return rightClickThenChoose(*window, table->viewport()->mapTo(window.get(), cell.center()),
+                                    item);
+    };
+    dialogs.planNameSteps.push_back([](form::TdlgPlanName& dialog) {
+        EXPECT_EQ(dialog.edPlanTitle.text(), "Lake loop");
+        dialog.edPlanTitle.setText("Lake loop east");
+        return form::ModalResult::Ok;
+    });
+    ASSERT_TRUE(rightClickOn("Lake loop", "Rename..."));
+    EXPECT_TRUE(names().contains("Lake loop east"));
+    EXPECT_TRUE(names().contains("Commute"));
+
+    dialogs.answers = {form::MessageAnswer::Yes};
+    ASSERT_TRUE(rightClickOn("Hill climb", "Delete"));
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text,
+              "Delete 1 track(s) from the library? They cannot be brought back.");
+    EXPECT_FALSE(names().contains("Hill climb"));
+    EXPECT_TRUE(names().contains("Commute"));
+}
+
 // More tracks than the Track page holds: those that fit open, and the usual
 // message says what was left out.
 TEST_F(LibraryPageTest, OpeningMoreTracksThanTheTrackPageHoldsSaysWhatWasLeftOut) {
