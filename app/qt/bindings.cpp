@@ -224,15 +224,19 @@ QWidget* makeGrid(form::StringGrid& grid, QWidget* parent) {
                              guarded(view, [&grid, row] { grid.click(row); });
                          }
                      });
+    // A right-click on a row chooses it, as a click does, so a menu acts on
+    // the row it was opened on; a right-click below the rows keeps the choice.
+    const auto chooseRowAt = [view, &grid](QPoint at) {
+        const QModelIndex index = view->indexAt(at);
+        if (index.isValid() && index.row() + 1 != grid.row()) {
+            guarded(view, [&grid, &index] { grid.click(index.row() + 1); });
+        }
+    };
     if (grid.popupMenu != nullptr) {
-        // A right-click on a row chooses it first, so the menu acts on the row
-        // it was opened on; a right-click below the rows keeps the choice.
-        attachPopupMenu(*grid.popupMenu, view, {}, [view, &grid](QPoint at) {
-            const QModelIndex index = view->indexAt(at);
-            if (index.isValid() && index.row() + 1 != grid.row()) {
-                guarded(view, [&grid, &index] { grid.click(index.row() + 1); });
-            }
-        });
+        attachPopupMenu(*grid.popupMenu, view, {}, chooseRowAt);
+    } else {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested, view, chooseRowAt);
     }
     return view;
 }

@@ -126,6 +126,19 @@ TEST_F(KeepingWorkTest, TheTrackListMenuActsOnTheRowRightClicked) {
     EXPECT_EQ(fm.edPoints.text(), "300");
 }
 
+TEST_F(KeepingWorkTest, ARightClickOnAPointOfTheTrackChoosesIt) {
+    testing_support::loadGeneratedTracks(fm, {100});
+    QCoreApplication::processEvents();
+    QTableView* view = grid("gridTrack");
+    const QRect cell = view->visualRect(view->model()->index(4, 0));
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},
+                      view->viewport()->mapTo(&window, cell.center()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fm.gridTrack.row(), 5);
+    EXPECT_EQ(view->currentIndex().row(), 4);
+    EXPECT_EQ(window.trackFocus().place().point, 4);
+}
+
 TEST_F(KeepingWorkTest, ThePoiGridMenuDeletesTheRowRightClickedAfterAsking) {
     loadPois(3);
     showPageOf(fm.sheetPOI);
