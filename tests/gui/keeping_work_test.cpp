@@ -352,6 +352,11 @@ class StartingOfflineTest : public ::testing::Test {
             for (QAbstractButton* button : box->buttons()) {
                 if (button->text().remove('&') == wanted) {
                     QTest::mouseClick(button, Qt::LeftButton);
+                    // A box the click could not close fails the test, and goes.
+                    QTimer::singleShot(2000, box, [box] {
+                        ADD_FAILURE() << "the click did not close " << box->text().toStdString();
+                        box->reject();
+                    });
                     return;
                 }
             }
