@@ -93,8 +93,7 @@ void TfmMain::wireHandlers() {
     gridTrackName.onDrawCell = [this](int col, int row) { return gridTrackNameDrawCell(col, row); };
     Modify1.onClick = [this] { Modify1Click(); };
     menuDelete.onClick = [this] {
-        const int row = gridTrackName.row();
-        if (trackWorkspace.listRowHasName(row) && mayDeleteTrack(row)) {
+        if (mayDeleteTrack(gridTrackName.row())) {
             menuDeleteClick();
         }
     };
@@ -130,9 +129,7 @@ void TfmMain::wireHandlers() {
     MenuItem0.onClick = [this] { planEditor.MenuItem0Click(); };
     MenuItem1.onClick = [this] { planEditor.MenuItem1Click(); };
     MenuItem2.onClick = [this] {
-        const int row = gridPlanName.row();
-        if (gridPlanName.enabled() && row >= 1 && row <= records::kMaxPlans &&
-            !gridPlanName.cell(0, row).empty() && mayDeletePlan(row)) {
+        if (mayDeletePlan(gridPlanName.row())) {
             planEditor.MenuItem2Click();
         }
     };
@@ -145,8 +142,7 @@ void TfmMain::wireHandlers() {
         return map::shownPoiSymbol(gridPoi.cell(col, row));
     };
     menuDeletePoi.onClick = [this] {
-        const int row = gridPoi.row();
-        if (row >= 1 && !gridPoi.cell(0, row).empty() && mayDeletePoi(row)) {
+        if (mayDeletePoi(gridPoi.row())) {
             poiEditor.menuDeletePoiClick();
         }
     };

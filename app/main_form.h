@@ -517,7 +517,8 @@ class TfmMain : private tracks::TrackViewHooks {
     // The same for tracks renamed, recoloured or deleted, and for POIs edited.
     bool mayReplaceTracks();
     bool mayReplacePois();
-    // Asks before the shown track, plan or POI of list row `row` is deleted.
+    // Asks before the track, plan or POI of list row `row` is deleted; false,
+    // asking nothing, when the row holds none.
     bool mayDeleteTrack(int row);
     bool mayDeletePlan(int row);
     bool mayDeletePoi(int row);

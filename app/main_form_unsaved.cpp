@@ -32,6 +32,9 @@ bool TfmMain::mayReplacePois() {
 }
 
 bool TfmMain::mayDeleteTrack(int row) {
+    if (!trackWorkspace.listRowHasName(row)) {
+        return false;
+    }
     const tracks::TrackInfo& info = trackWorkspace.trackInfos[static_cast<std::size_t>(row - 1)];
     return mayThrowAway("Delete the track \"" + gridTrackName.cell(0, row) + "\" and its " +
                         std::to_string(info.pointCount) +
@@ -40,12 +43,19 @@ bool TfmMain::mayDeleteTrack(int row) {
 }
 
 bool TfmMain::mayDeletePlan(int row) {
+    if (!gridPlanName.enabled() || row < 1 || row > records::kMaxPlans ||
+        gridPlanName.cell(0, row).empty()) {
+        return false;
+    }
     const records::PlanInfo& info = plans.planInfos[static_cast<std::size_t>(row - 1)];
     return mayThrowAway("Delete the plan \"" + gridPlanName.cell(0, row) + "\" and its " +
                         std::to_string(info.points()) + " points? This cannot be undone.");
 }
 
 bool TfmMain::mayDeletePoi(int row) {
+    if (row < 1 || gridPoi.cell(0, row).empty()) {
+        return false;
+    }
     return mayThrowAway("Delete the POI of " + gridPoi.cell(0, row) + "? This cannot be undone.");
 }
 

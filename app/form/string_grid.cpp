@@ -79,6 +79,17 @@ void StringGrid::clearAll() {
     changed();
 }
 
+std::string StringGrid::filledRowsText(int cols) const {
+    std::string text;
+    for (int r = 1; r < rowCount_ && !cell(0, r).empty(); ++r) {
+        for (int c = 0; c < cols; ++c) {
+            text += cell(c, r);
+            text += '\x1f';
+        }
+    }
+    return text;
+}
+
 void StringGrid::clearRow(int row) {
     if (row < 0 || row >= storedRows()) {
         return;

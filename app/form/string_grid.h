@@ -38,6 +38,10 @@ class StringGrid : public Control {
     void clearAll();
     void clearRow(int row);
 
+    // The first `cols` cells of the rows below the header, up to the first row
+    // whose first cell is empty, in one text: what a change to them would change.
+    std::string filledRowsText(int cols) const;
+
     // Copies the cells of one row of another grid into a row of this grid.
     void copyRowFrom(const StringGrid& source, int sourceRow, int row);
     // Removes `count` rows at `first`: the rows below move up and the freed

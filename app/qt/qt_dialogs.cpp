@@ -38,7 +38,6 @@ form::ModalResult runTextDialog(QWidget* owner, const std::string& caption,
         line->setMaxLength(edit.maxLength());
         // The limit is said where the user types, not found by typing into it.
         auto* room = new QLabel;
-        room->setObjectName("nameRoom");
         const auto showRoom = [room, line] {
             room->setText(QCoreApplication::translate("TextDialog", "%1 of at most %2 characters")
                               .arg(line->text().size())

@@ -84,13 +84,7 @@ void PlanStore::forgetAllPlans() {
 std::string PlanStore::content() const {
     std::string text;
     auto addGrid = [&text](const form::StringGrid& grid) {
-        for (int r = 1; r < grid.rowCount() && !grid.cell(0, r).empty(); ++r) {
-            for (int c = 0; c < 3; ++c) {
-                text += grid.cell(c, r);
-                text += '\x1f';
-            }
-        }
-        text += '\x1e';
+        text += grid.filledRowsText(3) + '\x1e';
     };
     // The shown plan of a list is a copy of one of its plans (every edit is
     // saved back), so choosing another plan to show changes nothing held.

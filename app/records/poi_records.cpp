@@ -174,18 +174,8 @@ void PoiStore::replaceRows(const std::vector<PoiRow>& rows, bool withAltitude) {
     markKept();
 }
 
-std::string PoiStore::content() const {
-    std::string text;
-    for (int row = 1; row <= kMaxPois; ++row) {
-        for (int c = 0; c < 5; ++c) {
-            text += views_.gridPoi.cell(c, row) + '\x1f';
-        }
-    }
-    return text;
-}
-
 bool PoiStore::changedSinceKept() const {
-    return !views_.gridPoi.cell(0, 1).empty() && content() != kept_;
+    return !views_.gridPoi.cell(0, 1).empty() && views_.gridPoi.filledRowsText(5) != kept_;
 }
 
 std::optional<PoiTime> shiftPoiTime(const PoiTime& time, int hours) {

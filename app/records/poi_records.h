@@ -50,7 +50,7 @@ class PoiStore {
     void replaceRows(const std::vector<PoiRow>& rows, bool withAltitude);
 
     // Remembers the POIs held as kept (downloaded, opened, uploaded or saved).
-    void markKept() { kept_ = content(); }
+    void markKept() { kept_ = views_.gridPoi.filledRowsText(5); }
     // Whether POIs are held that differ from what was last kept.
     bool changedSinceKept() const;
 
@@ -61,9 +61,6 @@ class PoiStore {
     bool poiHasAltitude = false;
 
   private:
-    // The cells of every POI held, in one text.
-    std::string content() const;
-
     PoiViews views_;
     std::string kept_;
 };

@@ -15,9 +15,10 @@
 
 namespace tramor::testing {
 
-// The main form on test doubles of every seam.
-struct FormHarness {
-    form::ScriptedDialogs dialogs;
+// The main form on test doubles of every seam but the dialogs, which are `Dialogs`.
+template <typename Dialogs>
+struct FormOnDialogs {
+    Dialogs dialogs;
     form::VirtualClock clock;
     form::CountingPump pump;
     records::PatternGlyphs glyphs;
@@ -36,5 +37,8 @@ struct FormHarness {
         fm.process.deviceDataLength = static_cast<std::uint32_t>(length);
     }
 };
+
+// The main form on test doubles of every seam.
+using FormHarness = FormOnDialogs<form::ScriptedDialogs>;
 
 }  // namespace tramor::testing

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,31 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextDialogKeysTest,
                                            KeyCase{"EscapeCancels", "Old mill", Qt::Key_Escape,
                                                    form::ModalResult::Cancel, "Mill"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextDialogLimitTest, TheDialogSaysHowManyCharactersTheNameMayHave) {
+    QtDialogs dialogs;
+    form::TdlgPlanName model;
+    model.edPlanTitle.setText("Mill");
+    model.edPlanTitle.setMaxLength(15);
+    QStringList said;
+    onModal([&said](QWidget& modal) {
+        const auto room = [&modal] {
+            for (QLabel* label : modal.findChildren<QLabel*>()) {
+                if (label->text().contains("characters")) {
+                    return label->text();
+                }
+            }
+            return QString();
+        };
+        said << room();
+        QTest::keyClicks(QApplication::focusWidget(), " by the river, upstream");
+        said << room();
+        pressKey(modal, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.showModal(model), form::ModalResult::Ok);
+    EXPECT_EQ(said, QStringList({"4 of at most 15 characters", "15 of at most 15 characters"}));
+    EXPECT_EQ(model.edPlanTitle.text(), "Mill by the riv");
+}
 
 TEST(MessageBoxKeysTest, TheInternetQuestionTakesEnterAndEscape) {
     QtDialogs dialogs;

@@ -16,16 +16,10 @@
 #include <fstream>
 #include <thread>
 
-#include "form/doubles/counting_pump.h"
-#include "form/doubles/fake_modules.h"
-#include "form/doubles/listed_volumes.h"
-#include "form/doubles/scripted_port.h"
-#include "form/doubles/virtual_clock.h"
 #include "gui_support.h"
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
 #include "qt/web_page_host.h"
-#include "records/doubles/pattern_glyphs.h"
 #include "support/temp_dir.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
@@ -83,6 +77,17 @@ class KeepingWorkTest : public ::testing::Test, protected testing::FormHarness {
         fm.gridPlanName.click(1);
         fm.plans.markKept();
         QCoreApplication::processEvents();
+    }
+
+    // Two tracks held, the first renamed in the Modify dialog and not saved.
+    void holdTwoTracksFirstRenamed(const std::string& name) {
+        testing_support::loadGeneratedTracks(fm, {100, 200});
+        fm.gridTrackName.setRow(1);
+        dialogs.trackNameSteps.push_back([name](form::TdlgModifyTrackName& dlg) {
+            dlg.edTrackName.setText(name);
+            return form::ModalResult::Ok;
+        });
+        fm.Modify1.click();
     }
 
     std::vector<std::string> column(const form::StringGrid& grid, int col, int rows) {
@@ -222,13 +227,7 @@ class ClosingWithUnsavedWorkTest : public KeepingWorkTest,
 
 TEST_P(ClosingWithUnsavedWorkTest, TheCloseBoxAsksAndDoesWhatWasAnswered) {
     const CloseCase& c = GetParam();
-    testing_support::loadGeneratedTracks(fm, {100, 200});
-    fm.gridTrackName.setRow(1);
-    dialogs.trackNameSteps.push_back([](form::TdlgModifyTrackName& dlg) {
-        dlg.edTrackName.setText("Morning ride");
-        return form::ModalResult::Ok;
-    });
-    fm.Modify1.click();
+    holdTwoTracksFirstRenamed("Morning ride");
     const std::string path = dir.file("kept.gpx");
     dialogs.answers = {c.answer};
     if (c.chooseFile) {
@@ -295,13 +294,7 @@ TEST_F(KeepingWorkTest, ExitAndControlQAskAsTheCloseBoxDoesAndNothingHeldAsksNot
 }
 
 TEST_F(KeepingWorkTest, ADownloadOrAFileThatWouldReplaceRenamedTracksAsksFirst) {
-    testing_support::loadGeneratedTracks(fm, {100, 200});
-    fm.gridTrackName.setRow(1);
-    dialogs.trackNameSteps.push_back([](form::TdlgModifyTrackName& dlg) {
-        dlg.edTrackName.setText("Renamed0");
-        return form::ModalResult::Ok;
-    });
-    fm.Modify1.click();
+    holdTwoTracksFirstRenamed("Renamed0");
     dialogs.answers = {form::MessageAnswer::No, form::MessageAnswer::No};
     fm.btnDownloadFrTramor.click();
     fm.openTracksFrom("/nonexistent/other.gpx");
@@ -314,7 +307,7 @@ TEST_F(KeepingWorkTest, ADownloadOrAFileThatWouldReplaceRenamedTracksAsksFirst) 
 }
 
 // The window over the program's real message boxes, started without a network.
-class StartingOfflineTest : public ::testing::Test {
+class StartingOfflineTest : public ::testing::Test, protected testing::FormOnDialogs<QtDialogs> {
   protected:
     // Says no after the time a real probe of a dead network takes.
     class SlowDeadNetwork : public form::Reachability {
@@ -367,16 +360,7 @@ class StartingOfflineTest : public ::testing::Test {
 
     bool noBoxLeft() { return QApplication::activeModalWidget() == nullptr; }
 
-    QtDialogs dialogs;
-    form::VirtualClock clock;
-    form::CountingPump pump;
-    records::PatternGlyphs glyphs;
-    form::FakeModules modules;
-    form::ListedVolumes volumes;
-    form::ScriptedPort port;
-    form::ListedSerialPorts serialPorts;
     SlowDeadNetwork network;
-    TfmMain fm{{dialogs, clock, pump, glyphs, modules, volumes, port, serialPorts}};
     MainWindow window{fm};
     std::vector<QString> shown;
 
