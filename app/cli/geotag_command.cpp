@@ -21,17 +21,23 @@ namespace {
 constexpr const char* kGeotagUsage =
     "usage: tramor geotag PHOTOS... --track FILE... [--camera-tz HOURS] [--offset SECONDS]\n"
     "                     [--max-gap SECONDS] [--dry-run] [--overwrite] [--backup] [--tz HOURS]\n"
+    "                     [--sidecar | --sidecar-only]\n"
+    "       tramor geotag PHOTOS... --remove [--backup]\n"
     "\n"
     "Puts the places of the tracks into the photos. A photo's capture time\n"
-    "(DateTimeOriginal, in the zone of OffsetTimeOriginal when the photo holds one,\n"
-    "otherwise in the camera's zone) with the camera clock corrected is looked up\n"
-    "on the tracks of the files (.trk, .kml, .gpx): the position between the two\n"
-    "track points around it, and its altitude, are written into the photo's GPS\n"
-    "tags with the GPS date and time and the datum WGS-84. Nothing else in the\n"
-    "photo changes, and a photo that cannot be written is left as it was.\n"
+    "(DateTimeOriginal with SubSecTimeOriginal, in the zone of OffsetTimeOriginal\n"
+    "when the photo holds one, otherwise in the camera's zone) with the camera\n"
+    "clock corrected is looked up on the tracks of the files (.trk, .kml, .gpx):\n"
+    "the position between the two track points around it, and its altitude, are\n"
+    "written as the photo's GPS tags with the GPS date and time and the datum\n"
+    "WGS-84; GPS tags it held before are removed. The new photo is read back\n"
+    "before it replaces the old one: when anything but its GPS tags would change\n"
+    "(maker notes, other tags, XMP, previews, the image), it is not written and\n"
+    "stays byte for byte as it was.\n"
     "A photo is skipped, with the reason, when it holds a position already, when\n"
     "it was taken outside the tracks or between two of them, or when the nearest\n"
-    "track point is further away in time than the maximum gap.\n"
+    "track point is further away in time than the maximum gap. A photo changed\n"
+    "since it was read is read and placed again before it is written.\n"
     "\n"
     "options:\n"
     "  --track FILE       a track file; give one --track for each file\n"
@@ -43,6 +49,14 @@ constexpr const char* kGeotagUsage =
     "  --overwrite        replaces a position a photo holds already\n"
     "  --backup           keeps each photo as it was, as PHOTO.bak\n"
     "  --tz HOURS         the time zone of the times of .trk files (default: the system's)\n"
+    "  --sidecar          writes into an XMP sidecar (PHOTO.xmp) where the photo cannot\n"
+    "                     take the position safely: raw files, TIFF, HEIC, and photos\n"
+    "                     whose check refuses the write\n"
+    "  --sidecar-only     writes every position into the sidecar, never into a photo\n"
+    "  --remove           takes the GPS tags off the photos and their sidecars\n"
+    "\n"
+    "An existing sidecar keeps its other properties; a position in a sidecar counts\n"
+    "as the photo's.\n"
     "\n"
     "Exit status: 0 when every placed photo was written, 1 when a photo or a track\n"
     "file could not be read or a photo could not be written, 2 for a wrong call.\n";
@@ -54,6 +68,7 @@ struct GeotagOptions {
     int timeZoneHours = 0;
     bool dryRun = false;
     bool backup = false;
+    bool remove = false;
 };
 
 // A century: far beyond any camera clock or gap, well within the range of times.
@@ -132,6 +147,11 @@ std::optional<GeotagOptions> parseGeotag(const std::vector<std::string>& args, i
             options.settings.overwrite = true;
         } else if (arg == "--backup") {
             options.backup = true;
+        } else if (arg == "--sidecar" || arg == "--sidecar-only") {
+            options.settings.destination = arg == "--sidecar" ? geotag::Destination::PhotoOrSidecar
+                                                              : geotag::Destination::Sidecar;
+        } else if (arg == "--remove") {
+            options.remove = true;
         } else if (arg.rfind("--", 0) == 0) {
             error = "unknown option " + arg;
             return std::nullopt;
@@ -139,8 +159,10 @@ std::optional<GeotagOptions> parseGeotag(const std::vector<std::string>& args, i
             options.photos.push_back(arg);
         }
     }
-    if (options.photos.empty() || options.tracks.empty()) {
-        error = "expected: tramor geotag PHOTOS... --track FILE... (see tramor geotag --help)";
+    if (options.photos.empty() || options.tracks.empty() == !options.remove) {
+        error =
+            "expected: tramor geotag PHOTOS... --track FILE... or tramor geotag PHOTOS... "
+            "--remove (see tramor geotag --help)";
         return std::nullopt;
     }
     return options;
@@ -164,13 +186,43 @@ std::optional<geotag::TrackTimeline> readTracks(const GeotagOptions& options) {
 }
 
 std::string planLine(const geotag::PhotoPlan& plan) {
+    const std::string replanned =
+        plan.replanned ? " (it had changed since it was read, and was placed again)" : "";
     if (!plan.writeError.empty()) {
-        return plan.path + ": not written: " + oneLine(plan.writeError);
+        return plan.path + ": not written: " + oneLine(plan.writeError) + replanned;
     }
-    if (plan.outcome == geotag::Outcome::Placed) {
-        return plan.path + ": placed at " + geotag::positionText(*plan.position);
+    if (plan.outcome != geotag::Outcome::Placed) {
+        return plan.path + ": skipped: " + oneLine(plan.reason) + replanned;
     }
-    return plan.path + ": skipped: " + oneLine(plan.reason);
+    std::string line = plan.path + ": placed at " + geotag::positionText(*plan.position);
+    if (plan.intoSidecar) {
+        line += ", into its sidecar " + platform::sidecarPath(plan.path);
+        if (!plan.sidecarWhy.empty()) {
+            line += " (the photo itself was not written: " + oneLine(plan.sidecarWhy) + ")";
+        }
+    }
+    return line + replanned;
+}
+
+int removePositions(const GeotagOptions& options) {
+    platform::Exiv2Photos metadata;
+    std::vector<geotag::Photo> photos = geotag::readPhotos(options.photos, metadata);
+    int removed = 0;
+    int failures = 0;
+    for (geotag::Photo& photo : photos) {
+        const bool held = photo.read.tags.hasPosition;
+        const std::string error = geotag::removeGeotag(photo, metadata, options.backup);
+        if (!error.empty()) {
+            std::cout << photo.path << ": not written: " << oneLine(error) << "\n";
+            ++failures;
+        } else {
+            std::cout << photo.path << (held ? ": position removed" : ": holds no position")
+                      << "\n";
+            removed += held ? 1 : 0;
+        }
+    }
+    std::cout << "positions removed from " << removed << " of " << photos.size() << " photos\n";
+    return failures > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -186,15 +238,20 @@ int runGeotag(const std::vector<std::string>& args, int systemTimeZoneHours) {
         std::cerr << "tramor: " << error << "\n";
         return 2;
     }
+    if (options->remove) {
+        return removePositions(*options);
+    }
     const auto tracks = readTracks(*options);
     if (!tracks) {
         return 1;
     }
     platform::Exiv2Photos metadata;
-    std::vector<geotag::PhotoPlan> plans = geotag::planGeotags(
-        geotag::readPhotos(options->photos, metadata), *tracks, options->settings);
-    const int failures =
-        options->dryRun ? 0 : geotag::writeGeotags(plans, metadata, options->backup);
+    std::vector<geotag::Photo> photos = geotag::readPhotos(options->photos, metadata);
+    std::vector<geotag::PhotoPlan> plans = geotag::planGeotags(photos, *tracks, options->settings);
+    const int failures = options->dryRun
+                             ? 0
+                             : geotag::writeGeotags(plans, photos, {*tracks, options->settings},
+                                                    metadata, options->backup);
     int placed = 0;
     int unreadable = 0;
     for (const geotag::PhotoPlan& plan : plans) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <streambuf>
 
 namespace tramor::files {
@@ -284,6 +285,55 @@ std::string temporaryFileName(const std::string& fileName, std::uint32_t number)
     std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(::getpid()), number);
     const std::size_t room = NAME_MAX - 1 - std::strlen(suffix);
     return "." + fileName.substr(0, room) + suffix;
+}
+
+namespace {
+
+// A temporary file's name split into the name of the file it was to replace
+// and the process that made it.
+struct TemporaryName {
+    std::string fileName;
+    pid_t owner = 0;
+};
+
+std::optional<TemporaryName> splitTemporaryName(const std::string& name) {
+    constexpr std::string_view kEnd = ".tmp";
+    if (name.size() <= kEnd.size() + 2 || name[0] != '.' || !name.ends_with(kEnd)) {
+        return std::nullopt;
+    }
+    const std::size_t pidDot = name.rfind('.', name.size() - kEnd.size() - 1);
+    if (pidDot == std::string::npos || pidDot < 2) {
+        return std::nullopt;
+    }
+    long pid = 0;
+    unsigned number = 0;
+    int used = 0;
+    if (std::sscanf(name.c_str() + pidDot + 1, "%ld-%u.tmp%n", &pid, &number, &used) != 2 ||
+        pidDot + 1 + static_cast<std::size_t>(used) != name.size() || pid <= 0) {
+        return std::nullopt;
+    }
+    return TemporaryName{name.substr(1, pidDot - 1), static_cast<pid_t>(pid)};
+}
+
+bool processGone(pid_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+int removeLeftoverTemporaries(const std::string& folder) {
+    std::error_code error;
+    int removed = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::optional<TemporaryName> temporary =
+            splitTemporaryName(entry.path().filename().string());
+        if (temporary && processGone(temporary->owner) && entry.is_regular_file(error) &&
+            fs::exists(fs::path(folder) / temporary->fileName, error) &&
+            fs::remove(entry.path(), error)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 std::string extensionOf(std::string_view name) {

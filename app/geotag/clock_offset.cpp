@@ -2,7 +2,7 @@
 
 namespace tramor::geotag {
 
-ClockOffset offsetFromLoggerClock(const PhotoTags& photo, std::chrono::sys_seconds loggerTime,
+ClockOffset offsetFromLoggerClock(const PhotoTags& photo, Moment loggerTime,
                                   const GeotagSettings& settings) {
     GeotagSettings uncorrected = settings;
     uncorrected.cameraOffset = std::chrono::seconds(0);
@@ -10,7 +10,7 @@ ClockOffset offsetFromLoggerClock(const PhotoTags& photo, std::chrono::sys_secon
     if (!capture.utc) {
         return {std::nullopt, capture.reason};
     }
-    return {loggerTime - *capture.utc, {}};
+    return {std::chrono::round<std::chrono::seconds>(loggerTime - *capture.utc), {}};
 }
 
 ClockOffset offsetFromPlace(const PhotoTags& photo, const TrackTimeline& tracks, double latitude,

@@ -17,7 +17,7 @@ struct ClockOffset {
 
 // The correction that makes `photo` taken at `loggerTime` (UTC): for a
 // photo of the logger's own clock showing that time.
-ClockOffset offsetFromLoggerClock(const PhotoTags& photo, std::chrono::sys_seconds loggerTime,
+ClockOffset offsetFromLoggerClock(const PhotoTags& photo, Moment loggerTime,
                                   const GeotagSettings& settings);
 
 // The correction that places `photo` at the track point nearest to the

@@ -32,13 +32,13 @@ CaptureTime captureTime(const PhotoTags& tags, const GeotagSettings& settings) {
                 "no time zone: the photo holds none and none is given for the camera"};
     }
     // The camera's clock reading taken as UTC, then moved by its zone.
-    const std::chrono::sys_seconds reading{local->time_since_epoch()};
+    const Moment reading{local->time_since_epoch() +
+                         subSecondOf(tags.subSecTimeOriginal.value_or(""))};
     return {reading - *zone + settings.cameraOffset, {}};
 }
 
-namespace {
-
-PhotoPlan planOne(const Photo& photo, const TrackTimeline& tracks, const GeotagSettings& settings) {
+PhotoPlan planGeotag(const Photo& photo, const TrackTimeline& tracks,
+                     const GeotagSettings& settings) {
     PhotoPlan plan{photo.path, Outcome::Skipped, std::nullopt, std::nullopt, {}, {}};
     if (!photo.read.error.empty()) {
         plan.outcome = Outcome::Unreadable;
@@ -50,6 +50,10 @@ PhotoPlan planOne(const Photo& photo, const TrackTimeline& tracks, const GeotagS
     plan.time = capture.utc;
     if (!photo.read.tags.leftAlone.empty()) {
         plan.reason = photo.read.tags.leftAlone;
+        return plan;
+    }
+    if (!photo.read.tags.sidecarOnly.empty() && settings.destination == Destination::Photo) {
+        plan.reason = photo.read.tags.sidecarOnly + "; a sidecar can take its position";
         return plan;
     }
     if (photo.read.tags.hasPosition && !settings.overwrite) {
@@ -70,35 +74,84 @@ PhotoPlan planOne(const Photo& photo, const TrackTimeline& tracks, const GeotagS
     return plan;
 }
 
-}  // namespace
-
 std::vector<PhotoPlan> planGeotags(const std::vector<Photo>& photos, const TrackTimeline& tracks,
                                    const GeotagSettings& settings) {
     std::vector<PhotoPlan> plans;
     plans.reserve(photos.size());
     for (const Photo& photo : photos) {
-        plans.push_back(planOne(photo, tracks, settings));
+        plans.push_back(planGeotag(photo, tracks, settings));
     }
     return plans;
 }
 
-bool writeGeotag(PhotoPlan& plan, PhotoMetadata& metadata, bool keepBackup) {
+namespace {
+
+void takeResult(PhotoPlan& plan, const WriteResult& result) {
+    plan.writeError = result.error;
+    plan.written = result.error.empty();
+    plan.intoSidecar = result.intoSidecar;
+    plan.sidecarWhy = result.sidecarWhy;
+}
+
+WriteResult writePlanned(const PhotoPlan& plan, const Photo& photo, const PlanBasis& basis,
+                         PhotoMetadata& metadata, bool keepBackup) {
+    return metadata.write(
+        plan.path, {plan.position, basis.settings.destination, keepBackup, photo.read.stamp});
+}
+
+}  // namespace
+
+bool writeGeotag(PhotoPlan& plan, Photo& photo, const PlanBasis& basis, PhotoMetadata& metadata,
+                 bool keepBackup) {
     if (plan.outcome != Outcome::Placed || plan.written) {
         return true;
     }
-    plan.writeError = metadata.writePosition(plan.path, *plan.position, keepBackup);
-    plan.written = plan.writeError.empty();
+    WriteResult result = writePlanned(plan, photo, basis, metadata, keepBackup);
+    if (result.changed) {
+        photo.read = metadata.read(photo.path);
+        plan = planGeotag(photo, basis.tracks, basis.settings);
+        plan.replanned = true;
+        if (plan.outcome != Outcome::Placed) {
+            return plan.outcome != Outcome::Unreadable;
+        }
+        result = writePlanned(plan, photo, basis, metadata, keepBackup);
+        if (result.changed) {
+            result.error = "it changed while it was being written; left as it is";
+        }
+    }
+    takeResult(plan, result);
     return plan.written;
 }
 
-int writeGeotags(std::vector<PhotoPlan>& plans, PhotoMetadata& metadata, bool keepBackup) {
+int writeGeotags(std::vector<PhotoPlan>& plans, std::vector<Photo>& photos, const PlanBasis& basis,
+                 PhotoMetadata& metadata, bool keepBackup) {
     int failures = 0;
-    for (PhotoPlan& plan : plans) {
-        if (!writeGeotag(plan, metadata, keepBackup)) {
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (!writeGeotag(plans[i], photos[i], basis, metadata, keepBackup)) {
             ++failures;
         }
     }
     return failures;
+}
+
+std::string removeGeotag(Photo& photo, PhotoMetadata& metadata, bool keepBackup) {
+    if (!photo.read.error.empty()) {
+        return photo.read.error;
+    }
+    if (!photo.read.tags.hasPosition) {
+        return {};
+    }
+    WriteResult result = metadata.write(
+        photo.path, {std::nullopt, Destination::Photo, keepBackup, photo.read.stamp});
+    if (result.changed) {
+        photo.read = metadata.read(photo.path);
+        result = metadata.write(photo.path,
+                                {std::nullopt, Destination::Photo, keepBackup, photo.read.stamp});
+    }
+    if (result.error.empty()) {
+        photo.read = metadata.read(photo.path);
+    }
+    return result.changed ? "it changed while it was being written; left as it is" : result.error;
 }
 
 }  // namespace tramor::geotag

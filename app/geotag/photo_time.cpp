@@ -66,4 +66,18 @@ std::optional<std::chrono::seconds> parseExifOffset(std::string_view text) {
     return text[0] == '-' ? -offset : offset;
 }
 
+std::chrono::milliseconds subSecondOf(std::string_view digits) {
+    while (!digits.empty() && digits.back() == ' ') {
+        digits.remove_suffix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::chrono::milliseconds(0);
+    }
+    int milliseconds = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        milliseconds = milliseconds * 10 + (i < digits.size() ? digits[i] - '0' : 0);
+    }
+    return std::chrono::milliseconds(milliseconds);
+}
+
 }  // namespace tramor::geotag

@@ -17,4 +17,9 @@ inline constexpr int kMostZoneHours = 14;
 // The offset from UTC a camera writes beside it, "+HH:MM" or "-HH:MM".
 std::optional<std::chrono::seconds> parseExifOffset(std::string_view text);
 
+// The fraction of a second a camera writes beside its time, as the digits
+// after the point ("25" is 0.25 s), to the millisecond; zero when it is
+// none (blanks, or anything but digits).
+std::chrono::milliseconds subSecondOf(std::string_view digits);
+
 }  // namespace tramor::geotag

@@ -5,11 +5,16 @@
 
 namespace tramor::geotag {
 
-std::string utcText(std::chrono::sys_seconds time) {
+std::string utcText(Moment time) {
     // "2026-05-01T08:00:25Z" made readable.
-    std::string text = files::xmlDateTimeText(time);
+    const auto whole = std::chrono::floor<std::chrono::seconds>(time);
+    std::string text = files::xmlDateTimeText(whole);
     text[text.find('T')] = ' ';
-    text.replace(text.size() - 1, 1, " UTC");
+    std::string fraction;
+    if (const auto part = (time - whole).count(); part != 0) {
+        fraction = "." + std::to_string(1000 + part).substr(1);
+    }
+    text.replace(text.size() - 1, 1, fraction + " UTC");
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "form/number_text.h"
 #include "stats/file_points.h"
 #include "tracks/geodesy.h"
 
@@ -22,8 +23,12 @@ void TrackPointSink::endTrack() {
 
 namespace {
 
-std::string secondsText(std::chrono::seconds time) {
-    return std::to_string(time.count()) + " s";
+// "120 s", or "0.5 s" for a time that is no whole number of seconds.
+std::string secondsText(std::chrono::milliseconds time) {
+    if (time.count() % 1000 == 0) {
+        return std::to_string(time.count() / 1000) + " s";
+    }
+    return form::formatFixed(static_cast<double>(time.count()) / 1000, 1, ".") + " s";
 }
 
 double between(double from, double to, double fraction) {
@@ -47,19 +52,14 @@ double longitudeBetween(double from, double to, double fraction) {
     return longitude;
 }
 
-GpsPosition positionAt(const stats::TrackPoint& point, std::chrono::sys_seconds time) {
-    return {time, point.latitude, point.longitude, point.elevation};
-}
-
-GpsPosition interpolate(const stats::TrackPoint& before, const stats::TrackPoint& after,
-                        std::chrono::sys_seconds time) {
-    const double fraction = static_cast<double>((time - *before.time).count()) /
-                            static_cast<double>((*after.time - *before.time).count());
+GpsPosition interpolate(const GpsPosition& before, const GpsPosition& after, Moment time) {
+    const double fraction = static_cast<double>((time - before.time).count()) /
+                            static_cast<double>((after.time - before.time).count());
     GpsPosition position{time, between(before.latitude, after.latitude, fraction),
                          longitudeBetween(before.longitude, after.longitude, fraction),
                          std::nullopt};
-    if (before.elevation && after.elevation) {
-        position.altitude = between(*before.elevation, *after.elevation, fraction);
+    if (before.altitude && after.altitude) {
+        position.altitude = between(*before.altitude, *after.altitude, fraction);
     }
     return position;
 }
@@ -70,6 +70,21 @@ bool better(const Placement& candidate, const Placement& best) {
         return candidate.position.has_value();
     }
     return candidate.nearest < best.nearest;
+}
+
+// The timed points of a track with a position, in time order.
+std::vector<GpsPosition> timedPlaces(const std::vector<stats::TrackPoint>& points) {
+    std::vector<GpsPosition> places;
+    places.reserve(points.size());
+    for (const stats::TrackPoint& point : points) {
+        if (point.time && point.hasPosition()) {
+            places.push_back({std::chrono::time_point_cast<std::chrono::milliseconds>(*point.time),
+                              point.latitude, point.longitude, point.elevation});
+        }
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const GpsPosition& a, const GpsPosition& b) { return a.time < b.time; });
+    return places;
 }
 
 }  // namespace
@@ -95,25 +110,19 @@ std::string missReason(const Placement& placement, std::chrono::seconds maxGap) 
 }
 
 TrackTimeline::TrackTimeline(std::vector<std::vector<stats::TrackPoint>> tracks) {
-    for (std::vector<stats::TrackPoint>& points : tracks) {
-        std::erase_if(points, [](const stats::TrackPoint& point) {
-            return !point.time || !point.hasPosition();
-        });
-        if (points.empty()) {
+    for (const std::vector<stats::TrackPoint>& points : tracks) {
+        std::vector<GpsPosition> places = timedPlaces(points);
+        if (places.empty()) {
             continue;
         }
-        std::stable_sort(points.begin(), points.end(),
-                         [](const stats::TrackPoint& a, const stats::TrackPoint& b) {
-                             return *a.time < *b.time;
-                         });
-        pointCount_ += points.size();
-        runs_.push_back({std::move(points)});
+        pointCount_ += places.size();
+        runs_.push_back({std::move(places)});
     }
     std::stable_sort(runs_.begin(), runs_.end(),
                      [](const Run& a, const Run& b) { return a.start() < b.start(); });
 }
 
-Placement TrackTimeline::locate(std::chrono::sys_seconds time, std::chrono::seconds maxGap) const {
+Placement TrackTimeline::locate(Moment time, std::chrono::seconds maxGap) const {
     std::optional<Placement> best;
     for (const Run& run : runs_) {
         if (run.start() > time) {
@@ -130,34 +139,30 @@ Placement TrackTimeline::locate(std::chrono::sys_seconds time, std::chrono::seco
     return best ? *best : outsideRuns(time);
 }
 
-Placement TrackTimeline::onRun(const Run& run, std::chrono::sys_seconds time,
-                               std::chrono::seconds maxGap) {
-    const auto after =
-        std::upper_bound(run.points.begin(), run.points.end(), time,
-                         [](std::chrono::sys_seconds moment, const stats::TrackPoint& point) {
-                             return moment < *point.time;
-                         });
-    const stats::TrackPoint& before = *std::prev(after);
-    if (*before.time == time) {
-        return {positionAt(before, time), Miss::None, std::chrono::seconds(0)};
+Placement TrackTimeline::onRun(const Run& run, Moment time, std::chrono::milliseconds maxGap) {
+    const auto after = std::upper_bound(
+        run.points.begin(), run.points.end(), time,
+        [](Moment moment, const GpsPosition& point) { return moment < point.time; });
+    const GpsPosition& before = *std::prev(after);
+    if (before.time == time) {
+        return {before, Miss::None, std::chrono::milliseconds(0)};
     }
-    const std::chrono::seconds nearest = std::min(time - *before.time, *after->time - time);
+    const std::chrono::milliseconds nearest = std::min(time - before.time, after->time - time);
     if (nearest > maxGap) {
         return {std::nullopt, Miss::GapTooLong, nearest};
     }
     return {interpolate(before, *after, time), Miss::None, nearest};
 }
 
-std::optional<std::chrono::sys_seconds> TrackTimeline::timeNearest(double latitude,
-                                                                   double longitude) const {
-    std::optional<std::chrono::sys_seconds> nearest;
+std::optional<Moment> TrackTimeline::timeNearest(double latitude, double longitude) const {
+    std::optional<Moment> nearest;
     double nearestDistance = 0;
     for (const Run& run : runs_) {
-        for (const stats::TrackPoint& point : run.points) {
+        for (const GpsPosition& point : run.points) {
             const double distance =
                 tracks::nearnessSquare(latitude, longitude, point.latitude, point.longitude);
             if (!nearest || distance < nearestDistance ||
-                (distance == nearestDistance && *point.time < *nearest)) {
+                (distance == nearestDistance && point.time < *nearest)) {
                 nearest = point.time;
                 nearestDistance = distance;
             }
@@ -166,15 +171,15 @@ std::optional<std::chrono::sys_seconds> TrackTimeline::timeNearest(double latitu
     return nearest;
 }
 
-Placement TrackTimeline::outsideRuns(std::chrono::sys_seconds time) const {
+Placement TrackTimeline::outsideRuns(Moment time) const {
     if (runs_.empty()) {
-        return {std::nullopt, Miss::NoTrackPoints, std::chrono::seconds(0)};
+        return {std::nullopt, Miss::NoTrackPoints, std::chrono::milliseconds(0)};
     }
     if (time < runs_.front().start()) {
         return {std::nullopt, Miss::BeforeTracks, runs_.front().start() - time};
     }
-    std::chrono::seconds nearest = std::chrono::seconds::max();
-    std::chrono::sys_seconds lastEnd = runs_.front().end();
+    std::chrono::milliseconds nearest = std::chrono::milliseconds::max();
+    Moment lastEnd = runs_.front().end();
     for (const Run& run : runs_) {
         nearest = std::min(nearest, run.end() < time ? time - run.end() : run.start() - time);
         lastEnd = std::max(lastEnd, run.end());

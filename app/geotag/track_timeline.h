@@ -23,9 +23,12 @@ class TrackPointSink : public files::TrackSink {
     std::vector<stats::TrackPoint> current_;
 };
 
+// A moment in UTC, to the millisecond: cameras and loggers write parts of a second.
+using Moment = std::chrono::sys_time<std::chrono::milliseconds>;
+
 // A place on a track at a moment, in degrees and metres above sea level.
 struct GpsPosition {
-    std::chrono::sys_seconds time;  // UTC
+    Moment time;
     double latitude = 0;
     double longitude = 0;
     std::optional<double> altitude;
@@ -46,7 +49,7 @@ struct Placement {
     Miss miss = Miss::None;
     // How far in time the nearest track point is (for a miss outside the
     // tracks, the nearest end of a track).
-    std::chrono::seconds nearest{0};
+    std::chrono::milliseconds nearest{0};
 };
 
 // "no track point within 120 s (the nearest is 300 s away)", or the like;
@@ -63,24 +66,23 @@ class TrackTimeline {
     // The place at `time`: interpolated between the two points around it
     // (altitude too, when both have one), provided the nearer of the two is
     // at most `maxGap` away.
-    Placement locate(std::chrono::sys_seconds time, std::chrono::seconds maxGap) const;
+    Placement locate(Moment time, std::chrono::seconds maxGap) const;
 
     // The time of the track point nearest to the place (the earliest of
     // equally near ones); nullopt without points.
-    std::optional<std::chrono::sys_seconds> timeNearest(double latitude, double longitude) const;
+    std::optional<Moment> timeNearest(double latitude, double longitude) const;
 
     std::size_t pointCount() const { return pointCount_; }
 
   private:
     struct Run {
-        std::vector<stats::TrackPoint> points;  // sorted by time, all with a time
-        std::chrono::sys_seconds start() const { return *points.front().time; }
-        std::chrono::sys_seconds end() const { return *points.back().time; }
+        std::vector<GpsPosition> points;  // sorted by time
+        Moment start() const { return points.front().time; }
+        Moment end() const { return points.back().time; }
     };
 
-    Placement outsideRuns(std::chrono::sys_seconds time) const;
-    static Placement onRun(const Run& run, std::chrono::sys_seconds time,
-                           std::chrono::seconds maxGap);
+    Placement outsideRuns(Moment time) const;
+    static Placement onRun(const Run& run, Moment time, std::chrono::milliseconds maxGap);
 
     std::vector<Run> runs_;  // sorted by start
     std::size_t pointCount_ = 0;

@@ -25,7 +25,9 @@ bool PhotoWork::read(std::vector<std::string> paths,
 }
 
 bool PhotoWork::write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::Photo> photos,
-                      bool keepBackup, std::function<void(WrittenPhotos)> done) {
+                      std::shared_ptr<const geotag::TrackTimeline> tracks,
+                      geotag::GeotagSettings settings, bool keepBackup,
+                      std::function<void(WrittenPhotos)> done) {
     auto result = std::make_shared<WrittenPhotos>();
     result->plans = std::move(plans);
     result->photos = std::move(photos);
@@ -35,10 +37,11 @@ bool PhotoWork::write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::
             placed->push_back(i);
         }
     }
-    auto step = [this, result, placed, keepBackup](int i) {
+    auto step = [this, result, placed, tracks, settings, keepBackup](int i) {
         const std::size_t at = (*placed)[static_cast<std::size_t>(i)];
         geotag::PhotoPlan& plan = result->plans[at];
-        if (!geotag::writeGeotag(plan, metadata_, keepBackup)) {
+        if (!geotag::writeGeotag(plan, result->photos[at], {*tracks, settings}, metadata_,
+                                 keepBackup)) {
             ++result->failures;
             return;
         }
@@ -55,6 +58,25 @@ bool PhotoWork::write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::
             }
             done(std::move(*result));
         });
+}
+
+bool PhotoWork::remove(std::vector<geotag::Photo> photos, std::vector<std::size_t> chosen,
+                       bool keepBackup, std::function<void(RemovedPhotos)> done) {
+    auto result = std::make_shared<RemovedPhotos>();
+    result->photos = std::move(photos);
+    auto step = [this, result, chosen, keepBackup](int i) {
+        geotag::Photo& photo = result->photos[chosen[static_cast<std::size_t>(i)]];
+        const bool held = photo.read.tags.hasPosition;
+        if (const std::string error = geotag::removeGeotag(photo, metadata_, keepBackup);
+            !error.empty()) {
+            result->failures.push_back(photo.path + ": " + error);
+        } else if (held) {
+            ++result->removed;
+        }
+    };
+    const int total = static_cast<int>(chosen.size());
+    return worker_.start(total, std::move(step),
+                         [result, done = std::move(done)](int) { done(std::move(*result)); });
 }
 
 }  // namespace tramor::qt

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct WrittenPhotos {
     int stopped = 0;  // placed photos left unwritten by a stop
 };
 
+// What taking positions off did: the photos read again, and why some could not be.
+struct RemovedPhotos {
+    std::vector<geotag::Photo> photos;
+    int removed = 0;
+    std::vector<std::string> failures;  // "PHOTO: reason"
+};
+
 // Reads photos, or writes their positions, on a worker thread one photo at a
 // time. A stop comes between two photos: each is written whole or not at
 // all. One job runs at a time; the page does not touch the metadata while it
@@ -34,9 +42,13 @@ class PhotoWork : public QObject {
     // False when a job is running.
     bool read(std::vector<std::string> paths, std::function<void(std::vector<geotag::Photo>)> done);
     // Writes the positions of the placed photos of `plans` not written yet, made from
-    // `photos` in the same order; `done` gets what was done.
+    // `photos` in the same order on `tracks` with `settings`; `done` gets what was done.
     bool write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::Photo> photos,
+               std::shared_ptr<const geotag::TrackTimeline> tracks, geotag::GeotagSettings settings,
                bool keepBackup, std::function<void(WrittenPhotos)> done);
+    // Takes the positions off the photos of `photos` at `chosen`.
+    bool remove(std::vector<geotag::Photo> photos, std::vector<std::size_t> chosen, bool keepBackup,
+                std::function<void(RemovedPhotos)> done);
     void stop() { worker_.stop(); }
     bool running() const { return worker_.running(); }
 

@@ -1,6 +1,7 @@
 #include "qt/photos_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFormLayout>
@@ -39,12 +40,30 @@ constexpr int kDefaultGapSeconds = 120;
 
 enum Column { kPhotoColumn, kTakenColumn, kOutcomeColumn, kPlaceColumn, kColumnCount };
 
+// Photos written into, then those only a sidecar takes a position for.
+constexpr const char* kPhotoExtensions[] = {"jpg",  "jpeg", "png", "webp", "tif", "tiff",
+                                            "heic", "heif", "cr2", "cr3",  "nef", "arw",
+                                            "orf",  "raf",  "dng", "rw2",  "pef", "srw"};
+
 bool isPhotoFile(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".jpg" || extension == ".jpeg" || extension == ".png" ||
-           extension == ".webp";
+    return std::any_of(
+        std::begin(kPhotoExtensions), std::end(kPhotoExtensions),
+        [&extension](const char* known) { return extension == "." + std::string(known); });
+}
+
+// "*.jpg;*.JPG;*.jpeg;...": every photo extension in both cases.
+std::string photoFilter() {
+    std::string filter;
+    for (const char* known : kPhotoExtensions) {
+        std::string upper(known);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        filter += (filter.empty() ? "*." : ";*.") + std::string(known) + ";*." + upper;
+    }
+    return filter;
 }
 
 // The photo files directly inside `folder`, by name.
@@ -78,7 +97,10 @@ QString outcomeText(const geotag::PhotoPlan& plan) {
     }
     switch (plan.outcome) {
         case geotag::Outcome::Placed:
-            return plan.written ? "written" : "placed";
+            if (plan.written) {
+                return plan.intoSidecar ? "written to sidecar" : "written";
+            }
+            return "placed";
         case geotag::Outcome::Skipped:
             return "skipped";
         case geotag::Outcome::Unreadable:
@@ -91,8 +113,14 @@ QString placeText(const geotag::PhotoPlan& plan) {
     if (!plan.writeError.empty()) {
         return QString::fromStdString(plan.writeError);
     }
-    return QString::fromStdString(plan.position ? geotag::positionText(*plan.position)
-                                                : plan.reason);
+    std::string text = plan.position ? geotag::positionText(*plan.position) : plan.reason;
+    if (plan.intoSidecar && !plan.sidecarWhy.empty()) {
+        text += " (the photo itself was not written: " + plan.sidecarWhy + ")";
+    }
+    if (plan.replanned) {
+        text += " (it had changed since it was read, and was placed again)";
+    }
+    return QString::fromStdString(text);
 }
 
 // Filled or empty, the columns are as wide as their texts and headings; the
@@ -156,6 +184,15 @@ QWidget* PhotosPage::buildSettings(int cameraZoneHours) {
     maxGap_->setToolTip("A photo is placed only this near in time to a track point.");
     overwrite_ = new QCheckBox("Replace positions the photos hold");
     overwrite_->setObjectName("overwrite");
+    destination_ = new QComboBox;
+    destination_->setObjectName("destination");
+    destination_->addItem("Into the photos", static_cast<int>(geotag::Destination::Photo));
+    destination_->addItem("Into the photos, or XMP sidecars where they cannot take it",
+                          static_cast<int>(geotag::Destination::PhotoOrSidecar));
+    destination_->addItem("Into XMP sidecars only", static_cast<int>(geotag::Destination::Sidecar));
+    destination_->setToolTip(
+        "A sidecar (PHOTO.xmp beside the photo) is where raw files, TIFF and HEIC take a "
+        "position, and photos whose maker notes a write would change.");
     fromClock_ = new QPushButton("From the logger's clock...");
     fromClock_->setObjectName("fromLoggerClock");
     fromClock_->setToolTip(
@@ -174,6 +211,8 @@ QWidget* PhotosPage::buildSettings(int cameraZoneHours) {
     layout->addRow("Camera clock correction", correction);
     layout->addRow("Largest gap to a track point", maxGap_);
     layout->addRow(overwrite_);
+    layout->addRow("Positions go", destination_);
+    connect(destination_, &QComboBox::currentIndexChanged, this, &PhotosPage::replan);
     for (QSpinBox* spin : {cameraZone_, clockOffset_, maxGap_}) {
         connect(spin, &QSpinBox::valueChanged, this, &PhotosPage::replan);
     }
@@ -195,11 +234,17 @@ QWidget* PhotosPage::buildActions() {
     backup_->setObjectName("backup");
     write_ = new QPushButton("Write positions");
     write_->setObjectName("writePositions");
+    auto* remove = new QPushButton("Remove positions...");
+    remove->setObjectName("removePositions");
+    remove->setToolTip(
+        "Takes the GPS tags off the selected photos (all photos when none is "
+        "selected) and off their sidecars.");
     layout->addWidget(add);
     layout->addWidget(addFolder);
     layout->addWidget(clear);
     layout->addStretch(1);
     layout->addWidget(backup_);
+    layout->addWidget(remove);
     layout->addWidget(write_);
     connect(add, &QPushButton::clicked, this, [this] { guarded(this, [this] { chooseFiles(); }); });
     connect(addFolder, &QPushButton::clicked, this,
@@ -207,6 +252,8 @@ QWidget* PhotosPage::buildActions() {
     connect(clear, &QPushButton::clicked, this, &PhotosPage::clearPhotos);
     connect(write_, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { writePositions(); }); });
+    connect(remove, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { removePositions(); }); });
     return box;
 }
 
@@ -250,7 +297,7 @@ void PhotosPage::endWork() {
 
 void PhotosPage::chooseFiles() {
     form::FileDialogOptions options;
-    options.filter = "Photos|*.jpg;*.jpeg;*.png;*.webp;*.JPG;*.JPEG;*.PNG;*.WEBP|All files|*";
+    options.filter = "Photos|" + photoFilter() + "|All files|*";
     addPhotos(form_.dialogs.openFileNames(options));
 }
 
@@ -308,6 +355,7 @@ geotag::GeotagSettings PhotosPage::settings() const {
     chosen.cameraOffset = std::chrono::seconds(clockOffset_->value());
     chosen.maxGap = std::chrono::seconds(maxGap_->value());
     chosen.overwrite = overwrite_->isChecked();
+    chosen.destination = static_cast<geotag::Destination>(destination_->currentData().toInt());
     return chosen;
 }
 
@@ -369,16 +417,62 @@ void PhotosPage::showPlan() {
 
 void PhotosPage::writePositions() {
     showWork("Writing");
-    work_.write(plan_, photos_, backup_->isChecked(), [this](WrittenPhotos written) {
-        endWork();
-        photos_ = std::move(written.photos);
-        plan_ = std::move(written.plans);
-        if (replanAfterWork_) {
-            replan();
-        } else {
-            showPlan();
+    auto tracks = std::make_shared<const geotag::TrackTimeline>(heldTracks_);
+    work_.write(plan_, photos_, std::move(tracks), settings(), backup_->isChecked(),
+                [this](WrittenPhotos written) {
+                    endWork();
+                    photos_ = std::move(written.photos);
+                    plan_ = std::move(written.plans);
+                    if (replanAfterWork_) {
+                        replan();
+                    } else {
+                        showPlan();
+                    }
+                    showWritten(written);
+                });
+}
+
+// The photos the user chose, or all when none is.
+std::vector<std::size_t> PhotosPage::chosenPhotos() const {
+    std::vector<std::size_t> chosen;
+    for (const QModelIndex& row : table_->selectionModel()->selectedRows()) {
+        if (static_cast<std::size_t>(row.row()) < photos_.size()) {
+            chosen.push_back(static_cast<std::size_t>(row.row()));
         }
-        showWritten(written);
+    }
+    if (chosen.empty()) {
+        for (std::size_t i = 0; i < photos_.size(); ++i) {
+            chosen.push_back(i);
+        }
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+void PhotosPage::removePositions() {
+    std::vector<std::size_t> chosen = chosenPhotos();
+    std::erase_if(chosen, [this](std::size_t i) { return !photos_[i].read.tags.hasPosition; });
+    if (chosen.empty()) {
+        status_->setText("None of these photos holds a position.");
+        return;
+    }
+    const std::string question = "Take the positions off " + std::to_string(chosen.size()) +
+                                 " photo(s) and their sidecars? Nothing else in them changes.";
+    if (form_.dialogs.messageBox(question, form_.fmMain.caption(), form::MessageButtons::YesNo) !=
+        form::MessageAnswer::Yes) {
+        return;
+    }
+    showWork("Removing positions from");
+    work_.remove(photos_, std::move(chosen), backup_->isChecked(), [this](RemovedPhotos removed) {
+        endWork();
+        photos_ = std::move(removed.photos);
+        replan();
+        std::string said =
+            "Removed the positions of " + std::to_string(removed.removed) + " photo(s).";
+        for (const std::string& failure : removed.failures) {
+            said += " " + failure + ".";
+        }
+        status_->setText(QString::fromStdString(said));
     });
 }
 

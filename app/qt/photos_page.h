@@ -13,6 +13,7 @@
 #include "qt/photo_work.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -60,6 +61,9 @@ class PhotosPage : public QWidget {
     void replan();
     void showPlan();
     void writePositions();
+    std::vector<std::size_t> chosenPhotos() const;
+    // Asks, then takes the positions off the chosen photos.
+    void removePositions();
     void showWritten(const WrittenPhotos& written);
     // The one photo selected, by its place in the plan; empty otherwise.
     std::optional<std::size_t> selectedPhoto() const;
@@ -86,6 +90,7 @@ class PhotosPage : public QWidget {
     QSpinBox* clockOffset_ = nullptr;
     QSpinBox* maxGap_ = nullptr;
     QCheckBox* overwrite_ = nullptr;
+    QComboBox* destination_ = nullptr;
     QCheckBox* backup_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* write_ = nullptr;

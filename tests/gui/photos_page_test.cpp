@@ -89,16 +89,16 @@ std::optional<double> gpsDegrees(const std::string& path, const std::string& axi
 class GatedPhotos : public geotag::PhotoMetadata {
   public:
     geotag::PhotoRead read(const std::string& path) override { return photos_.read(path); }
-    std::string writePosition(const std::string& path, const geotag::GpsPosition& position,
-                              bool keepBackup) override {
+    geotag::WriteResult write(const std::string& path,
+                              const geotag::WriteRequest& request) override {
         if (holdAfter_ >= 0 && writes_++ == holdAfter_) {
             held_.release();
             gate_.acquire();
         }
         if (path == failing_) {
-            return "the disk is full";
+            return {"the disk is full"};
         }
-        return photos_.writePosition(path, position, keepBackup);
+        return photos_.write(path, request);
     }
     // The worker waits before write number `writes` + 1.
     void holdAfter(int writes) { holdAfter_ = writes; }
@@ -204,7 +204,7 @@ TEST_F(PhotosPageTest, PlanFollowsTheTracksAndTheCameraSettingsThenPositionsAreW
               "placed | 47.000250, 8.000500, 402.5 m, 2026-05-01 08:00:25 UTC");
     EXPECT_TRUE(planRows().at("late.jpg").starts_with("skipped | taken after the tracks end"))
         << planRows().at("late.jpg");
-    EXPECT_EQ(planRows().at("untimed.jpg"), "skipped | no capture time (DateTimeOriginal)");
+    EXPECT_EQ(planRows().at("untimed.jpg"), "skipped | it holds no Exif metadata, so no capture time");
     saveScreenshot(*window, "photos-page");
 
     // The camera was an hour behind UTC+2 in fact: the photo leaves the track.

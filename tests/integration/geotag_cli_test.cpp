@@ -367,7 +367,9 @@ TEST_F(GeotagCliTest, PngIsWrittenAndTiffLeftAlone) {
 
     const Command run = geotag({png, tiff}, "--camera-tz 2");
     EXPECT_EQ(run.exitCode(), 0) << run.output;
-    EXPECT_NE(run.output.find(tiff + ": skipped: only JPEG, PNG and WebP photos are written\n"),
+    EXPECT_NE(run.output.find(
+                  tiff +
+                  ": skipped: a TIF file is never written into; a sidecar can take its position\n"),
               std::string::npos)
         << run.output;
     const Gps gps = gpsOf(png);

@@ -49,6 +49,15 @@ double metresFrom(const GpsPosition& position, double north, double east) {
     return std::hypot(dNorth, dEast);
 }
 
+PhotoTags taken(std::optional<std::string> dateTime, std::optional<std::string> offset = {},
+                bool hasPosition = false) {
+    PhotoTags tags;
+    tags.dateTimeOriginal = std::move(dateTime);
+    tags.offsetTimeOriginal = std::move(offset);
+    tags.hasPosition = hasPosition;
+    return tags;
+}
+
 // One track: 0 s at the origin, 60 s 600 m north and 300 m east, 120 s
 // 600 m north and 900 m east, then a pause of 400 s in the same place.
 std::vector<stats::TrackPoint> knownTrack() {
@@ -263,7 +272,7 @@ TEST(PhotoTime, CaptureTimeTakesThePhotosZoneOrTheCamerasAndTheCorrection) {
             settings.cameraZone = std::chrono::hours(*c.cameraZoneHours);
         }
         settings.cameraOffset = seconds(c.cameraOffset);
-        const CaptureTime capture = captureTime({c.dateTime, c.offset, false}, settings);
+        const CaptureTime capture = captureTime(taken(c.dateTime, c.offset), settings);
         EXPECT_EQ(capture.reason, c.reason);
         ASSERT_EQ(capture.utc.has_value(), c.utc.has_value());
         if (c.utc) {
@@ -273,45 +282,62 @@ TEST(PhotoTime, CaptureTimeTakesThePhotosZoneOrTheCamerasAndTheCorrection) {
 }
 
 // Photos held in memory: tags to read, writes recorded, failures on request.
+// A photo's stamp counts its changes; a write expecting another is refused
+// as the platform refuses it.
 class FakePhotos : public PhotoMetadata {
   public:
     PhotoRead read(const std::string& path) override {
         const auto found = photos.find(path);
         if (found == photos.end()) {
-            return {path + ": no such photo", {}};
+            return {path + ": no such photo", {}, {}};
         }
-        return {{}, found->second};
+        return {{}, found->second, stampOf(path)};
     }
-    std::string writePosition(const std::string& path, const GpsPosition& position,
-                              bool keepBackup) override {
+    WriteResult write(const std::string& path, const WriteRequest& request) override {
         if (path == failing) {
-            return path + ": cannot be written";
+            return {path + ": cannot be written"};
         }
-        written[path] = position;
-        backups += keepBackup ? 1 : 0;
+        if (request.expected != stampOf(path)) {
+            return {{}, true};
+        }
+        written[path] = request.position;
+        backups += request.keepBackup ? 1 : 0;
         return {};
+    }
+    // The photo replaced by another with these tags.
+    void replace(const std::string& path, PhotoTags tags) {
+        photos[path] = std::move(tags);
+        ++changes[path];
     }
 
     std::map<std::string, PhotoTags> photos;
-    std::map<std::string, GpsPosition> written;
+    std::map<std::string, std::optional<GpsPosition>> written;
+    std::map<std::string, int> changes;
     std::string failing;
     int backups = 0;
+
+  private:
+    PhotoStamp stampOf(const std::string& path) {
+        return {1, std::hash<std::string>{}(path), 100, changes[path]};
+    }
 };
 
 TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
     FakePhotos photos;
+    PhotoTags raw = taken("2026:05:01 10:00:20");
+    raw.sidecarOnly = "a NEF file is never written into";
     photos.photos = {
-        {"on.jpg", {"2026:05:01 10:00:20", {}, false}},
-        {"tagged.jpg", {"2026:05:01 10:01:30", {}, true}},
-        {"late.jpg", {"2026:05:01 12:00:00", {}, false}},
-        {"fails.jpg", {"2026:05:01 10:01:00", {}, false}},
-        {"raw.nef", {"2026:05:01 10:00:20", {}, false, "not this kind"}},
+        {"on.jpg", taken("2026:05:01 10:00:20")},
+        {"tagged.jpg", taken("2026:05:01 10:01:30", {}, true)},
+        {"late.jpg", taken("2026:05:01 12:00:00")},
+        {"fails.jpg", taken("2026:05:01 10:01:00")},
+        {"raw.nef", raw},
     };
     photos.failing = "fails.jpg";
     const TrackTimeline timeline({knownTrack()});
     GeotagSettings settings;
     settings.cameraZone = std::chrono::hours(2);
-    const std::vector<Photo> read = readPhotos(
+    std::vector<Photo> read = readPhotos(
         {"on.jpg", "tagged.jpg", "late.jpg", "missing.jpg", "fails.jpg", "raw.nef"}, photos);
 
     std::vector<PhotoPlan> plans = planGeotags(read, timeline, settings);
@@ -326,23 +352,66 @@ TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
     EXPECT_EQ(plans[3].reason, "missing.jpg: no such photo");
     EXPECT_EQ(plans[4].outcome, Outcome::Placed);
     EXPECT_EQ(plans[5].outcome, Outcome::Skipped);
-    EXPECT_EQ(plans[5].reason, "not this kind");
+    EXPECT_EQ(plans[5].reason,
+              "a NEF file is never written into; a sidecar can take its position");
 
-    EXPECT_EQ(writeGeotags(plans, photos, true), 1);
+    EXPECT_EQ(writeGeotags(plans, read, {timeline, settings}, photos, true), 1);
     EXPECT_EQ(photos.written.size(), 1u);
     EXPECT_TRUE(photos.written.contains("on.jpg"));
     EXPECT_EQ(photos.backups, 1);
     EXPECT_EQ(plans[4].writeError, "fails.jpg: cannot be written");
 
     settings.overwrite = true;
+    settings.destination = Destination::PhotoOrSidecar;
     plans = planGeotags(read, timeline, settings);
     EXPECT_EQ(plans[1].outcome, Outcome::Placed);
     EXPECT_LT(metresFrom(*plans[1].position, 600, 600), 1.0);
+    EXPECT_EQ(plans[5].outcome, Outcome::Placed);
+}
+
+TEST(GeotagPlan, APhotoChangedBetweenItsPlanAndItsWritingIsPlacedAgain) {
+    FakePhotos photos;
+    photos.photos = {{"moved.jpg", taken("2026:05:01 10:00:20")},
+                     {"tagged.jpg", taken("2026:05:01 10:00:20")},
+                     {"kept.jpg", taken("2026:05:01 10:00:20")}};
+    const TrackTimeline timeline({knownTrack()});
+    GeotagSettings settings;
+    settings.cameraZone = std::chrono::hours(2);
+    std::vector<Photo> read = readPhotos({"moved.jpg", "tagged.jpg", "kept.jpg"}, photos);
+    std::vector<PhotoPlan> plans = planGeotags(read, timeline, settings);
+
+    // Hours later: one photo replaced by a later one, another given a position elsewhere.
+    photos.replace("moved.jpg", taken("2026:05:01 10:01:30"));
+    photos.replace("tagged.jpg", taken("2026:05:01 10:00:20", {}, true));
+    EXPECT_EQ(writeGeotags(plans, read, {timeline, settings}, photos, false), 0);
+
+    EXPECT_TRUE(plans[0].replanned);
+    EXPECT_TRUE(plans[0].written);
+    ASSERT_TRUE(photos.written["moved.jpg"]);
+    EXPECT_LT(metresFrom(*photos.written["moved.jpg"], 600, 600), 1.0);
+    EXPECT_TRUE(plans[1].replanned);
+    EXPECT_EQ(plans[1].outcome, Outcome::Skipped);
+    EXPECT_EQ(plans[1].reason, "has a position already");
+    EXPECT_FALSE(photos.written.contains("tagged.jpg"));
+    EXPECT_FALSE(plans[2].replanned);
+    EXPECT_TRUE(photos.written.contains("kept.jpg"));
+}
+
+TEST(GeotagPlan, RemovingTakesThePositionOffOnlyPhotosThatHoldOne) {
+    FakePhotos photos;
+    photos.photos = {{"tagged.jpg", taken("2026:05:01 10:00:20", {}, true)},
+                     {"bare.jpg", taken("2026:05:01 10:00:20")}};
+    std::vector<Photo> read = readPhotos({"tagged.jpg", "bare.jpg"}, photos);
+    EXPECT_EQ(removeGeotag(read[0], photos, false), "");
+    EXPECT_EQ(removeGeotag(read[1], photos, false), "");
+    ASSERT_TRUE(photos.written.contains("tagged.jpg"));
+    EXPECT_FALSE(photos.written["tagged.jpg"].has_value());
+    EXPECT_FALSE(photos.written.contains("bare.jpg"));
 }
 
 TEST(GeotagPlan, ACameraOffsetMovesThePhotosAlongTheTrack) {
     FakePhotos photos;
-    photos.photos = {{"a.jpg", {"2026:05:01 08:01:30", "+00:00", false}}};
+    photos.photos = {{"a.jpg", taken("2026:05:01 08:01:30", "+00:00")}};
     const TrackTimeline timeline({knownTrack()});
     const std::vector<Photo> read = readPhotos({"a.jpg"}, photos);
     GeotagSettings settings;
@@ -357,7 +426,7 @@ TEST(ClockOffset, APhotoOfTheLoggersClockGivesTheCorrection) {
     GeotagSettings settings;
     settings.cameraZone = std::chrono::hours(2);
     settings.cameraOffset = seconds(999);  // the correction so far does not count
-    const PhotoTags clock{"2026:05:01 10:00:00", {}, false};
+    const PhotoTags clock = taken("2026:05:01 10:00:00");
     EXPECT_EQ(offsetFromLoggerClock(clock, kStart + seconds(30), settings).offset, seconds(30));
     EXPECT_EQ(offsetFromLoggerClock(clock, kStart - seconds(75), settings).offset, seconds(-75));
     const ClockOffset none = offsetFromLoggerClock({}, kStart, settings);
@@ -369,7 +438,7 @@ TEST(ClockOffset, APlaceOnTheMapGivesTheCorrectionThatPutsThePhotoThere) {
     const TrackTimeline timeline({knownTrack()});
     GeotagSettings settings;
     settings.cameraZone = std::chrono::hours(2);
-    const PhotoTags photo{"2026:05:01 10:00:40", {}, false};
+    const PhotoTags photo = taken("2026:05:01 10:00:40");
     // Picked 15 m from the point of 60 s.
     const stats::TrackPoint picked = pointAt(0, 610, 311);
     const ClockOffset found =
@@ -377,7 +446,8 @@ TEST(ClockOffset, APlaceOnTheMapGivesTheCorrectionThatPutsThePhotoThere) {
     ASSERT_EQ(found.offset, seconds(20));
 
     settings.cameraOffset = *found.offset;
-    const std::vector<PhotoPlan> plans = planGeotags({{"a.jpg", {{}, photo}}}, timeline, settings);
+    const std::vector<PhotoPlan> plans =
+        planGeotags({{"a.jpg", {{}, photo, {}}}}, timeline, settings);
     ASSERT_TRUE(plans[0].position);
     EXPECT_LT(metresFrom(*plans[0].position, 600, 300), 1.0);
 

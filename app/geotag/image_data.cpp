@@ -1,0 +1,127 @@
+#include "geotag/image_data.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace tramor::geotag {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool startsWith(const Bytes& bytes, std::size_t at, std::string_view text) {
+    return at + text.size() <= bytes.size() &&
+           std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
+}
+
+std::uint32_t bigEndian(const Bytes& bytes, std::size_t at, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        value = value << 8 | bytes[at + i];
+    }
+    return value;
+}
+
+std::uint32_t littleEndian32(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                      bytes[at + 3] << 24);
+}
+
+void append(Bytes& into, const Bytes& from, std::size_t begin, std::size_t end) {
+    into.insert(into.end(), from.begin() + static_cast<std::ptrdiff_t>(begin),
+                from.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// Every segment but the Exif APP1 ones, then the image data to the end.
+std::optional<Bytes> jpegBesideExif(const Bytes& jpeg) {
+    Bytes kept;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const std::uint8_t marker = jpeg[at + 1];
+        if (marker == 0xDA || marker == 0xD9) {
+            append(kept, jpeg, at, jpeg.size());
+            return kept;
+        }
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const std::size_t end = at + 2 + bigEndian(jpeg, at + 2, 2);
+        if (end > jpeg.size()) {
+            return std::nullopt;
+        }
+        if (marker != 0xE1 || !startsWith(jpeg, at + 4, std::string_view("Exif\0\0", 6))) {
+            append(kept, jpeg, at, end);
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
+// libexiv2 keeps a PNG's Exif block in an eXIf chunk or a text chunk named
+// "Raw profile type exif" or "Raw profile type APP1".
+bool isPngExifChunk(const Bytes& png, std::size_t at) {
+    if (startsWith(png, at + 4, "eXIf")) {
+        return true;
+    }
+    const bool text = startsWith(png, at + 4, "tEXt") || startsWith(png, at + 4, "zTXt") ||
+                      startsWith(png, at + 4, "iTXt");
+    return text && (startsWith(png, at + 8, std::string_view("Raw profile type exif\0", 22)) ||
+                    startsWith(png, at + 8, std::string_view("Raw profile type APP1\0", 22)));
+}
+
+std::optional<Bytes> pngBesideExif(const Bytes& png) {
+    Bytes kept;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::size_t end = at + 12 + bigEndian(png, at, 4);
+        if (end > png.size()) {
+            return std::nullopt;
+        }
+        if (!isPngExifChunk(png, at)) {
+            append(kept, png, at, end);
+        }
+        if (startsWith(png, at + 4, "IEND")) {
+            append(kept, png, end, png.size());
+            return kept;
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
+// Every chunk but EXIF and VP8X, the header whose flags say that an EXIF
+// chunk is there: libexiv2 adds one to a simple WebP to hold that flag.
+std::optional<Bytes> webpBesideExif(const Bytes& webp) {
+    Bytes kept;
+    std::size_t at = 12;
+    while (at + 8 <= webp.size()) {
+        const std::size_t size = littleEndian32(webp, at + 4);
+        const std::size_t end = at + 8 + size + size % 2;
+        if (end > webp.size()) {
+            return std::nullopt;
+        }
+        if (!startsWith(webp, at, "EXIF") && !startsWith(webp, at, "VP8X")) {
+            append(kept, webp, at, end);
+        }
+        at = end;
+    }
+    return at == webp.size() ? std::optional<Bytes>(kept) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Bytes> bytesBesideExif(const Bytes& file) {
+    if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) {
+        return jpegBesideExif(file);
+    }
+    if (startsWith(file, 0, "\x89PNG\r\n\x1a\n")) {
+        return pngBesideExif(file);
+    }
+    if (startsWith(file, 0, "RIFF") && startsWith(file, 8, "WEBP")) {
+        return webpBesideExif(file);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tramor::geotag
