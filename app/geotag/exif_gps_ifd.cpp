@@ -404,7 +404,7 @@ JpegEdit jpegWithGpsFields(const std::vector<std::uint8_t>& jpeg,
     }
     const std::size_t length = 2 + kExifHeader.size() + block.size();
     if (length > kMostSegmentLength) {
-        edit.error = "its Exif block is full";
+        edit.error = "its Exif block is full (a JPEG's holds at most 64 KB)";
         return edit;
     }
     edit.bytes.reserve(jpeg.size() + length);

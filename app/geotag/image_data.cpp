@@ -59,9 +59,10 @@ std::optional<Bytes> jpegBesideExif(const Bytes& jpeg) {
 }
 
 // libexiv2 keeps a PNG's Exif block in an eXIf chunk or a text chunk named
-// "Raw profile type exif" or "Raw profile type APP1".
+// "Raw profile type exif" or "Raw profile type APP1". It also compresses the
+// colour profile's chunk anew, so the profile itself is compared instead.
 bool isPngExifChunk(const Bytes& png, std::size_t at) {
-    if (startsWith(png, at + 4, "eXIf")) {
+    if (startsWith(png, at + 4, "eXIf") || startsWith(png, at + 4, "iCCP")) {
         return true;
     }
     const bool text = startsWith(png, at + 4, "tEXt") || startsWith(png, at + 4, "zTXt") ||

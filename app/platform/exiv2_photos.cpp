@@ -263,6 +263,13 @@ geotag::WriteResult writeSidecar(const std::string& photo,
     if (position) {
         setXmpPosition(sidecar.xmp, *position);
     }
+    if (sidecar.xmp.empty()) {
+        // It held nothing but the position.
+        std::error_code removal;
+        fs::remove(sidecar.path, removal);
+        return {removal ? "its sidecar " + sidecar.path + " cannot be removed: " + removal.message()
+                        : std::string()};
+    }
     std::string error;
     const std::string text = sidecarText(sidecar.xmp, error);
     if (error.empty()) {
