@@ -384,38 +384,135 @@ std::vector<TiffField> gpsFields(const GpsPosition& position) {
     return fields;
 }
 
-JpegEdit jpegWithGpsFields(const std::vector<std::uint8_t>& jpeg,
+namespace {
+
+// The Exif block that starts at `tiffAt` and ends at `end`, edited; the
+// error is set for one that does not hold what its offsets say, or grows
+// past `most` bytes.
+std::optional<std::vector<std::uint8_t>> editedBlock(const std::vector<std::uint8_t>& photo,
+                                                     std::size_t tiffAt, std::size_t end,
+                                                     const std::vector<TiffField>& fields,
+                                                     std::size_t most, std::string& error) {
+    std::vector<std::uint8_t> block;
+    try {
+        block = withGpsIfd({photo.begin() + static_cast<std::ptrdiff_t>(tiffAt),
+                            photo.begin() + static_cast<std::ptrdiff_t>(end)},
+                           fields);
+    } catch (const Malformed&) {
+        error = "its Exif block is damaged";
+        return std::nullopt;
+    }
+    if (block.size() > most) {
+        error = "its Exif block is full (a JPEG's holds at most 64 KB)";
+        return std::nullopt;
+    }
+    return block;
+}
+
+void appendRange(std::vector<std::uint8_t>& into, const std::vector<std::uint8_t>& from,
+                 std::size_t begin, std::size_t end) {
+    into.insert(into.end(), from.begin() + static_cast<std::ptrdiff_t>(begin),
+                from.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+ExifEdit jpegWithGpsFields(const std::vector<std::uint8_t>& jpeg,
                            const std::vector<TiffField>& fields) {
-    JpegEdit edit;
+    ExifEdit edit;
     const std::optional<Segment> segment = exifSegment(jpeg, edit.error);
     if (!segment) {
         edit.noExifBlock = edit.error.empty();
         return edit;
     }
-    const auto tiffAt = static_cast<std::ptrdiff_t>(segment->at + 4 + kExifHeader.size());
-    std::vector<std::uint8_t> block;
-    try {
-        block = withGpsIfd(
-            {jpeg.begin() + tiffAt, jpeg.begin() + static_cast<std::ptrdiff_t>(segment->end)},
-            fields);
-    } catch (const Malformed&) {
-        edit.error = "its Exif block is damaged";
+    const std::size_t tiffAt = segment->at + 4 + kExifHeader.size();
+    const auto block = editedBlock(jpeg, tiffAt, segment->end, fields,
+                                   kMostSegmentLength - 2 - kExifHeader.size(), edit.error);
+    if (!block) {
         return edit;
     }
-    const std::size_t length = 2 + kExifHeader.size() + block.size();
-    if (length > kMostSegmentLength) {
-        edit.error = "its Exif block is full (a JPEG's holds at most 64 KB)";
-        return edit;
-    }
+    const std::size_t length = 2 + kExifHeader.size() + block->size();
     edit.bytes.reserve(jpeg.size() + length);
-    edit.bytes.assign(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(segment->at));
+    appendRange(edit.bytes, jpeg, 0, segment->at);
     edit.bytes.insert(edit.bytes.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
                                          static_cast<std::uint8_t>(length & 0xFF)});
     edit.bytes.insert(edit.bytes.end(), kExifHeader.begin(), kExifHeader.end());
-    edit.bytes.insert(edit.bytes.end(), block.begin(), block.end());
-    edit.bytes.insert(edit.bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(segment->end),
-                      jpeg.end());
+    edit.bytes.insert(edit.bytes.end(), block->begin(), block->end());
+    appendRange(edit.bytes, jpeg, segment->end, jpeg.size());
     return edit;
+}
+
+std::uint32_t littleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                      bytes[at + 3] << 24);
+}
+
+void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The EXIF chunk of a WebP, its payload (some writers put "Exif\0\0" first).
+std::optional<Segment> webpExifChunk(const std::vector<std::uint8_t>& webp, std::string& error) {
+    std::size_t at = 12;
+    while (at + 8 <= webp.size()) {
+        const std::size_t size = littleEndian32(webp, at + 4);
+        const std::size_t end = at + 8 + size + size % 2;
+        if (end > webp.size()) {
+            break;
+        }
+        if (std::memcmp(webp.data() + at, "EXIF", 4) == 0) {
+            return Segment{at, at + 8 + size};
+        }
+        at = end;
+    }
+    if (at != webp.size()) {
+        error = "its WebP chunks are damaged";
+    }
+    return std::nullopt;
+}
+
+ExifEdit webpWithGpsFields(const std::vector<std::uint8_t>& webp,
+                           const std::vector<TiffField>& fields) {
+    ExifEdit edit;
+    const std::optional<Segment> chunk = webpExifChunk(webp, edit.error);
+    if (!chunk) {
+        edit.noExifBlock = edit.error.empty();
+        return edit;
+    }
+    std::size_t tiffAt = chunk->at + 8;
+    const bool headed =
+        chunk->end - tiffAt >= kExifHeader.size() &&
+        std::memcmp(webp.data() + tiffAt, kExifHeader.data(), kExifHeader.size()) == 0;
+    tiffAt += headed ? kExifHeader.size() : 0;
+    const auto block = editedBlock(webp, tiffAt, chunk->end, fields, 0xFFFFFFF0, edit.error);
+    if (!block) {
+        return edit;
+    }
+    const std::size_t payload = (headed ? kExifHeader.size() : 0) + block->size();
+    const std::size_t oldChunkEnd = chunk->end + (chunk->end - chunk->at) % 2;
+    appendRange(edit.bytes, webp, 0, tiffAt);
+    edit.bytes.insert(edit.bytes.end(), block->begin(), block->end());
+    if (payload % 2 != 0) {
+        edit.bytes.push_back(0);
+    }
+    appendRange(edit.bytes, webp, oldChunkEnd, webp.size());
+    putLittleEndian32(edit.bytes, chunk->at + 4, payload);
+    putLittleEndian32(edit.bytes, 4, edit.bytes.size() - 8);
+    return edit;
+}
+
+}  // namespace
+
+ExifEdit withGpsFieldsInPlace(const std::vector<std::uint8_t>& photo,
+                              const std::vector<TiffField>& fields) {
+    if (photo.size() >= 2 && photo[0] == 0xFF && photo[1] == 0xD8) {
+        return jpegWithGpsFields(photo, fields);
+    }
+    if (photo.size() >= 12 && std::memcmp(photo.data(), "RIFF", 4) == 0 &&
+        std::memcmp(photo.data() + 8, "WEBP", 4) == 0) {
+        return webpWithGpsFields(photo, fields);
+    }
+    return {{}, {}, true};
 }
 
 }  // namespace tramor::geotag

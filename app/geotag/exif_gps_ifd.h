@@ -26,12 +26,12 @@ struct TiffField {
 // and date stamp, and the datum.
 std::vector<TiffField> gpsFields(const GpsPosition& position);
 
-// A JPEG whose Exif block holds `fields` as its GPS IFD, or none when
-// `fields` is empty.
-struct JpegEdit {
+// A JPEG or WebP photo whose Exif block holds `fields` as its GPS IFD, or
+// none when `fields` is empty.
+struct ExifEdit {
     std::vector<std::uint8_t> bytes;
     std::string error;         // why it cannot be made; the bytes are then empty
-    bool noExifBlock = false;  // the JPEG holds no Exif block to edit
+    bool noExifBlock = false;  // the photo holds no Exif block to edit, or is of another kind
 };
 
 // Rewriting a whole Exif block moves maker notes, whose offsets inside only
@@ -41,7 +41,7 @@ struct JpegEdit {
 // it, when IFD0 had no GPS pointer), the old GPS IFD and its values are
 // zeroed so no trace of the old fix stays, and a GPS IFD that was the
 // block's tail is cut off first, so writing again does not grow the photo.
-JpegEdit jpegWithGpsFields(const std::vector<std::uint8_t>& jpeg,
-                           const std::vector<TiffField>& fields);
+ExifEdit withGpsFieldsInPlace(const std::vector<std::uint8_t>& photo,
+                              const std::vector<TiffField>& fields);
 
 }  // namespace tramor::geotag

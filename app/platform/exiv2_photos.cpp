@@ -112,6 +112,11 @@ bool holdsAngle(const Exiv2::ExifData& exif, const char* key) {
     return found != exif.end() && found->count() == 3;
 }
 
+bool holdsPosition(const Exiv2::ExifData& exif) {
+    return holdsAngle(exif, "Exif.GPSInfo.GPSLatitude") &&
+           holdsAngle(exif, "Exif.GPSInfo.GPSLongitude");
+}
+
 bool holdsXmpPosition(const Exiv2::XmpData& xmp) {
     return xmp.findKey(Exiv2::XmpKey("Xmp.exif.GPSLatitude")) != xmp.end() &&
            xmp.findKey(Exiv2::XmpKey("Xmp.exif.GPSLongitude")) != xmp.end();
@@ -123,8 +128,7 @@ geotag::PhotoTags tagsOf(Exiv2::Image& image, const std::string& path) {
     tags.dateTimeOriginal = textOf(exif, "Exif.Photo.DateTimeOriginal");
     tags.offsetTimeOriginal = textOf(exif, "Exif.Photo.OffsetTimeOriginal");
     tags.subSecTimeOriginal = textOf(exif, "Exif.Photo.SubSecTimeOriginal");
-    tags.hasPosition = holdsAngle(exif, "Exif.GPSInfo.GPSLatitude") &&
-                       holdsAngle(exif, "Exif.GPSInfo.GPSLongitude");
+    tags.hasPosition = holdsPosition(exif);
     tags.sidecarOnly = sidecarOnlyReason(image.imageType(), path);
     if (exif.empty() && !tags.dateTimeOriginal) {
         tags.leftAlone = "it holds no Exif metadata, so no capture time";
@@ -412,7 +416,7 @@ std::string exiv2ValueText(const geotag::TiffField& field) {
     return text;
 }
 
-// The photo rewritten by libexiv2, for PNG, WebP and JPEG without an Exif block.
+// The photo rewritten by libexiv2, for PNG and for JPEG and WebP without an Exif block.
 Bytes rewrittenByExiv2(const Bytes& file, const std::vector<geotag::TiffField>& fields) {
     auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
     image->readMetadata();
@@ -436,14 +440,12 @@ Bytes rewrittenByExiv2(const Bytes& file, const std::vector<geotag::TiffField>& 
 }
 
 // The photo with `fields` as its GPS block, or why it cannot be made.
-Bytes withGpsFields(const Bytes& file, int imageType, const std::vector<geotag::TiffField>& fields,
+Bytes withGpsFields(const Bytes& file, const std::vector<geotag::TiffField>& fields,
                     std::string& error) {
-    if (imageType == Exiv2::ImageType::jpeg) {
-        geotag::JpegEdit edit = geotag::jpegWithGpsFields(file, fields);
-        if (!edit.noExifBlock) {
-            error = edit.error;
-            return std::move(edit.bytes);
-        }
+    geotag::ExifEdit edit = geotag::withGpsFieldsInPlace(file, fields);
+    if (!edit.noExifBlock) {
+        error = edit.error;
+        return std::move(edit.bytes);
     }
     return rewrittenByExiv2(file, fields);
 }
@@ -528,12 +530,10 @@ geotag::WriteResult intoSidecarInstead(const std::string& path, const geotag::Wr
     return result;
 }
 
-bool holdsGps(const Bytes& file) {
+bool holdsPosition(const Bytes& file) {
     auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
     image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
-    return std::any_of(exif.begin(), exif.end(),
-                       [](const Exiv2::Exifdatum& tag) { return tag.groupName() == "GPSInfo"; });
+    return holdsPosition(image->exifData());
 }
 
 geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteRequest& request) {
@@ -547,7 +547,7 @@ geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteR
     if (!stillAsRead(path, request.expected)) {
         return {{}, true};
     }
-    if (!request.position && !holdsGps(original.bytes)) {
+    if (!request.position && !holdsPosition(original.bytes)) {
         return {};
     }
     const int type = Exiv2::ImageFactory::getType(original.bytes.data(),
@@ -557,7 +557,7 @@ geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteR
     std::string why = sidecarOnlyReason(type, path);
     Bytes written;
     if (why.empty()) {
-        written = withGpsFields(original.bytes, type, fields, why);
+        written = withGpsFields(original.bytes, fields, why);
     }
     if (why.empty()) {
         why = refusal(original.bytes, written, fields);
