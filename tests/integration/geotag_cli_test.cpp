@@ -4,6 +4,8 @@
 // with gpscorrelate's on the same photos and GPX.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 
@@ -482,6 +484,80 @@ TEST_F(GeotagCliTest, AReadOnlyOrDamagedPhotoIsReportedAndLeftAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")),
                             std::filesystem::directory_iterator()),
               5);
+}
+
+TEST_F(GeotagCliTest, APipeIsRefusedAtOnceAndTemporariesOfKilledRunsAreTidied) {
+    const std::string good = photo({"good.jpg", "2026:05:01 10:00:25", {}, false});
+    const std::string pipe = dir.file("pipe.jpg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A run killed before its rename left this; one still running owns the other.
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(gone, nullptr, 0);
+    const std::string leftover =
+        dir.write(".good.jpg." + std::to_string(gone) + "-0.tmp", "half a photo");
+    const std::string running =
+        dir.write(".good.jpg." + std::to_string(::getpid()) + "-0.tmp", "a photo being written");
+
+    const Command run = testing_support::run("timeout 20 " + shellQuoted(TRAMOR_CLI) + " geotag " +
+                                             shellQuoted(pipe) + " " + shellQuoted(good) +
+                                             " --camera-tz 2 --track " + shellQuoted(track));
+    EXPECT_EQ(run.exitCode(), 1) << run.output;
+    EXPECT_NE(run.output.find(pipe + ": skipped: not a regular file"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(good + ": placed at "), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(running));
+}
+
+TEST_F(GeotagCliTest, ABackupIsThePhotoAsItWasWithItsOwnPermissions) {
+    const std::string mid = photo({"mid.jpg", "2026:05:01 10:00:25", {}, false});
+    ::chmod(mid.c_str(), 0600);
+    const std::string original = TempDir::read(mid);
+
+    const Command run = geotag({mid}, "--camera-tz 2 --backup");
+    EXPECT_EQ(run.exitCode(), 0) << run.output;
+    struct stat backup {};
+    ASSERT_EQ(::stat((mid + ".bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_mode & 0777, 0600u);
+    EXPECT_EQ(TempDir::read(mid + ".bak"), original);
+    struct stat written {};
+    ASSERT_EQ(::stat(mid.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0600u);
+    EXPECT_TRUE(gpsOf(mid).latitude);
+}
+
+TEST_F(GeotagCliTest, OverwriteReplacesTheWholeFixAndRemoveTakesItOff) {
+    const std::string tagged = photo({"tagged.jpg", "2026:05:01 10:00:25", {}, true});
+    {
+        auto image = Exiv2::ImageFactory::open(tagged);
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.GPSInfo.GPSSpeedRef"] = "K";
+        exif["Exif.GPSInfo.GPSSpeed"] = "120/1";
+        exif["Exif.GPSInfo.GPSImgDirectionRef"] = "T";
+        exif["Exif.GPSInfo.GPSImgDirection"] = "90/1";
+        exif["Exif.GPSInfo.GPSSatellites"] = "07";
+        exif["Exif.GPSInfo.GPSDestLatitude"] = "1/1 0/1 0/1";
+        image->writeMetadata();
+    }
+    const std::string others = otherThanGpsByExiftool(tagged);
+
+    EXPECT_EQ(geotag({tagged}, "--camera-tz 2 --overwrite").exitCode(), 0);
+    const Command fix = testing_support::run("exiftool -s -GPS:all " + shellQuoted(tagged));
+    for (const char* old : {"GPSSpeed", "GPSImgDirection", "GPSSatellites", "GPSDestLatitude"}) {
+        EXPECT_EQ(fix.output.find(old), std::string::npos) << old << "\n" << fix.output;
+    }
+    EXPECT_NEAR(*gpsOf(tagged).latitude, 47.00025, 1e-6);
+
+    const Command removed = testing_support::run(shellQuoted(TRAMOR_CLI) + " geotag " +
+                                                 shellQuoted(tagged) + " --remove");
+    EXPECT_EQ(removed.exitCode(), 0) << removed.output;
+    EXPECT_NE(removed.output.find(tagged + ": position removed"), std::string::npos);
+    EXPECT_EQ(testing_support::run("exiftool -s -GPS:all " + shellQuoted(tagged)).output, "");
+    EXPECT_EQ(otherThanGpsByExiftool(tagged), others);
 }
 
 TEST_F(GeotagCliTest, WrongCallsAreRefused) {
