@@ -4,8 +4,10 @@
 // of the logger's clock, and the positions written on a worker that can stop.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -165,6 +167,20 @@ class PhotosPageTest : public ::testing::Test, protected testing::FormHarness {
         typeInto(*box, value);
     }
 
+    // Opens a combo box of the page with a click and clicks the item at `index`.
+    void choose(const char* combo, int index) {
+        auto* box = page->findChild<QComboBox*>(combo);
+        ASSERT_NE(box, nullptr) << combo;
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(waitFor([list] { return list->isVisible(); }));
+        // A combo box's list takes no click in the moment after it opens.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(index, 0)).center());
+        ASSERT_TRUE(waitFor([box, index] { return box->currentIndex() == index; }));
+    }
+
     // "Result | place or reason" of every photo, by its file name.
     std::map<std::string, std::string> planRows() const {
         std::map<std::string, std::string> rows;
@@ -204,7 +220,8 @@ TEST_F(PhotosPageTest, PlanFollowsTheTracksAndTheCameraSettingsThenPositionsAreW
               "placed | 47.000250, 8.000500, 402.5 m, 2026-05-01 08:00:25 UTC");
     EXPECT_TRUE(planRows().at("late.jpg").starts_with("skipped | taken after the tracks end"))
         << planRows().at("late.jpg");
-    EXPECT_EQ(planRows().at("untimed.jpg"), "skipped | it holds no Exif metadata, so no capture time");
+    EXPECT_EQ(planRows().at("untimed.jpg"),
+              "skipped | it holds no Exif metadata, so no capture time");
     saveScreenshot(*window, "photos-page");
 
     // The camera was an hour behind UTC+2 in fact: the photo leaves the track.
@@ -470,6 +487,73 @@ TEST_F(PhotosPageTest, APhotoThatCannotBeWrittenIsNamedAndTheOthersAreWritten) {
     EXPECT_EQ(fileBytes(bad), before);
     EXPECT_TRUE(page->findChild<QPushButton*>("writePositions")->isEnabled())
         << "the photo not written can be tried again";
+}
+
+// A TIFF taken at `taken`: a kind the page never writes into.
+std::string writeTakenTiff(const std::string& path, const std::string& taken) {
+    testing_support::writePhoto(path, testing_support::kTinyTiff);
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    image->exifData()["Exif.Photo.DateTimeOriginal"] = taken;
+    image->writeMetadata();
+    return path;
+}
+
+TEST_F(PhotosPageTest, APhotoReplacedAfterItsPlanIsPlacedAgainAndATiffGetsASidecar) {
+    openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
+    const std::string walk = writeTakenPhoto(dir.file("walk.jpg"), "2026:05:01 10:00:25");
+    const std::string tiff = writeTakenTiff(dir.file("scan.tif"), "2026:05:01 10:00:25");
+    const std::string tiffBefore = fileBytes(tiff);
+    addWithTheButton(walk);
+    addWithTheButton(tiff);
+    EXPECT_EQ(planRows().at("scan.tif"),
+              "skipped | a TIF file is never written into; a sidecar can take its position");
+
+    choose("destination", 1);
+    EXPECT_TRUE(planRows().at("scan.tif").starts_with("placed | 47.000250, 8.000500"))
+        << planRows().at("scan.tif");
+    // Hours later the user exported the photo again, from a frame taken 30 s on.
+    writeTakenPhoto(dir.file("new.jpg"), "2026:05:01 10:00:55");
+    std::filesystem::rename(dir.file("new.jpg"), walk);
+
+    clickAndWait("writePositions");
+    EXPECT_EQ(page->statusText().toStdString(), "Wrote the positions of 2 photo(s).");
+    EXPECT_EQ(planRows().at("walk.jpg"),
+              "written | 47.000550, 8.001100, 405.5 m, 2026-05-01 08:00:55 UTC (it had changed "
+              "since it was read, and was placed again)");
+    EXPECT_NEAR(*gpsDegrees(walk, "Latitude", "S"), 47.00055, 0.000009);
+    EXPECT_TRUE(planRows().at("scan.tif").starts_with("written to sidecar | 47.000250, 8.000500"))
+        << planRows().at("scan.tif");
+    EXPECT_EQ(fileBytes(tiff), tiffBefore);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("scan.xmp")));
+}
+
+TEST_F(PhotosPageTest, RemovePositionsAsksThenTakesThemOffTheChosenPhotosOnly) {
+    openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
+    const std::string first = writeTakenPhoto(dir.file("first.jpg"), "2026:05:01 10:00:25");
+    const std::string second = writeTakenPhoto(dir.file("second.jpg"), "2026:05:01 10:00:55");
+    addWithTheButton(first);
+    addWithTheButton(second);
+    clickAndWait("writePositions");
+    ASSERT_TRUE(gpsDegrees(first, "Latitude", "S") && gpsDegrees(second, "Latitude", "S"));
+
+    // Asked first: "No" changes nothing.
+    selectRow(0);
+    dialogs.answers.push_back(form::MessageAnswer::No);
+    clickAndWait("removePositions");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(
+        dialogs.messages.back().text,
+        "Take the positions off 1 photo(s) and their sidecars? Nothing else in them changes.");
+    EXPECT_TRUE(gpsDegrees(first, "Latitude", "S"));
+
+    selectRow(0);
+    clickAndWait("removePositions");
+    EXPECT_EQ(page->statusText().toStdString(), "Removed the positions of 1 photo(s).");
+    EXPECT_FALSE(gpsDegrees(first, "Latitude", "S"));
+    EXPECT_TRUE(gpsDegrees(second, "Latitude", "S"));
+    EXPECT_TRUE(planRows().at("first.jpg").starts_with("placed | ")) << planRows().at("first.jpg");
+    EXPECT_EQ(planRows().at("second.jpg"), "skipped | has a position already");
 }
 
 }  // namespace
