@@ -95,8 +95,8 @@ void takeResult(PhotoPlan& plan, const WriteResult& result) {
 
 WriteResult writePlanned(const PhotoPlan& plan, const Photo& photo, const PlanBasis& basis,
                          PhotoMetadata& metadata, bool keepBackup) {
-    return metadata.write(
-        plan.path, {plan.position, basis.settings.destination, keepBackup, photo.read.stamp});
+    return metadata.write(plan.path, {plan.position, basis.settings.destination, keepBackup,
+                                      photo.read.stamp, photo.read.tags});
 }
 
 }  // namespace
@@ -141,12 +141,14 @@ std::string removeGeotag(Photo& photo, PhotoMetadata& metadata, bool keepBackup)
     if (!photo.read.tags.hasPosition) {
         return {};
     }
-    WriteResult result = metadata.write(
-        photo.path, {std::nullopt, Destination::Photo, keepBackup, photo.read.stamp});
+    const auto removal = [&photo, keepBackup] {
+        return WriteRequest{std::nullopt, Destination::Photo, keepBackup, photo.read.stamp,
+                            photo.read.tags};
+    };
+    WriteResult result = metadata.write(photo.path, removal());
     if (result.changed) {
         photo.read = metadata.read(photo.path);
-        result = metadata.write(photo.path,
-                                {std::nullopt, Destination::Photo, keepBackup, photo.read.stamp});
+        result = metadata.write(photo.path, removal());
     }
     if (result.error.empty()) {
         photo.read = metadata.read(photo.path);

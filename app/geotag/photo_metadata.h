@@ -26,7 +26,8 @@ struct PhotoTags {
     std::optional<std::string> subSecTimeOriginal;  // "25": the fraction of the second, ".25"
     // Latitude and longitude are there, in the photo or in its sidecar.
     bool hasPosition = false;
-    bool positionInSidecar = false;  // the sidecar holds a position
+    bool positionInPhoto = false;    // the photo's own GPS tags hold one
+    bool positionInSidecar = false;  // the sidecar holds one
     // Why the photo is never placed (a video); empty when it may be.
     std::string leftAlone{};
     // Why the position cannot go into the photo itself (a raw file), so that
@@ -53,7 +54,9 @@ struct WriteRequest {
     std::optional<GpsPosition> position;  // none: the position is taken off
     Destination destination = Destination::Photo;
     bool keepBackup = false;  // of the photo, before it is replaced
-    PhotoStamp expected;      // the photo as it was read
+    // The photo as it was read: one that is no longer so is not written.
+    PhotoStamp expected;
+    PhotoTags expectedTags;
 };
 
 struct WriteResult {

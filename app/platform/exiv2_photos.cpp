@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exiv2/bmffimage.hpp>
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
 
@@ -128,7 +129,8 @@ geotag::PhotoTags tagsOf(Exiv2::Image& image, const std::string& path) {
     tags.dateTimeOriginal = textOf(exif, "Exif.Photo.DateTimeOriginal");
     tags.offsetTimeOriginal = textOf(exif, "Exif.Photo.OffsetTimeOriginal");
     tags.subSecTimeOriginal = textOf(exif, "Exif.Photo.SubSecTimeOriginal");
-    tags.hasPosition = holdsPosition(exif);
+    tags.positionInPhoto = holdsPosition(exif);
+    tags.hasPosition = tags.positionInPhoto;
     tags.sidecarOnly = sidecarOnlyReason(image.imageType(), path);
     if (exif.empty() && !tags.dateTimeOriginal) {
         tags.leftAlone = "it holds no Exif metadata, so no capture time";
@@ -530,10 +532,16 @@ geotag::WriteResult intoSidecarInstead(const std::string& path, const geotag::Wr
     return result;
 }
 
-bool holdsPosition(const Bytes& file) {
+// What the photo's bytes say of its capture time and position, as they were
+// when it was read.
+bool sameAsRead(const Bytes& file, const std::string& path, const geotag::PhotoTags& expected) {
     auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
     image->readMetadata();
-    return holdsPosition(image->exifData());
+    const geotag::PhotoTags now = tagsOf(*image, path);
+    return now.dateTimeOriginal == expected.dateTimeOriginal &&
+           now.offsetTimeOriginal == expected.offsetTimeOriginal &&
+           now.subSecTimeOriginal == expected.subSecTimeOriginal &&
+           now.positionInPhoto == expected.positionInPhoto;
 }
 
 geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteRequest& request) {
@@ -544,10 +552,11 @@ geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteR
     if (!original.error.empty()) {
         return {original.error};
     }
-    if (!stillAsRead(path, request.expected)) {
+    if (!stillAsRead(path, request.expected) ||
+        !sameAsRead(original.bytes, path, request.expectedTags)) {
         return {{}, true};
     }
-    if (!request.position && !holdsPosition(original.bytes)) {
+    if (!request.position && !request.expectedTags.positionInPhoto) {
         return {};
     }
     const int type = Exiv2::ImageFactory::getType(original.bytes.data(),
@@ -592,6 +601,8 @@ geotag::WriteResult writeOrRemove(const std::string& path, const geotag::WriteRe
 Exiv2Photos::Exiv2Photos() {
     // Failures come back as values; exiv2's own warnings would only repeat them.
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    // HEIC, AVIF and CR3 photos: their capture times are read.
+    Exiv2::enableBMFF(true);
     Exiv2::XmpParser::initialize();
 }
 

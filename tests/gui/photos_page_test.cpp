@@ -503,9 +503,11 @@ TEST_F(PhotosPageTest, APhotoReplacedAfterItsPlanIsPlacedAgainAndATiffGetsASidec
     openOnTheirPages(fm, {dir.write("walk.gpx", walkGpx())});
     const std::string walk = writeTakenPhoto(dir.file("walk.jpg"), "2026:05:01 10:00:25");
     const std::string tiff = writeTakenTiff(dir.file("scan.tif"), "2026:05:01 10:00:25");
+    const std::string edited = writeTakenPhoto(dir.file("edited.jpg"), "2026:05:01 10:00:25");
     const std::string tiffBefore = fileBytes(tiff);
     addWithTheButton(walk);
     addWithTheButton(tiff);
+    addWithTheButton(edited);
     EXPECT_EQ(planRows().at("scan.tif"),
               "skipped | a TIF file is never written into; a sidecar can take its position");
 
@@ -515,9 +517,17 @@ TEST_F(PhotosPageTest, APhotoReplacedAfterItsPlanIsPlacedAgainAndATiffGetsASidec
     // Hours later the user exported the photo again, from a frame taken 30 s on.
     writeTakenPhoto(dir.file("new.jpg"), "2026:05:01 10:00:55");
     std::filesystem::rename(dir.file("new.jpg"), walk);
+    // Another had its time corrected in place by a tool that kept its size and date.
+    const auto modified = std::filesystem::last_write_time(edited);
+    std::string bytes = fileBytes(edited);
+    bytes.replace(bytes.find("2026:05:01 10:00:25"), 19, "2026:05:01 10:00:55");
+    std::ofstream(edited, std::ios::binary | std::ios::in) << bytes;
+    std::filesystem::last_write_time(edited, modified);
 
     clickAndWait("writePositions");
-    EXPECT_EQ(page->statusText().toStdString(), "Wrote the positions of 2 photo(s).");
+    EXPECT_EQ(page->statusText().toStdString(), "Wrote the positions of 3 photo(s).");
+    EXPECT_TRUE(planRows().at("edited.jpg").starts_with("written | 47.000550, 8.001100"))
+        << planRows().at("edited.jpg");
     EXPECT_EQ(planRows().at("walk.jpg"),
               "written | 47.000550, 8.001100, 405.5 m, 2026-05-01 08:00:55 UTC (it had changed "
               "since it was read, and was placed again)");
