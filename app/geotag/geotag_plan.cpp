@@ -86,6 +86,8 @@ std::vector<PhotoPlan> planGeotags(const std::vector<Photo>& photos, const Track
 
 namespace {
 
+constexpr const char* kChangedWhileWritten = "it changed while it was being written; left as it is";
+
 void takeResult(PhotoPlan& plan, const WriteResult& result) {
     plan.writeError = result.error;
     plan.written = result.error.empty();
@@ -116,7 +118,7 @@ bool writeGeotag(PhotoPlan& plan, Photo& photo, const PlanBasis& basis, PhotoMet
         }
         result = writePlanned(plan, photo, basis, metadata, keepBackup);
         if (result.changed) {
-            result.error = "it changed while it was being written; left as it is";
+            result.error = kChangedWhileWritten;
         }
     }
     takeResult(plan, result);
@@ -153,7 +155,7 @@ std::string removeGeotag(Photo& photo, PhotoMetadata& metadata, bool keepBackup)
     if (result.error.empty()) {
         photo.read = metadata.read(photo.path);
     }
-    return result.changed ? "it changed while it was being written; left as it is" : result.error;
+    return result.changed ? kChangedWhileWritten : result.error;
 }
 
 }  // namespace tramor::geotag

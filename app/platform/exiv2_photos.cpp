@@ -17,7 +17,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <tuple>
 #include <vector>
 
 #include "files/file_io.h"
@@ -34,8 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 // Photos larger than this are refused rather than read into memory.
 constexpr std::size_t kMaxPhotoBytes = std::size_t{1} << 30;
 constexpr std::size_t kMaxSidecarBytes = std::size_t{16} << 20;
-
-constexpr const char* kChanged = "it changed while it was being written; left as it is";
 
 std::string upperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -195,12 +192,18 @@ std::string xmpTime(geotag::Moment time) {
     const std::chrono::year_month_day date{day};
     const std::chrono::hh_mm_ss clock{time - day};
     char text[48];
-    std::snprintf(
-        text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ld.%03ldZ", static_cast<int>(date.year()),
-        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-        static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
-        static_cast<long>(clock.seconds().count()), static_cast<long>(clock.subseconds().count()));
-    return text;
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ld",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
+                  static_cast<long>(clock.minutes().count()),
+                  static_cast<long>(clock.seconds().count()));
+    const auto milliseconds = static_cast<long>(clock.subseconds().count());
+    if (milliseconds == 0) {
+        return std::string(text) + "Z";
+    }
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03ldZ", milliseconds);
+    return text + std::string(fraction);
 }
 
 void setXmpPosition(Exiv2::XmpData& xmp, const geotag::GpsPosition& position) {
@@ -545,6 +548,16 @@ bool sameAsRead(const Bytes& file, const std::string& path, const geotag::PhotoT
 }
 
 geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteRequest& request) {
+    const std::string& neverInto = request.expectedTags.sidecarOnly;
+    if (request.position && !neverInto.empty()) {
+        // A raw file of tens of megabytes is not read for nothing.
+        if (!stillAsRead(path, request.expected)) {
+            return {{}, true};
+        }
+        return request.destination == geotag::Destination::PhotoOrSidecar
+                   ? intoSidecarInstead(path, request, neverInto)
+                   : geotag::WriteResult{neverInto};
+    }
     const files::FileBytes original = files::readFileBytes(path, kMaxPhotoBytes);
     if (!original.exists) {
         return {{}, true};
