@@ -588,7 +588,10 @@ geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteR
         return written == original.bytes ? geotag::WriteResult{}
                                          : replacePhoto(path, original.bytes, written, request);
     }
-    if (request.destination == geotag::Destination::PhotoOrSidecar && request.position) {
+    if (!request.position) {
+        return {"its own GPS tags stay: " + why};
+    }
+    if (request.destination == geotag::Destination::PhotoOrSidecar) {
         return intoSidecarInstead(path, request, why);
     }
     return {why};

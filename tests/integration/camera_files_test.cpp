@@ -313,7 +313,11 @@ TEST_F(CameraFilesTest, WhatAPhotoCannotTakeSafelyGoesIntoItsSidecarAndComesOffA
         EXPECT_FALSE(fs::exists(sidecars[i]));
         const std::string line = lineFor(removed.output, photos[i]);
         if (TempDir::read(photos[i]) == originals[i]) {
-            EXPECT_EQ(line.find("not written"), std::string::npos) << line;
+            // A photo never written into may keep a position of its own.
+            EXPECT_TRUE(line.find("not written") == std::string::npos ||
+                        (files[i].outcome == "sidecar" &&
+                         line.find("its own GPS tags stay") != std::string::npos))
+                << line;
         } else {
             EXPECT_EQ(after.at(photos[i]).gps, std::vector<std::string>{});
             EXPECT_EQ(after.at(photos[i]).tags, before.at(photos[i]).tags);
