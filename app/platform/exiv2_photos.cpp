@@ -323,6 +323,8 @@ struct Snapshot {
     std::vector<Bytes> previews;
     std::optional<Bytes> besideExif;
     std::vector<ExifEntry> gps;
+    int imageType = 0;
+    geotag::PhotoTags tags;  // what geotagging reads of it
 };
 
 Bytes bytesOf(const Exiv2::DataBuf& buffer) {
@@ -337,10 +339,12 @@ ExifEntry entryOf(const Exiv2::Exifdatum& tag) {
     return {tag.key(), static_cast<int>(tag.typeId()), std::move(value)};
 }
 
-Snapshot snapshotOf(const Bytes& file) {
+Snapshot snapshotOf(const Bytes& file, const std::string& path) {
     auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
     image->readMetadata();
     Snapshot snapshot;
+    snapshot.imageType = image->imageType();
+    snapshot.tags = tagsOf(*image, path);
     for (const Exiv2::Exifdatum& tag : image->exifData()) {
         if (tag.groupName() == "GPSInfo") {
             snapshot.gps.push_back(entryOf(tag));
@@ -469,10 +473,9 @@ ExifEntry expectedEntry(const geotag::TiffField& field) {
 
 // Why the new photo is refused; empty when only its GPS tags changed, to
 // those asked for.
-std::string refusal(const Bytes& original, const Bytes& written,
+std::string refusal(const Snapshot& before, const Bytes& written, const std::string& path,
                     const std::vector<geotag::TiffField>& fields) {
-    const Snapshot before = snapshotOf(original);
-    const Snapshot after = snapshotOf(written);
+    const Snapshot after = snapshotOf(written, path);
     if (std::string changed = changeBesideGps(before, after); !changed.empty()) {
         return "writing would change " + changed;
     }
@@ -535,12 +538,8 @@ geotag::WriteResult intoSidecarInstead(const std::string& path, const geotag::Wr
     return result;
 }
 
-// What the photo's bytes say of its capture time and position, as they were
-// when it was read.
-bool sameAsRead(const Bytes& file, const std::string& path, const geotag::PhotoTags& expected) {
-    auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
-    image->readMetadata();
-    const geotag::PhotoTags now = tagsOf(*image, path);
+// The photo's capture time and position are as they were when it was read.
+bool sameAsRead(const geotag::PhotoTags& now, const geotag::PhotoTags& expected) {
     return now.dateTimeOriginal == expected.dateTimeOriginal &&
            now.offsetTimeOriginal == expected.offsetTimeOriginal &&
            now.subSecTimeOriginal == expected.subSecTimeOriginal &&
@@ -565,24 +564,22 @@ geotag::WriteResult writeIntoPhoto(const std::string& path, const geotag::WriteR
     if (!original.error.empty()) {
         return {original.error};
     }
-    if (!stillAsRead(path, request.expected) ||
-        !sameAsRead(original.bytes, path, request.expectedTags)) {
+    const Snapshot before = snapshotOf(original.bytes, path);
+    if (!stillAsRead(path, request.expected) || !sameAsRead(before.tags, request.expectedTags)) {
         return {{}, true};
     }
-    if (!request.position && !request.expectedTags.positionInPhoto) {
+    if (!request.position && !before.tags.positionInPhoto) {
         return {};
     }
-    const int type = Exiv2::ImageFactory::getType(original.bytes.data(),
-                                                  static_cast<long>(original.bytes.size()));
     const std::vector<geotag::TiffField> fields =
         request.position ? geotag::gpsFields(*request.position) : std::vector<geotag::TiffField>{};
-    std::string why = sidecarOnlyReason(type, path);
+    std::string why = sidecarOnlyReason(before.imageType, path);
     Bytes written;
     if (why.empty()) {
         written = withGpsFields(original.bytes, fields, why);
     }
     if (why.empty()) {
-        why = refusal(original.bytes, written, fields);
+        why = refusal(before, written, path, fields);
     }
     if (why.empty()) {
         return written == original.bytes ? geotag::WriteResult{}
