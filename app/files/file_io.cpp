@@ -321,15 +321,15 @@ bool processGone(pid_t pid) {
 
 }  // namespace
 
-int removeLeftoverTemporaries(const std::string& folder) {
+int removeLeftoverTemporaries(const std::string& folder,
+                              const std::function<bool(const std::string&)>& saved) {
     std::error_code error;
     int removed = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::optional<TemporaryName> temporary =
             splitTemporaryName(entry.path().filename().string());
         if (temporary && processGone(temporary->owner) && entry.is_regular_file(error) &&
-            fs::exists(fs::path(folder) / temporary->fileName, error) &&
-            fs::remove(entry.path(), error)) {
+            saved(temporary->fileName) && fs::remove(entry.path(), error)) {
             ++removed;
         }
     }

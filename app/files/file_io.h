@@ -82,9 +82,10 @@ std::string writeFileAtomically(const std::string& path,
 // the 255 bytes a name may have. The file is created only where nothing is.
 std::string temporaryFileName(const std::string& fileName, std::uint32_t number);
 
-// Removes the temporary files in `folder` that saves of its files left when
-// their process was killed: named as above after a file that is there, by a
-// process that is gone. How many were removed.
-int removeLeftoverTemporaries(const std::string& folder);
+// Removes the temporary files in `folder` that saves left when their process
+// was killed: named as above by a process that is gone, for a file name that
+// `saved` says this program saves there. How many were removed.
+int removeLeftoverTemporaries(const std::string& folder,
+                              const std::function<bool(const std::string&)>& saved);
 
 }  // namespace tramor::files

@@ -609,6 +609,16 @@ geotag::WriteResult writeOrRemove(const std::string& path, const geotag::WriteRe
     return writeIntoPhoto(path, request);
 }
 
+// Removes what killed runs left in the folder: temporary files of photos,
+// of their sidecars and of their backups, which may not be there yet.
+void tidyFolder(const std::string& folder) {
+    files::removeLeftoverTemporaries(folder, [&folder](const std::string& name) {
+        std::error_code ignored;
+        return name.ends_with(".xmp") || name.ends_with(".bak") ||
+               fs::exists(fs::path(folder) / name, ignored);
+    });
+}
+
 }  // namespace
 
 Exiv2Photos::Exiv2Photos() {
@@ -623,7 +633,7 @@ geotag::PhotoRead Exiv2Photos::read(const std::string& path) {
     geotag::PhotoRead read;
     const std::string folder = fs::path(path).parent_path().string();
     if (tidiedFolders_.insert(folder).second) {
-        files::removeLeftoverTemporaries(folder.empty() ? "." : folder);
+        tidyFolder(folder.empty() ? "." : folder);
     }
     const std::optional<geotag::PhotoStamp> stamp = stampOf(path, read.error);
     if (!stamp) {

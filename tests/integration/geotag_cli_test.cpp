@@ -498,6 +498,10 @@ TEST_F(GeotagCliTest, APipeIsRefusedAtOnceAndTemporariesOfKilledRunsAreTidied) {
     ::waitpid(gone, nullptr, 0);
     const std::string leftover =
         dir.write(".good.jpg." + std::to_string(gone) + "-0.tmp", "half a photo");
+    const std::string sidecar =
+        dir.write(".good.xmp." + std::to_string(gone) + "-1.tmp", "half a sidecar");
+    const std::string others =
+        dir.write(".notes.txt." + std::to_string(gone) + "-0.tmp", "another program's");
     const std::string running =
         dir.write(".good.jpg." + std::to_string(::getpid()) + "-0.tmp", "a photo being written");
 
@@ -509,7 +513,9 @@ TEST_F(GeotagCliTest, APipeIsRefusedAtOnceAndTemporariesOfKilledRunsAreTidied) {
         << run.output;
     EXPECT_NE(run.output.find(good + ": placed at "), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_FALSE(std::filesystem::exists(sidecar));
     EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(others));
 }
 
 TEST_F(GeotagCliTest, ABackupIsThePhotoAsItWasWithItsOwnPermissions) {
