@@ -4,9 +4,10 @@
 # `tramor geotag` (every photo read back and compared before it replaces the
 # old one, then the file and its folder forced to disk), with `exiftool
 # -geotag` and with gpscorrelate, whole processes on fresh copies each run,
-# and prints the median and fastest wall times and their ratios.
-# Needs a built tree (./test.sh) and the packages libimage-exiftool-perl,
-# gpscorrelate and python3.
+# and prints the median and fastest wall times, the CPU times and their
+# ratios (above 1: the other tool takes longer). Needs a built tree
+# (./test.sh) and the packages libimage-exiftool-perl, gpscorrelate, time
+# and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tramor=$PWD/build/bin/tramor
@@ -15,7 +16,7 @@ photos=${PHOTOS:-1000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in exiftool gpscorrelate python3 "$tramor"; do
+for tool in exiftool gpscorrelate python3 /usr/bin/time "$tramor"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -43,37 +44,44 @@ with open(os.path.join(work, 'track.gpx'), 'w') as gpx:
     gpx.write('</trkseg></trk></gpx>\n')
 EOF
 
-# Prints "<median seconds> <fastest seconds>" of a command line run $runs
-# times, each on a fresh copy of the photos in $work/photos (the line is
-# read by bash once they are there, for its photos/*.jpg).
+# Prints "<median wall seconds> <fastest wall seconds> <median CPU seconds>"
+# of a command line run $runs times, each on a fresh copy of the photos in
+# $work/photos (the line is read by bash once they are there, for its
+# photos/*.jpg). The CPU time (user and system) leaves out the waits for the
+# disk, which the wall time holds.
 measure() {
-  local times=() start end
+  local walls=() cpus=() wall user system
   for _ in $(seq "$runs"); do
     rm -rf "$work/photos"
     cp -r "$work/pristine" "$work/photos"
     sync
-    start=$EPOCHREALTIME
-    (cd "$work" && bash -c "$1") >"$work/out" 2>&1 || { echo "failed: $1" >&2; cat "$work/out" >&2; exit 1; }
-    end=$EPOCHREALTIME
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+    (cd "$work" && /usr/bin/time -f "%e %U %S" -o "$work/time" bash -c "$1") >"$work/out" 2>&1 ||
+      { echo "failed: $1" >&2; cat "$work/out" >&2; exit 1; }
+    read -r wall user system < "$work/time"
+    walls+=("$wall")
+    cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')")
   done
-  printf '%s\n' "${times[@]}" | sort -n |
-    awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.4f %.4f\n", m, a[1]}'
+  local median='{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.2f %.2f\n", m, a[1]}'
+  read -r wall fastest < <(printf '%s\n' "${walls[@]}" | sort -n | awk "$median")
+  read -r cpu _ < <(printf '%s\n' "${cpus[@]}" | sort -n | awk "$median")
+  echo "$wall $fastest $cpu"
 }
 
 placed() { exiftool -q -q -if '$GPSLatitude' -p '$FileName' "$work/photos" | wc -l; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-read -r ours oursFastest < <(measure "'$tramor' geotag photos/*.jpg --track track.gpx --camera-tz 0")
+read -r ours oursFastest oursCpu < <(measure "'$tramor' geotag photos/*.jpg --track track.gpx --camera-tz 0")
 oursPlaced=$(placed)
-read -r exif exifFastest < <(measure "TZ=UTC exiftool -q -overwrite_original -geotag track.gpx photos")
+read -r exif exifFastest exifCpu < <(measure "TZ=UTC exiftool -q -overwrite_original -geotag track.gpx photos")
 exifPlaced=$(placed)
-read -r gpsc gpscFastest < <(measure "TZ=UTC gpscorrelate -z 0 -g track.gpx photos/*.jpg")
+read -r gpsc gpscFastest gpscCpu < <(measure "TZ=UTC gpscorrelate -z 0 -g track.gpx photos/*.jpg")
 gpscPlaced=$(placed)
 
 echo "$photos photos, a $(stat -c %s "$work/pristine/photo0000.jpg")-byte Nikon D70 JPEG each, runs: $runs"
-printf '%-14s %10s %10s %8s %20s\n' tool median fastest placed "tramor / tool (med)"
-printf '%-14s %10s %10s %8s %20s\n' tramor "$ours" "$oursFastest" "$oursPlaced" 1.00
-printf '%-14s %10s %10s %8s %20s\n' exiftool "$exif" "$exifFastest" "$exifPlaced" "$(ratio "$ours" "$exif")"
-printf '%-14s %10s %10s %8s %20s\n' gpscorrelate "$gpsc" "$gpscFastest" "$gpscPlaced" "$(ratio "$ours" "$gpsc")"
+printf '%-14s %8s %8s %8s %8s %16s %16s\n' tool wall fastest CPU placed "wall: tool/ours" "CPU: tool/ours"
+printf '%-14s %8s %8s %8s %8s %16s %16s\n' tramor "$ours" "$oursFastest" "$oursCpu" "$oursPlaced" 1.00 1.00
+printf '%-14s %8s %8s %8s %8s %16s %16s\n' exiftool "$exif" "$exifFastest" "$exifCpu" "$exifPlaced" \
+  "$(ratio "$exif" "$ours")" "$(ratio "$exifCpu" "$oursCpu")"
+printf '%-14s %8s %8s %8s %8s %16s %16s\n' gpscorrelate "$gpsc" "$gpscFastest" "$gpscCpu" "$gpscPlaced" \
+  "$(ratio "$gpsc" "$ours")" "$(ratio "$gpscCpu" "$oursCpu")"
