@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "private_folder.h"
+
 namespace tramor::common {
 
 // The folder where emulated devices register themselves: $TRAMOR_DEVICE_DIR,
@@ -28,23 +30,7 @@ inline std::string deviceDirectory() {
 // there could register a device or a drive of their own. Empty when it is a
 // folder of this user's that no one else may enter, or when it does not exist.
 inline std::string deviceFolderProblem(const std::string& folder) {
-    struct stat link {};
-    if (lstat(folder.c_str(), &link) != 0) {
-        return {};
-    }
-    struct stat target {};
-    if (stat(folder.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
-        return "the device folder " + folder + " is not a folder";
-    }
-    if (link.st_uid != geteuid() || target.st_uid != geteuid()) {
-        return "the device folder " + folder + " belongs to another user";
-    }
-    if ((target.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(target.st_mode & 07777));
-        return "the device folder " + folder + " is open to other users (mode " + mode + ")";
-    }
-    return {};
+    return folderProblem(folder, "the device folder", 077);
 }
 
 // True when the devices registered in `folder` may be used; otherwise says

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "private_folder.h"
+
 namespace tramor::platform {
 
 std::string systemDecimalSeparator() {
@@ -30,13 +32,25 @@ bool systemLanguageIsSimplifiedChinese() {
 
 namespace {
 
-std::filesystem::path runtimeFolder() {
+const char* systemRuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime != nullptr && *runtime != '\0' ? runtime
-                                                  : std::filesystem::temp_directory_path();
+    return runtime != nullptr && *runtime != '\0' ? runtime : nullptr;
+}
+
+std::filesystem::path runtimeFolder() {
+    if (const char* runtime = systemRuntimeFolder()) {
+        return runtime;
+    }
+    return std::filesystem::temp_directory_path() / ("tramor-" + std::to_string(::geteuid()));
 }
 
 }  // namespace
+
+std::string runtimeFolderProblem() {
+    return systemRuntimeFolder() != nullptr
+               ? std::string()
+               : common::privateFolder(runtimeFolder().string(), "the program's runtime folder");
+}
 
 std::string singleInstanceSocket(const std::string& name) {
     return (runtimeFolder() / (name + ".socket")).string();
@@ -45,7 +59,7 @@ std::string singleInstanceSocket(const std::string& name) {
 bool acquireSingleInstance(const std::string& name) {
     const std::string path = (runtimeFolder() / (name + ".lock")).string();
     // The descriptor stays open, and the lock held, until the process ends.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 

@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     tramor::platform::keepFreedMemoryForReuse();
     const QString socket =
         QString::fromStdString(tramor::platform::singleInstanceSocket(kInstanceName));
+    if (const std::string problem = tramor::platform::runtimeFolderProblem(); !problem.empty()) {
+        std::fprintf(stderr, "tramorap: %s.\n", problem.c_str());
+        return 1;
+    }
     // A second start brings the running window to the front and ends.
     if (!tramor::platform::acquireSingleInstance(kInstanceName)) {
         QCoreApplication handOver(argc, argv);

@@ -1,14 +1,22 @@
 #include "tiles/tile_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "private_folder.h"
 
 namespace tramor::tiles {
 
@@ -75,9 +83,54 @@ fs::path defaultCacheFolder() {
     return base / "tramor" / "tiles";
 }
 
+namespace {
+
+// Why the cache folder is not used: in a folder that others may write to, a
+// link planted where a tile goes would have it written over another file.
+std::string cacheFolderProblem(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::exists(folder, error)) {
+        fs::create_directories(folder.parent_path(), error);
+        ::mkdir(folder.c_str(), 0700);
+    }
+    return common::folderProblem(folder.string(), "the tile cache folder", 022);
+}
+
+// A new file for a tile's bytes that is never a link another user planted
+// (a leftover of a killed run is removed first); -1 when none can be made.
+int createPart(const fs::path& part) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd =
+            ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+        ::unlink(part.c_str());
+    }
+    return -1;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
 TileCache::TileCache(fs::path folder, std::uint64_t limitBytes)
-    : folder_(std::move(folder)), limitBytes_(limitBytes) {
-    takeInFolder();
+    : folder_(std::move(folder)), refused_(cacheFolderProblem(folder_)), limitBytes_(limitBytes) {
+    if (refused_.empty()) {
+        takeInFolder();
+    }
 }
 
 fs::path TileCache::pathOf(const CacheKey& key) const {
@@ -133,6 +186,9 @@ std::optional<CachedTile> TileCache::find(const CacheKey& key, UnixSeconds now) 
 std::string TileCache::store(const CacheKey& key, std::string_view bytes,
                              std::string_view contentType, UnixSeconds freshUntil,
                              UnixSeconds now) {
+    if (!refused_.empty()) {
+        return refused_ + ": tiles are not kept";
+    }
     const fs::path path = pathOf(key);
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
@@ -142,17 +198,20 @@ std::string TileCache::store(const CacheKey& key, std::string_view bytes,
     }
     // Written aside and renamed, so a tile is never seen half written.
     const fs::path part = path.string() + std::string(kPartSuffix);
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << kMark << ' ' << freshUntil << ' ' << bytes.size() << ' '
-            << (contentType.empty() ? std::string_view("application/octet-stream") : contentType)
-            << '\n';
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            out.close();
-            fs::remove(part, error);
-            return "cannot write the tile cache file " + part.string();
-        }
+    const int fd = createPart(part);
+    if (fd < 0) {
+        return "cannot write the tile cache file " + part.string() + ": " + std::strerror(errno);
+    }
+    const std::string head =
+        std::string(kMark) + ' ' + std::to_string(freshUntil) + ' ' + std::to_string(bytes.size()) +
+        ' ' +
+        std::string(contentType.empty() ? std::string_view("application/octet-stream")
+                                        : contentType) +
+        '\n';
+    const bool written = writeAll(fd, head) && writeAll(fd, bytes);
+    if (::close(fd) != 0 || !written) {
+        fs::remove(part, error);
+        return "cannot write the tile cache file " + part.string();
     }
     fs::rename(part, path, error);
     if (error) {

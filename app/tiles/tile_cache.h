@@ -37,7 +37,9 @@ struct CacheKey {
 // their last use, so the order survives a restart.
 class TileCache {
   public:
-    // Takes in what earlier runs left in the folder.
+    // Takes in what earlier runs left in the folder, which is made private
+    // to the user when it is not there. A folder that another user owns or
+    // may write to is not used: nothing is kept and `store` says why.
     TileCache(std::filesystem::path folder, std::uint64_t limitBytes);
 
     // The tile kept for the key, now marked as used; nothing when none is
@@ -65,6 +67,7 @@ class TileCache {
     void evictAllBut(const CacheKey& kept);
 
     std::filesystem::path folder_;
+    std::string refused_;  // why the folder is not used; empty when it is
     std::uint64_t limitBytes_;
     std::uint64_t bytesUsed_ = 0;
     // Uses are numbered in order: several tiles are often used within one second.

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/curl_reachability.h"
@@ -89,6 +91,39 @@ TEST(SingleInstance, ASecondCopyDoesNotGetTheLock) {
     EXPECT_TRUE(acquireSingleInstance("Tramor App Ver1.8"));
     EXPECT_FALSE(acquireSingleInstance("Tramor App Ver1.8"));
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without $XDG_RUNTIME_DIR the lock and socket go into a private folder of
+// the user's in the temporary folder; one that another user could enter or
+// made is refused, so that no one can block the lock or take the socket.
+TEST(SingleInstance, WithoutARuntimeFolderAPrivateOneOfTheUsersOwnIsUsed) {
+    TempDir dir;
+    const char* savedTemporary = std::getenv("TMPDIR");
+    const std::string saved = savedTemporary != nullptr ? savedTemporary : "";
+    setenv("TMPDIR", dir.file("").c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string own = dir.file("tramor-" + std::to_string(::geteuid()));
+
+    EXPECT_EQ(runtimeFolderProblem(), "");
+    EXPECT_EQ(std::filesystem::status(own).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_EQ(singleInstanceSocket("Tramor App Ver1.8"), own + "/Tramor App Ver1.8.socket");
+    EXPECT_TRUE(acquireSingleInstance("Tramor App Ver1.8"));
+
+    std::filesystem::permissions(own, std::filesystem::perms::all);
+    EXPECT_EQ(runtimeFolderProblem(),
+              "the program's runtime folder " + own + " is open to other users (mode 0777)");
+    if (::geteuid() == 0) {
+        std::filesystem::permissions(own, std::filesystem::perms::owner_all);
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(runtimeFolderProblem(),
+                  "the program's runtime folder " + own + " belongs to another user");
+    }
+    if (savedTemporary != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 }
 
 struct ZoneCase {

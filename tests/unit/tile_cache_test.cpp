@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 #include "tiles/freshness.h"
@@ -197,6 +201,53 @@ TEST_F(TileCacheTest, AFolderThatCannotBeMadeIsAClearError) {
     const std::string error = cache.store(a, tileBytes('a'), "image/png", kNow + kDay, kNow);
     EXPECT_NE(error.find("cannot make the tile cache folder"), std::string::npos) << error;
     EXPECT_EQ(cache.bytesUsed(), 0U);
+}
+
+TEST_F(TileCacheTest, ALinkPlantedWhereATileIsWrittenIsNotFollowed) {
+    TileCache cache(folder(), 1 << 20);
+    const std::string victim = dir.write("victim", "another file of the user's");
+    for (const CacheKey& key : {a, c}) {
+        fs::create_directories(cache.pathOf(key).parent_path());
+    }
+    fs::create_symlink(victim, cache.pathOf(a).string() + ".part");
+    fs::create_symlink(victim, cache.pathOf(c));
+
+    EXPECT_EQ(cache.store(a, tileBytes('a'), "image/png", kNow + kDay, kNow), "");
+    EXPECT_EQ(cache.store(c, tileBytes('c'), "image/png", kNow + kDay, kNow), "");
+    EXPECT_EQ(TempDir::read(victim), "another file of the user's");
+    EXPECT_EQ(cache.find(a, kNow)->bytes, tileBytes('a'));
+    EXPECT_FALSE(fs::is_symlink(cache.pathOf(c)));
+}
+
+TEST(CacheFolderTest, ANewFolderIsPrivateAndAFolderOthersMayWriteToIsNotUsed) {
+    const TempDir dir;
+    {
+        TileCache cache(dir.file("mine"), 1 << 20);
+        EXPECT_EQ(fs::status(dir.file("mine")).permissions() & fs::perms::all,
+                  fs::perms::owner_all);
+    }
+    fs::create_directory(dir.file("shared"));
+    fs::permissions(dir.file("shared"), fs::perms::all | fs::perms::sticky_bit);
+    struct Case {
+        const char* folder;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{"shared", "is open to other users (mode 1777)"}};
+    if (::geteuid() == 0) {
+        fs::create_directory(dir.file("theirs"));
+        ASSERT_EQ(::chown(dir.file("theirs").c_str(), 65534, 65534), 0);
+        cases.push_back({"theirs", "belongs to another user"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TileCache cache(dir.file(c.folder), 1 << 20);
+        const std::string error =
+            cache.store({"osm", {1, 0, 0}}, "png", "image/png", kNow + kDay, kNow);
+        EXPECT_EQ(error, "the tile cache folder " + dir.file(c.folder) + " " + c.reason +
+                             ": tiles are not kept");
+        EXPECT_FALSE(cache.find({"osm", {1, 0, 0}}, kNow));
+        EXPECT_TRUE(fs::is_empty(dir.file(c.folder)));
+    }
 }
 
 TEST(CacheFolderTest, UnderTheUsersCacheFolder) {
