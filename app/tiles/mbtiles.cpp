@@ -46,6 +46,13 @@ std::optional<std::array<double, 4>> parseBounds(const std::string& text) {
     return bounds;
 }
 
+// Ends a query that runs past its deadline.
+int pastDeadline(void* deadline) {
+    return std::chrono::steady_clock::now() > static_cast<MbTiles::Deadline*>(deadline)->at ? 1 : 0;
+}
+
+constexpr int kInstructionsBetweenChecks = 1000;
+
 bool isRasterFormat(const std::string& format) {
     return format.empty() || format == "png" || format == "jpg" || format == "jpeg" ||
            format == "webp";
@@ -69,8 +76,11 @@ std::string pictureType(std::string_view bytes) {
 MbTilesOpening MbTiles::open(const std::string& path) {
     const std::string notMbTiles = path + " is not an MBTiles file: ";
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!std::filesystem::exists(path, error)) {
         return {nullptr, path + " cannot be opened: there is no such file"};
+    }
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return {nullptr, path + " cannot be opened: it is not a regular file"};
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -78,9 +88,17 @@ MbTilesOpening MbTiles::open(const std::string& path) {
         sqlite3_close(db);
         return {nullptr, path + " cannot be opened: " + reason};
     }
-    const auto fail = [db](const std::string& message) {
+    auto deadline = std::make_unique<Deadline>(std::chrono::steady_clock::now() + kOpenTime);
+    sqlite3_progress_handler(db, kInstructionsBetweenChecks, pastDeadline, deadline.get());
+    sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    const auto fail = [db, &path](const std::string& message) {
+        const bool interrupted = sqlite3_errcode(db) == SQLITE_INTERRUPT;
         sqlite3_close(db);
-        return MbTilesOpening{nullptr, message};
+        return MbTilesOpening{nullptr, interrupted ? path +
+                                                         " cannot be used: reading it takes "
+                                                         "longer than a second (a view or "
+                                                         "trigger in it may never end)"
+                                                   : message};
     };
     std::map<std::string, std::string> metadata;
     {
@@ -94,6 +112,9 @@ MbTilesOpening MbTiles::open(const std::string& path) {
             hasTiles = hasTiles || tables.text(0) == "tiles";
             hasMetadata = hasMetadata || tables.text(0) == "metadata";
         }
+        if (sqlite3_errcode(db) == SQLITE_INTERRUPT) {
+            return fail({});
+        }
         if (!hasTiles) {
             return fail(notMbTiles + "it has no tiles table");
         }
@@ -101,6 +122,9 @@ MbTilesOpening MbTiles::open(const std::string& path) {
             Statement rows(db, "SELECT name, value FROM metadata");
             while (rows.handle != nullptr && sqlite3_step(rows.handle) == SQLITE_ROW) {
                 metadata[rows.text(0)] = rows.text(1);
+            }
+            if (sqlite3_errcode(db) == SQLITE_INTERRUPT) {
+                return fail({});
             }
         }
     }
@@ -133,7 +157,7 @@ MbTilesOpening MbTiles::open(const std::string& path) {
         info.minZoom = sqlite3_column_int(range.handle, 0);
         info.maxZoom = sqlite3_column_int(range.handle, 1);
     }
-    return {std::unique_ptr<MbTiles>(new MbTiles(db, std::move(info))), {}};
+    return {std::unique_ptr<MbTiles>(new MbTiles(db, std::move(deadline), std::move(info))), {}};
 }
 
 MbTiles::~MbTiles() {
@@ -144,13 +168,17 @@ std::optional<Tile> MbTiles::tile(const TileKey& key) const {
     if (!onGrid(key)) {
         return std::nullopt;
     }
+    deadline_->at = std::chrono::steady_clock::now() + kTileTime;
+    // A blob's length is known without reading it: one too large is not read.
     Statement query(db_,
-                    "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND "
-                    "tile_row = ?");
-    sqlite3_bind_int(query.handle, 1, key.z);
-    sqlite3_bind_int(query.handle, 2, key.x);
-    sqlite3_bind_int(query.handle, 3, southernRow(key));
-    if (sqlite3_step(query.handle) != SQLITE_ROW) {
+                    "SELECT CASE WHEN length(tile_data) <= ? THEN tile_data END FROM tiles "
+                    "WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?");
+    sqlite3_bind_int64(query.handle, 1, static_cast<sqlite3_int64>(kMostTileBytes));
+    sqlite3_bind_int(query.handle, 2, key.z);
+    sqlite3_bind_int(query.handle, 3, key.x);
+    sqlite3_bind_int(query.handle, 4, southernRow(key));
+    if (sqlite3_step(query.handle) != SQLITE_ROW ||
+        sqlite3_column_type(query.handle, 0) == SQLITE_NULL) {
         return std::nullopt;
     }
     const auto* data = static_cast<const char*>(sqlite3_column_blob(query.handle, 0));

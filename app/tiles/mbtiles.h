@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,9 @@ struct MbTilesOpening {
 
 // A raster MBTiles file (an SQLite database), read only. Its tiles are
 // stored by rows counted from the south; they are asked for by web map rows.
+// The file is the user's to choose, and a hostile one may hold views or
+// triggers that never end or tiles of gigabytes: every query has a time
+// limit, and tiles beyond a size are not read.
 class MbTiles {
   public:
     static MbTilesOpening open(const std::string& path);
@@ -51,10 +56,22 @@ class MbTiles {
     // The tile at the web map key; nothing when the file has none there.
     std::optional<Tile> tile(const TileKey& key) const;
 
+    // How long a query may run, and the largest tile read.
+    static constexpr std::chrono::milliseconds kOpenTime{1000};
+    static constexpr std::chrono::milliseconds kTileTime{250};
+    static constexpr std::size_t kMostTileBytes = std::size_t{8} << 20;
+
+    // The time by which the query running must end.
+    struct Deadline {
+        std::chrono::steady_clock::time_point at;
+    };
+
   private:
-    MbTiles(sqlite3* db, MbTilesInfo info) : db_(db), info_(std::move(info)) {}
+    MbTiles(sqlite3* db, std::unique_ptr<Deadline> deadline, MbTilesInfo info)
+        : db_(db), deadline_(std::move(deadline)), info_(std::move(info)) {}
 
     sqlite3* db_;
+    std::unique_ptr<Deadline> deadline_;
     MbTilesInfo info_;
 };
 

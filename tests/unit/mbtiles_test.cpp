@@ -1,6 +1,7 @@
 // Offline map files: tiles by web map rows from the rows MBTiles stores from
 // the south, the file's own description, and clear errors for other files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <fstream>
@@ -85,6 +86,22 @@ TEST_F(MbTilesTest, WithoutMetadataTheZoomLevelsComeFromTheTilesAndTheNameFromTh
     EXPECT_EQ(info.bounds, std::nullopt);
 }
 
+TEST_F(MbTilesTest, ATileTooLargeToBeAPictureIsNotRead) {
+    const std::string path = dir.file("large.mbtiles");
+    writeMbTiles(path, {}, {{3, 1, 1, kPng}});
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string sql = "INSERT INTO tiles VALUES (3, 2, 1, zeroblob(" +
+                            std::to_string(MbTiles::kMostTileBytes + 1) + "))";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const MbTilesOpening opening = MbTiles::open(path);
+    ASSERT_NE(opening.file, nullptr) << opening.error;
+    // Row 1 from the south at zoom 3 is web map row 6.
+    EXPECT_TRUE(opening.file->tile({3, 1, 6}));
+    EXPECT_FALSE(opening.file->tile({3, 2, 6}));
+}
+
 TEST_F(MbTilesTest, TilesThatAreNoPicturesAreNotServed) {
     const std::string path = dir.file("packed.mbtiles");
     writeMbTiles(path, {}, {{3, 1, 1, "\x1f\x8b\x08 compressed vector data"}});
@@ -152,7 +169,27 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "holds pbf tiles: only PNG and JPEG pictures can be shown as a map"},
         BadFile{"no tiles at all", [](const std::string& path) { writeMbTiles(path, {}, {}); },
-                "holds no tiles"}),
+                "holds no tiles"},
+        BadFile{"a tiles view that never ends",
+                [](const std::string& path) {
+                    writeDatabase(path,
+                                  "CREATE VIEW tiles AS WITH RECURSIVE r(n) AS (SELECT 0 UNION "
+                                  "ALL SELECT n + 1 FROM r) SELECT n % 20 AS zoom_level, 0 AS "
+                                  "tile_column, 0 AS tile_row, x'00' AS tile_data FROM r;");
+                },
+                "cannot be used: reading it takes longer than a second (a view or trigger in it "
+                "may never end)"},
+        BadFile{"a metadata view that never ends",
+                [](const std::string& path) {
+                    writeDatabase(path,
+                                  "CREATE TABLE tiles (zoom_level integer, tile_column integer, "
+                                  "tile_row integer, tile_data blob); CREATE VIEW metadata AS "
+                                  "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM "
+                                  "r) SELECT 'name' AS name, n AS value FROM r;");
+                },
+                "cannot be used: reading it takes longer than a second"},
+        BadFile{"a pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+                "cannot be opened: it is not a regular file"}),
     [](const ::testing::TestParamInfo<BadFile>& info) {
         std::string name;
         for (const char c : std::string(info.param.what)) {
