@@ -213,6 +213,13 @@ void TfmMain::downloadPlansFlash() {
                          usb::kPlanPoiDownloadPause, usb::planRegionLength(version))) {
         return;
     }
+    // Checked as the device's plan file is: an upload cut short leaves plans
+    // that only look whole.
+    const auto region =
+        std::span<const std::uint8_t>(process.DeviceBuffer).first(usb::planRegionLength(version));
+    if (!soundFile(files::checkPlanFile("The plan memory read from the device over USB", region))) {
+        return;
+    }
     // The device's plans replace the plans held.
     planEditor.clearAllPlans();
     if (version == 2) {

@@ -6,6 +6,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "fixtures/device_content.h"
 #include "form/doubles/counting_pump.h"
@@ -18,11 +22,13 @@
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "records/doubles/pattern_glyphs.h"
+#include "records/plan_image.h"
 #include "support/device_folder.h"
 #include "support/ptys.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
 #include "testing/form_harness.h"
+#include "usb/flash_transfer.h"
 
 namespace tramor {
 namespace {
@@ -226,6 +232,43 @@ TEST_P(PlanDownloadTest, ASecondDownloadReplacesThePlansAndAsksBeforeDroppingCha
     fm.btnLoadPlan.click();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(fm.plans.store(0).cell(0, 1), "Uploaded");
+}
+
+// Plans that an upload cut short left only looking whole are refused, over
+// USB as over the drive, with the reason, and nothing is taken from them.
+TEST_P(PlanDownloadTest, ADamagedPlanMemoryIsRefusedWithItsReason) {
+    sim::EmulatorOptions o = options(2, GetParam());
+    o.flashFile = dir.file("flash.bin");
+    std::vector<std::uint8_t> flash;
+    {
+        const sim::Emulator made(o);
+        flash.assign(made.flash().bytes().begin(), made.flash().bytes().end());
+    }
+    const auto region = std::span(flash).subspan(usb::kPlanRegionAddress, usb::planRegionLength(2));
+    std::string fault;
+    for (std::size_t at = 0; at < 512 && fault.empty(); ++at) {
+        region[at] ^= 0x5A;
+        fault = records::planImageFault(region);
+        region[at] ^= fault.empty() ? 0x5A : 0;
+    }
+    ASSERT_FALSE(fault.empty());
+    std::ofstream(o.flashFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(flash.data()),
+               static_cast<std::streamsize>(flash.size()));
+
+    RunningEmulator emulator(o);
+    Program program(deviceDir());
+    program.connect();
+    program.fm.btnLoadPlan.click();
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    const std::string& said = program.dialogs.messages[0].text;
+    EXPECT_NE(said.find(" is damaged: " + fault + ". Nothing was taken from it."),
+              std::string::npos)
+        << said;
+    if (!GetParam()) {
+        EXPECT_EQ(said.rfind("The plan memory read from the device over USB", 0), 0u) << said;
+    }
+    EXPECT_EQ(program.fm.plans.planCount, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FlashAndDrive, PlanDownloadTest, ::testing::Bool());
