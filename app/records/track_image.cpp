@@ -96,11 +96,11 @@ class TrackReader {
 
   private:
     void readPoint(Record record) {
-        if (!pointRecordValid(record)) {
-            return;
-        }
-        const auto time = packedTime(form::readLe<std::uint32_t>(record, 0));
+        const auto time = pointRecordValid(record)
+                              ? packedTime(form::readLe<std::uint32_t>(record, 0))
+                              : std::nullopt;
         if (!time) {
+            ++store_.leftOut.damagedPoints;
             return;
         }
         tracks::TrackInfo& info = store_.currentTrack();

@@ -38,6 +38,11 @@ std::string leftOutMessage(const LeftOut& leftOut, const std::string& source) {
                    std::to_string(leftOut.namesShortened) + " track name(s) of " + source +
                    " were cut to " + std::to_string(kMaxTrackNameLength) + " characters.";
     }
+    if (leftOut.damagedPoints != 0) {
+        message += std::string(message.empty() ? "" : "\n") +
+                   std::to_string(leftOut.damagedPoints) + " point record(s) of " + source +
+                   " failed their checksum or held no time and were left out.";
+    }
     return message;
 }
 

@@ -44,8 +44,11 @@ struct LeftOut {
     int tracks = 0;
     int points = 0;
     int namesShortened = 0;
+    int damagedPoints = 0;  // point records that fail their checks
 
-    bool any() const { return tracks != 0 || points != 0 || namesShortened != 0; }
+    bool any() const {
+        return tracks != 0 || points != 0 || namesShortened != 0 || damagedPoints != 0;
+    }
 };
 
 // Tells the user what a load of `source` left out; empty when nothing was.

@@ -85,6 +85,22 @@ class DeviceLinkTest : public ::testing::Test {
     DeviceFolder devices{dir};
 };
 
+TEST_F(DeviceLinkTest, TrackRecordsThatFailTheirChecksumAreLeftOutAndCounted) {
+    sim::EmulatorOptions o = options();
+    o.faults.corruptRecords = 3;
+    RunningEmulator emulator(o);
+    Program program(deviceDir());
+    program.connect();
+    program.fm.btnDownloadFrTramor.click();
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(program.dialogs.messages[0].text,
+              "3 point record(s) of the device's track memory failed their checksum or held no "
+              "time and were left out.");
+    const int points =
+        static_cast<int>(sim::generateContent(kSeed, 2).tracks.front().points.size());
+    EXPECT_EQ(program.fm.trackWorkspace.rowsOfTrack(0).count, points - 3);
+}
+
 TEST_F(DeviceLinkTest, TrackDownloadGivesTheTracksTheDeviceMade) {
     RunningEmulator emulator(options());
     Program program(deviceDir());
