@@ -131,6 +131,7 @@ void TfmMain::openTrackFile(const std::string& path) {
             return;
         }
         trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
+        noticeIfAny(status.warning);
         noticeIfAny(tracks::leftOutMessage(set.leftOut, path));
         return;
     }
@@ -271,6 +272,7 @@ void TfmMain::openPlanFile(const std::string& path) {
             return;
         }
         addStagedPlans(read.plans.plans);
+        noticeIfAny(read.status.warning);
         noticeIfAny(files::planSetMessage(read.plans, path));
         if (plans.planCount == 0) {
             showFileMessage(109, path + " holds no plan.");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tracks/track_info.h"
@@ -18,7 +19,13 @@ struct FilePoint {
     double longitude = 0;
     std::optional<double> elevation;  // metres
     std::optional<double> speedKmh;
-    std::optional<double> heartRate;  // beats per minute
+    std::optional<double> heartRate;    // beats per minute
+    std::optional<double> cadence;      // revolutions or steps per minute
+    std::optional<double> power;        // watts
+    std::optional<double> temperature;  // degrees Celsius
+    // The first point of a segment that follows another in its track: the
+    // recording stopped before it, so the step into it is no distance travelled.
+    bool startsSegment = false;
 
     // Only 0,0 stands for "no position": the equator and the prime meridian are places.
     bool hasPosition() const { return latitude != 0 || longitude != 0; }
@@ -64,6 +71,21 @@ inline constexpr double kMaxElevation = 100000;
 std::string outOfRange(const char* what, std::string_view text, double limit,
                        std::string_view separator = ".");
 
+// The points a reader left out because they have no position (an empty
+// "gx:coord" a phone writes at each pause, a "trkpt" without "lat"), counted,
+// with the place of the first, so that one such point does not cost the file.
+class SkippedPoints {
+  public:
+    // `place` is "path, line N" of the point left out.
+    void add(const std::string& place);
+    // "<place of the first>: N points without a position were left out."; empty for none.
+    std::string message() const;
+
+  private:
+    std::size_t count_ = 0;
+    std::string first_;
+};
+
 // How a file read went: Ok, or why not, for the message the user sees.
 struct ReadStatus {
     enum class Kind {
@@ -73,8 +95,13 @@ struct ReadStatus {
         NoRows,    // a track file whose body holds no row
         Damaged,   // not well-formed, or a value that is not a number
     };
+    ReadStatus() = default;
+    ReadStatus(Kind kind, std::string detail) : kind(kind), detail(std::move(detail)) {}
+
     Kind kind = Kind::Ok;
     std::string detail;  // names the file and what is wrong (with a line for XML)
+    // What was left out of a file that was read all the same; empty when nothing was.
+    std::string warning;
 
     bool ok() const { return kind == Kind::Ok; }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 
 #include "files/file_io.h"
@@ -129,10 +130,28 @@ std::string decimalText(double value, int decimals) {
     return form::formatFixed(value, decimals, ".");
 }
 
+std::string elementText(pugi::xml_node element) {
+    // A text that nothing splits is embedded in its element (see kParseOptions).
+    std::string text = element.value();
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            text += child.value();
+        }
+    }
+    return text;
+}
+
 std::string_view localName(pugi::xml_node node) {
     const std::string_view name = node.name();
     const std::size_t colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 std::string_view trimmedText(std::string_view text) {

@@ -41,8 +41,15 @@ void writeEscapedText(std::ostream& out, std::string_view text);
 // A number with `decimals` places and "." as the point, as GPX and KML carry it.
 std::string decimalText(double value, int decimals);
 
+// The whole text of an element: every text and CDATA piece among its
+// children, joined, however comments or CDATA sections split it.
+std::string elementText(pugi::xml_node element);
+
 // The element's name without its namespace prefix ("hr" for "gpxtpx:hr").
 std::string_view localName(pugi::xml_node node);
+
+// Whether two names are the same without regard to case (ASCII).
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The text without the white space around it.
 std::string_view trimmedText(std::string_view text);

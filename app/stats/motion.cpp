@@ -53,8 +53,8 @@ double medianOf(std::span<const double> values) {
     return *middle;
 }
 
-// From the first to the last point that carries a time.
-seconds timeSpan(std::span<const TrackPoint> points) {
+// From the first to the last point of a segment that carries a time.
+seconds segmentSpan(std::span<const TrackPoint> points) {
     const auto first = std::find_if(points.begin(), points.end(),
                                     [](const TrackPoint& p) { return p.time.has_value(); });
     const auto last = std::find_if(points.rbegin(), points.rend(),
@@ -63,6 +63,20 @@ seconds timeSpan(std::span<const TrackPoint> points) {
         return seconds{0};
     }
     return std::max(seconds{0}, *last->time - *first->time);
+}
+
+// The time the track was recorded: the spans of its segments, without the
+// gaps between them.
+seconds timeSpan(std::span<const TrackPoint> points) {
+    seconds total{0};
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= points.size(); ++i) {
+        if (i == points.size() || points[i].startsSegment) {
+            total += segmentSpan(points.subspan(start, i - start));
+            start = i;
+        }
+    }
+    return total;
 }
 
 std::optional<double> recordedPeak(std::span<const TrackPoint> points) {
@@ -102,6 +116,13 @@ class StepWalk {
             endStep(*point.time - *stepStart_->time);
         }
         stepStart_ = &point;
+        stepMetres_ = 0;
+    }
+
+    // The recording stopped: the way to the next point is no step.
+    void breakSegment() {
+        previous_ = nullptr;
+        stepStart_ = nullptr;
         stepMetres_ = 0;
     }
 
@@ -157,6 +178,9 @@ Motion measureMotion(std::span<const TrackPoint> points, double movingSpeedKmh) 
     Motion motion;
     StepWalk walk(motion, movingSpeedKmh);
     for (const TrackPoint& point : points) {
+        if (point.startsSegment) {
+            walk.breakSegment();
+        }
         if (point.hasPosition()) {
             walk.add(point);
         }

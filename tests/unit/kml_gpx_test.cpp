@@ -425,7 +425,7 @@ TEST_F(KmlGpxTest, WhatDoesNotFitIsCountedAndTold) {
     EXPECT_NE(dialogs.messages[1].text.find("Left out: 5 point(s)."), std::string::npos);
 }
 
-TEST_F(KmlGpxTest, GpxImportJoinsTheSegmentsOfEachTrack) {
+TEST_F(KmlGpxTest, GpxImportKeepsEachSegmentAsATrackOfTheSameName) {
     fm.process.timeZoneHours = 8;
     const std::string gpx =
         R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">
@@ -443,9 +443,10 @@ TEST_F(KmlGpxTest, GpxImportJoinsTheSegmentsOfEachTrack) {
     EXPECT_EQ(dialogs.messages[0].text,
               "1 track name(s) of " + path + " were cut to 20 characters.");
     const auto& ws = fm.trackWorkspace;
-    EXPECT_EQ(ws.trackCount, 2);
+    EXPECT_EQ(ws.trackCount, 3);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "Twenty-five characte");
-    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Track1");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Twenty-five characte");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 3), "Track2");
     EXPECT_EQ(ws.trackStore.cell(0, 0), "2011/5/3 7:5:0");
     EXPECT_EQ(ws.trackStore.cell(1, 0), "47.12346");
     EXPECT_EQ(ws.trackStore.cell(3, 0), "410.3");
@@ -455,10 +456,11 @@ TEST_F(KmlGpxTest, GpxImportJoinsTheSegmentsOfEachTrack) {
     EXPECT_EQ(ws.trackStore.cell(5, 1), "");
     EXPECT_EQ(ws.trackStore.cell(0, 1), "2011/5/3 7:6:0");
     EXPECT_EQ(ws.trackInfos[0].durationSeconds, 60u);
-    EXPECT_EQ(ws.trackInfos[0].pointCount, 3);
+    EXPECT_EQ(ws.trackInfos[0].pointCount, 2);
+    EXPECT_EQ(ws.trackInfos[1].pointCount, 1);
     EXPECT_EQ(ws.trackStore.cell(1, 2), "1.00000");
     EXPECT_EQ(ws.trackStore.cell(0, 3), "2012/1/1 0:0:0");
-    EXPECT_EQ(ws.trackInfos[1].durationSeconds, 0u);
+    EXPECT_EQ(ws.trackInfos[2].durationSeconds, 0u);
 }
 
 TEST_F(KmlGpxTest, GpxRoundTripKeepsTracksAndTimes) {

@@ -149,6 +149,27 @@ TEST(Motion, APointWithoutPositionIsBridgedAndItsTimeStillEndsTheTrack) {
     EXPECT_EQ(m.totalTime, seconds(100));
 }
 
+// A hike with an hour's break between two segments, 7 km away from where it
+// stopped: the jump is neither distance nor time, moving or total.
+TEST(Motion, TheGapBetweenSegmentsIsNeitherDistanceNorTime) {
+    std::vector<TrackPoint> track;
+    walk(track, 10, 10, 10);
+    TrackPoint resumed = pointAt(100 + 3600, 100 + 7000);
+    resumed.startsSegment = true;
+    track.push_back(resumed);
+    walk(track, 10, 10, 10);
+    const Motion m = measureMotion(track);
+    EXPECT_NEAR(m.distanceM, 200, kMetres);
+    EXPECT_EQ(m.movingTime, seconds(200));
+    EXPECT_EQ(m.pauseTime, seconds(0));
+    EXPECT_EQ(m.totalTime, seconds(200));
+    EXPECT_NEAR(*m.maxSpeedKmh, 3.6, kKmh);
+
+    // Without the mark the same points run across the gap at 7 km/h.
+    track[11].startsSegment = false;
+    EXPECT_NEAR(measureMotion(track).distanceM, 7200, kMetres);
+}
+
 TEST(Motion, ATimeThatRunsBackwardsAddsItsStepsDistanceOnly) {
     const std::vector<TrackPoint> track{pointAt(0, 0), pointAt(10, 10), pointAt(5, 20),
                                         pointAt(15, 30)};

@@ -93,7 +93,8 @@ TEST_F(OtherProgramsFilesTest, GpxSegmentsZonesAndExtensionsAreRead) {
  <extensions><ns3:TrackPointExtension xmlns:ns3="http://www.garmin.com/xmlschemas/TrackPointExtension/v2"><ns3:hr>123</ns3:hr><ns3:speed>5</ns3:speed></ns3:TrackPointExtension></extensions></trkpt>
 </trkseg></trk>)")));
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
-    ASSERT_EQ(fm.trackWorkspace.trackCount, 1);
+    // The second segment is a track of its own in the store.
+    ASSERT_EQ(fm.trackWorkspace.trackCount, 2);
     ASSERT_EQ(fm.trackWorkspace.storeRowCount, 3);
     EXPECT_EQ(storeRow(0),
               (tracks::TrackRow{"2020/6/1 10:0:0", "51.47000", "-0.00100", "", "", "121"}));
@@ -101,7 +102,8 @@ TEST_F(OtherProgramsFilesTest, GpxSegmentsZonesAndExtensionsAreRead) {
               (tracks::TrackRow{"2020/6/1 10:0:1", "51.47000", "0.00000", "12.5", "9", "122"}));
     EXPECT_EQ(storeRow(2),
               (tracks::TrackRow{"2020/6/1 10:0:3", "0.00000", "0.00100", "", "18", "123"}));
-    EXPECT_EQ(fm.trackWorkspace.trackInfos[0].durationSeconds, 3u);
+    EXPECT_EQ(fm.trackWorkspace.trackInfos[0].durationSeconds, 1u);
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Ride");
 }
 
 TEST_F(OtherProgramsFilesTest, OneBadValueNamesTheFileTheLineAndTheValueAndKeepsWhatWasHeld) {
@@ -254,8 +256,10 @@ TEST_F(OtherProgramsFilesTest, GpsbabelTrackFoldersAreOneTrackEachWithTheirTimes
                   kmlWith(waypoints + "<Folder><name>Tracks</name>" + trackFolder + "</Folder>"));
     openTracks(path);
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
-    ASSERT_EQ(fm.trackWorkspace.trackCount, 1);
+    // The two lines of the MultiGeometry are its two segments, two tracks in the store.
+    ASSERT_EQ(fm.trackWorkspace.trackCount, 2);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "T1");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "T1");
     EXPECT_EQ(storeRow(2)[0], "2020/1/1 10:0:2");
     // The POI page takes the waypoint, not the points of the track.
     openPois(path);
