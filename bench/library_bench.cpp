@@ -12,6 +12,7 @@
 #include "fixtures/track_generator.h"
 #include "library/library.h"
 #include "library/point_blob.h"
+#include "stats/file_points.h"
 
 namespace {
 
@@ -31,8 +32,13 @@ std::vector<tramor::files::FilePoint> ride(sys_seconds start, int points, std::u
     recipe.start = start;
     std::vector<tramor::files::FilePoint> out;
     for (const auto& p : tramor::sim::generateTrack(recipe, seed).points) {
-        out.push_back({p.time, p.latitude, p.longitude, p.altitude, p.speedKmh,
-                       static_cast<double>(p.heartRate)});
+        tramor::files::FilePoint& point = out.emplace_back();
+        point.time = p.time;
+        point.latitude = p.latitude;
+        point.longitude = p.longitude;
+        point.elevation = p.altitude;
+        point.speedKmh = p.speedKmh;
+        point.heartRate = static_cast<double>(p.heartRate);
     }
     return out;
 }
@@ -188,7 +194,7 @@ BENCHMARK(BM_KnowARideAgain32768)->Unit(benchmark::kMillisecond);
 void BM_EncodeBlobOfAnHour(benchmark::State& state) {
     std::vector<tramor::stats::TrackPoint> points;
     for (const auto& p : ride(kFirstDay, kPointsPerTrack, 1)) {
-        points.push_back({p.time, p.latitude, p.longitude, p.elevation, p.speedKmh, p.heartRate});
+        points.push_back(tramor::stats::trackPointOf(p));
     }
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -20,8 +20,13 @@ std::vector<tramor::stats::TrackPoint> longRide() {
     recipe.start = sys_days(2026y / June / 14) + hours(6);
     std::vector<tramor::stats::TrackPoint> points;
     for (const auto& p : tramor::sim::generateTrack(recipe, 7).points) {
-        points.push_back({p.time, p.latitude, p.longitude, p.altitude, p.speedKmh,
-                          static_cast<double>(p.heartRate)});
+        tramor::stats::TrackPoint& point = points.emplace_back();
+        point.time = p.time;
+        point.latitude = p.latitude;
+        point.longitude = p.longitude;
+        point.elevation = p.altitude;
+        point.speedKmh = p.speedKmh;
+        point.heartRate = static_cast<double>(p.heartRate);
     }
     return points;
 }

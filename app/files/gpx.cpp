@@ -207,13 +207,13 @@ void GpxTrackWriter::point(const FilePoint& point) {
     std::string& text = pointText_;
     text.assign(point.startsSegment ? "    </trkseg>\n    <trkseg>\n" : "");
     text += "      <trkpt lat=\"";
-    text += decimalText(point.latitude, 5);
+    text += positionText(point.latitude);
     text += "\" lon=\"";
-    text += decimalText(point.longitude, 5);
+    text += positionText(point.longitude);
     text += "\">\n";
     if (point.elevation) {
         text += "        <ele>";
-        text += decimalText(*point.elevation, 1);
+        text += elevationText(*point.elevation);
         text += "</ele>\n";
     }
     if (point.time) {
@@ -313,7 +313,12 @@ PoiRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, int t
             read.status = damaged(path, fault, "waypoint " + std::to_string(number));
             return read;
         }
-        FilePoi poi{point.time, point.latitude, point.longitude, point.elevation, {}, nameOf(node)};
+        FilePoi poi{wholeSeconds(point.time),
+                    point.latitude,
+                    point.longitude,
+                    point.elevation,
+                    {},
+                    nameOf(node)};
         poi.type = poiTypeNamed(trimmedText(elementText(node.child("type"))));
         if (!poi.type) {
             poi.type = poiTypeNamed(trimmedText(elementText(node.child("sym"))));

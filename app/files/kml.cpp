@@ -123,7 +123,7 @@ void addLinePlacemark(pugi::xml_node parent, const std::string& name,
 
 // A point as it is kept in the spill file until its track is written.
 struct SpilledPoint {
-    std::int64_t time;  // seconds since 1970; no time when `timed` is 0
+    std::int64_t time;  // milliseconds since 1970; no time when `timed` is 0
     double latitude;
     double longitude;
     double values[6];      // elevation, then the channels in the order of kKmlChannels
@@ -154,7 +154,7 @@ SpilledPoint spilled(const FilePoint& point) {
 FilePoint unspilled(const SpilledPoint& kept) {
     FilePoint point;
     if (kept.timed != 0) {
-        point.time = sys_seconds(seconds(kept.time));
+        point.time = PointTime(milliseconds(kept.time));
     }
     point.latitude = kept.latitude;
     point.longitude = kept.longitude;
@@ -346,7 +346,7 @@ std::string readChannels(const std::string& path, pugi::xml_node track,
 // is left out with its time and values, and counted in `skipped`.
 std::string readGxTrack(const std::string& path, pugi::xml_node track,
                         std::vector<FilePoint>& points, SkippedPoints& skipped) {
-    std::vector<std::optional<sys_seconds>> times;
+    std::vector<std::optional<PointTime>> times;
     std::vector<FilePoint> all;
     std::vector<bool> placed;
     for (pugi::xml_node child = track.first_child(); child; child = child.next_sibling()) {
@@ -536,7 +536,7 @@ bool belongsToLine(pugi::xml_node point) {
     return false;
 }
 
-std::optional<sys_seconds> timeStamp(pugi::xml_node placemark) {
+std::optional<PointTime> timeStamp(pugi::xml_node placemark) {
     const pugi::xml_node when = childNamed(childNamed(placemark, "TimeStamp"), "when");
     return when ? xmlDateTime(elementText(when)) : std::nullopt;
 }
@@ -551,7 +551,7 @@ void takeTimesBeside(pugi::xml_node line, std::vector<FilePoint>& points) {
     if (beside.size() != points.size()) {
         return;
     }
-    std::vector<sys_seconds> times;
+    std::vector<PointTime> times;
     for (pugi::xml_node point : beside) {
         const auto time = timeStamp(point);
         if (!time) {
@@ -677,7 +677,11 @@ void KmlTrackWriter::writeLine() {
                 "          <tessellate>1</tessellate>\n"
                 "          <coordinates>";
         replay(s, [this](const FilePoint& point) {
-            out_ << tupleText(point.latitude, point.longitude, point.elevation) << ' ';
+            out_ << positionText(point.longitude) << ',' << positionText(point.latitude);
+            if (point.elevation) {
+                out_ << ',' << elevationText(*point.elevation);
+            }
+            out_ << ' ';
         });
         out_ << "</coordinates>\n"
                 "        </LineString>\n";
@@ -710,10 +714,10 @@ void KmlTrackWriter::writeGxTrack(std::size_t segment) {
         out_ << "          <when>" << xmlDateTimeText(*point.time) << "</when>\n";
     });
     replay(segment, [this](const FilePoint& point) {
-        out_ << "          <gx:coord>" << decimalText(point.longitude, 5) << ' '
-             << decimalText(point.latitude, 5);
+        out_ << "          <gx:coord>" << positionText(point.longitude) << ' '
+             << positionText(point.latitude);
         if (point.elevation) {
-            out_ << ' ' << decimalText(*point.elevation, 1);
+            out_ << ' ' << elevationText(*point.elevation);
         }
         out_ << "</gx:coord>\n";
     });
@@ -915,9 +919,12 @@ PoiRead readPoiKml(const std::string& path, const pugi::xml_document& doc, int t
                            wrong + " (point " + std::to_string(number) + ")."};
             return read;
         }
-        FilePoi poi{timeStamp(placemark),     points[0].latitude,
-                    points[0].longitude,      points[0].elevation,
-                    styledPoiType(placemark), textOf(childNamed(placemark, "name"))};
+        FilePoi poi{wholeSeconds(timeStamp(placemark)),
+                    points[0].latitude,
+                    points[0].longitude,
+                    points[0].elevation,
+                    styledPoiType(placemark),
+                    textOf(childNamed(placemark, "name"))};
         if (!poi.time) {
             // The files of older versions name each POI by its time as shown.
             const auto shown = records::parsePoiTime(poi.name);

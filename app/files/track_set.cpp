@@ -45,9 +45,12 @@ void TrackSet::addPoint(const FilePoint& point, int timeZoneHours) {
         if (!trackStart_) {
             trackStart_ = point.time;
         }
-        infos[static_cast<std::size_t>(trackCount)].durationSeconds = static_cast<std::uint32_t>(
-            std::clamp<long long>((*point.time - *trackStart_).count(), 0, UINT32_MAX));
-        timeText = tracks::formatPointTime(*point.time + std::chrono::hours(timeZoneHours));
+        const auto duration = std::chrono::round<std::chrono::seconds>(*point.time - *trackStart_);
+        infos[static_cast<std::size_t>(trackCount)].durationSeconds =
+            static_cast<std::uint32_t>(std::clamp<long long>(duration.count(), 0, UINT32_MAX));
+        const auto shown = std::chrono::round<std::chrono::seconds>(*point.time) +
+                           std::chrono::hours(timeZoneHours);
+        timeText = tracks::formatPointTime(shown);
         timeText.erase(timeText.find("  "), 1);
     }
     rows.push_back({timeText, form::formatFixed(point.latitude, 5, "."),

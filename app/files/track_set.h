@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/xml_time.h"
 #include "tracks/track_info.h"
 #include "tracks/track_workspace.h"
 
@@ -14,7 +15,7 @@ namespace tramor::files {
 
 // One point as GPX and KML carry it; what the point does not have stays empty.
 struct FilePoint {
-    std::optional<std::chrono::sys_seconds> time;  // UTC
+    std::optional<PointTime> time;
     double latitude = 0;
     double longitude = 0;
     std::optional<double> elevation;  // metres
@@ -48,8 +49,8 @@ struct TrackSet {
     // Starts record `trackCount` for a track read from KML or GPX.
     tracks::TrackInfo& startTrack(const std::string& name);
     // Adds a row to the started track, its time shown `timeZoneHours` ahead
-    // of UTC; a missing elevation, speed or heart rate leaves its cell empty.
-    // Counted in leftOut when the store is full.
+    // of UTC in the whole seconds the store keeps; a missing elevation, speed or heart rate leaves
+    // its cell empty. Counted in leftOut when the store is full.
     void addPoint(const FilePoint& point, int timeZoneHours);
     // Keeps the started track when it got rows; forgets it otherwise.
     void endTrack();
@@ -57,7 +58,7 @@ struct TrackSet {
     void measureCurrentTrack();
 
   private:
-    std::optional<std::chrono::sys_seconds> trackStart_;
+    std::optional<PointTime> trackStart_;
 };
 
 // The largest values a point of a file may hold, in degrees and metres;

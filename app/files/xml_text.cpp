@@ -130,6 +130,28 @@ std::string decimalText(double value, int decimals) {
     return form::formatFixed(value, decimals, ".");
 }
 
+namespace {
+
+// The number with `most` decimals, less the zeros at the end beyond `least`.
+std::string trimmedDecimals(double value, int most, int least) {
+    std::string text = form::formatFixed(value, most, ".");
+    const std::size_t point = text.find('.');
+    while (text.size() - point - 1 > static_cast<std::size_t>(least) && text.back() == '0') {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string positionText(double degrees) {
+    return trimmedDecimals(degrees, 7, 5);
+}
+
+std::string elevationText(double metres) {
+    return trimmedDecimals(metres, 2, 1);
+}
+
 std::string elementText(pugi::xml_node element) {
     // A text that nothing splits is embedded in its element (see kParseOptions).
     std::string text = element.value();

@@ -45,6 +45,15 @@ std::string decimalText(double value, int decimals);
 // children, joined, however comments or CDATA sections split it.
 std::string elementText(pugi::xml_node element);
 
+// A coordinate of a track point in degrees: to 1e-7 (about 1 cm), as
+// finely as GPS receivers and GPSBabel keep them, with at least the five
+// decimals of the device's own files ("8.03000", "47.1234567").
+std::string positionText(double degrees);
+
+// An elevation of a track point in metres to the centimetre, with at least
+// one decimal ("400.0", "410.25").
+std::string elevationText(double metres);
+
 // The element's name without its namespace prefix ("hr" for "gpxtpx:hr").
 std::string_view localName(pugi::xml_node node);
 

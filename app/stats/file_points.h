@@ -6,11 +6,18 @@
 namespace tramor::stats {
 
 // A point read from a file as the statistics take it, and back: the two carry
-// the same fields.
+// the same fields, the statistics' time in whole seconds.
 inline TrackPoint trackPointOf(const files::FilePoint& point) {
-    return {point.time,        point.latitude,     point.longitude, point.elevation,
-            point.speedKmh,    point.heartRate,    point.cadence,   point.power,
-            point.temperature, point.startsSegment};
+    return {files::wholeSeconds(point.time),
+            point.latitude,
+            point.longitude,
+            point.elevation,
+            point.speedKmh,
+            point.heartRate,
+            point.cadence,
+            point.power,
+            point.temperature,
+            point.startsSegment};
 }
 
 inline files::FilePoint filePointOf(const TrackPoint& point) {

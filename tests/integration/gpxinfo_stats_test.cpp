@@ -52,7 +52,7 @@ std::vector<std::vector<TrackPoint>> segmentsOf(const std::string& path) {
                     point.elevation = node.child("ele").text().as_double();
                 }
                 if (node.child("time")) {
-                    point.time = files::xmlDateTime(node.child_value("time"));
+                    point.time = files::wholeSeconds(files::xmlDateTime(node.child_value("time")));
                 }
             }
         }

@@ -17,7 +17,7 @@ using namespace std::chrono;
 
 struct TimeCase {
     const char* text;
-    std::optional<sys_seconds> expected;
+    std::optional<PointTime> expected;
 };
 
 const sys_seconds kFiveAfterEight = sys_days(2011y / May / 3) + hours(8) + minutes(5) + seconds(59);
@@ -28,9 +28,11 @@ TEST(XmlDateTimeTest, ReadsTheFormsProgramsWriteAndRefusesTheRest) {
         {" 2011-05-03T10:05:59+02:00\n", kFiveAfterEight},
         {"2011-05-03T13:35:59+0530", kFiveAfterEight},
         {"2011-05-03T03:05:59-05", kFiveAfterEight},
-        {"2011-05-03T08:05:58.6Z", kFiveAfterEight},
-        {"2011-05-03T08:05:58.500Z", kFiveAfterEight},
-        {"2011-05-03T08:05:59.4999Z", kFiveAfterEight},
+        {"2011-05-03T08:05:58.6Z", kFiveAfterEight - 400ms},
+        {"2011-05-03T08:05:58.500Z", kFiveAfterEight - 500ms},
+        {"2011-05-03T08:05:59.4999Z", kFiveAfterEight + 500ms},
+        {"2011-05-03T08:05:59.0004Z", kFiveAfterEight},
+        {"2011-05-03T10:05:59.2+02:00", kFiveAfterEight + 200ms},
         {"2011-02-30T08:05:59Z", std::nullopt},
         {"0000-05-03T08:05:59Z", std::nullopt},
         {"2011-05-03T08:05:59", kFiveAfterEight},
@@ -46,6 +48,7 @@ TEST(XmlDateTimeTest, ReadsTheFormsProgramsWriteAndRefusesTheRest) {
         EXPECT_EQ(xmlDateTime(c.text), c.expected) << c.text;
     }
     EXPECT_EQ(xmlDateTimeText(kFiveAfterEight), "2011-05-03T08:05:59Z");
+    EXPECT_EQ(xmlDateTimeText(kFiveAfterEight + 20ms), "2011-05-03T08:05:59.020Z");
 }
 
 class OtherProgramsFilesTest : public testing_support::FileButtonsTest {
