@@ -127,11 +127,14 @@ class StepWalk {
     }
 
     const std::vector<double>& stepSpeeds() const { return stepSpeeds_; }
+    // The distance of the steps that have a time: what the time was spent on.
+    double timedDistanceM() const { return timedDistanceM_; }
 
   private:
     void endStep(seconds time) {
         const double speed = speedKmh(stepMetres_, time);
         stepSpeeds_.push_back(speed);
+        timedDistanceM_ += stepMetres_;
         if (speed >= movingSpeedKmh_) {
             motion_.movingTime += time;
             motion_.movingDistanceM += stepMetres_;
@@ -146,6 +149,7 @@ class StepWalk {
     Latitude previousLatitude_{0};
     const TrackPoint* stepStart_ = nullptr;  // the last timed one
     double stepMetres_ = 0;
+    double timedDistanceM_ = 0;
     std::vector<double> stepSpeeds_;
 };
 
@@ -185,8 +189,10 @@ Motion measureMotion(std::span<const TrackPoint> points, double movingSpeedKmh) 
             walk.add(point);
         }
     }
-    motion.totalTime = timeSpan(points);
-    motion.averageSpeedKmh = speedOver(motion.distanceM, motion.totalTime);
+    // The time of the steps forward: the spans of the segments, unless a time
+    // runs backwards somewhere, which would make moving time exceed the span.
+    motion.totalTime = std::max(timeSpan(points), motion.movingTime + motion.pauseTime);
+    motion.averageSpeedKmh = speedOver(walk.timedDistanceM(), motion.totalTime);
     motion.movingAverageSpeedKmh = speedOver(motion.movingDistanceM, motion.movingTime);
     motion.maxSpeedKmh = heldPeak(walk.stepSpeeds());
     motion.maxRecordedSpeedKmh = recordedPeak(points);

@@ -234,9 +234,11 @@ TEST_F(InteropTest, StatsPrintEveryTrackOfTheFilesAsTextAndJson) {
     const std::string bad = dir.write("bad.gpx", "<gpx><trk><trkseg><trkpt lat=\"95\" lon=\"1\"/>");
     const Command json = tramor("stats --json " + ride + " " + shellQuoted(bad));
     EXPECT_EQ(json.exitCode(), 1);
-    EXPECT_NE(json.output.find("\"points\":20,\"distance_m\":1108.4,"), std::string::npos)
+    EXPECT_NE(json.output.find("\"points\":20,\"segments\":1,\"distance_m\":1108.4,"),
+              std::string::npos)
         << json.output;
-    EXPECT_NE(json.output.find("\"heart_rate_max\":158,\"zone_time_s\":[0,14,18,6,0]}"),
+    EXPECT_NE(json.output.find(
+                  "\"heart_rate_max\":158,\"zone_time_s\":[0,14,18,6,0],\"cadence_average\":null"),
               std::string::npos)
         << json.output;
     EXPECT_NE(json.output.find("tramor: " + bad + ", line 1: track 1, point 1: the latitude"),
@@ -371,6 +373,46 @@ TEST_F(InteropTest, ASaveGoesThroughALinkAndTakesALongName) {
     const std::string longName = dir.file(std::string(251, 'r') + ".gpx");
     convertImage(longName);
     EXPECT_EQ(gpsbabelPoints("gpx", longName).size(), 300u + 350u + 400u);
+}
+
+// A hike in two segments with heart rate, cadence, temperature and power:
+// what we write validates against the GPX schema with TrackPointExtension v2
+// and against KML 2.2, and GPSBabel reads every channel back.
+TEST_F(InteropTest, SegmentsAndSensorChannelsValidateAndGpsbabelReadsThem) {
+    const std::string hike = std::string(TRAMOR_DEVICES_DIR) + "/hand/hike-two-segments.gpx";
+    const std::string schemas = TRAMOR_SCHEMA_DIR;
+    for (const auto& [out, schema] : {std::pair{"hike.gpx", "gpx11-with-trackpointextension.xsd"},
+                                      std::pair{"hike.kml", "kml22gx.xsd"}}) {
+        const Command converted =
+            tramor("convert " + shellQuoted(hike) + " " + shellQuoted(dir.file(out)));
+        ASSERT_EQ(converted.exitCode(), 0) << converted.output;
+        const Command valid =
+            run("xmllint --noout --schema " + shellQuoted(schemas + "/" + schema) + " " +
+                shellQuoted(dir.file(out)));
+        EXPECT_EQ(valid.status, 0) << valid.output;
+    }
+    const Command csv =
+        run("gpsbabel -t -i gpx -f " + shellQuoted(dir.file("hike.gpx")) + " -o unicsv -F -");
+    ASSERT_EQ(csv.status, 0) << csv.output;
+    EXPECT_EQ(csv.output.rfind("No,Latitude,Longitude,Altitude,Temperature,Heartrate,Cadence,"
+                               "Date,Time\r\n",
+                               0),
+              0u)
+        << csv.output;
+    // The first point: 12.5 degrees, 100 bpm, 60 rpm, at 06:00:00.000.
+    EXPECT_NE(csv.output.find(",12.500,100,60,2024/05/05,06:00:00"), std::string::npos)
+        << csv.output;
+    // GPSBabel keeps the power element and reads the segments as we wrote them.
+    const Command gpx =
+        run("gpsbabel -t -i gpx -f " + shellQuoted(dir.file("hike.gpx")) + " -o gpx -F -");
+    ASSERT_EQ(gpx.status, 0) << gpx.output;
+    EXPECT_NE(gpx.output.find("<gpxpx:PowerInWatts>180</gpxpx:PowerInWatts>"), std::string::npos);
+    std::size_t segments = 0;
+    for (std::size_t at = gpx.output.find("<trkseg>"); at != std::string::npos;
+         at = gpx.output.find("<trkseg>", at + 1)) {
+        ++segments;
+    }
+    EXPECT_EQ(segments, 2u);
 }
 
 TEST_F(InteropTest, CharactersXmlCannotHoldAreLeftOutOfWhatWeWrite) {

@@ -170,6 +170,8 @@ TEST(Motion, TheGapBetweenSegmentsIsNeitherDistanceNorTime) {
     EXPECT_NEAR(measureMotion(track).distanceM, 7200, kMetres);
 }
 
+// The total time is never less than the moving time: where a time runs
+// backwards it is the steps forward in time, summed.
 TEST(Motion, ATimeThatRunsBackwardsAddsItsStepsDistanceOnly) {
     const std::vector<TrackPoint> track{pointAt(0, 0), pointAt(10, 10), pointAt(5, 20),
                                         pointAt(15, 30)};
@@ -177,7 +179,19 @@ TEST(Motion, ATimeThatRunsBackwardsAddsItsStepsDistanceOnly) {
     EXPECT_NEAR(m.distanceM, 30, kMetres);
     EXPECT_NEAR(m.movingDistanceM, 20, kMetres);
     EXPECT_EQ(m.movingTime, seconds(20));
-    EXPECT_EQ(m.totalTime, seconds(15));
+    EXPECT_EQ(m.totalTime, seconds(20));
+    EXPECT_NEAR(*m.averageSpeedKmh, 3.6, kKmh);
+}
+
+// A track timed in its middle only: the average speed is that of the timed
+// part, not the whole distance over the time of a part.
+TEST(Motion, TheAverageOfAPartlyTimedTrackIsThatOfItsTimedPart) {
+    const std::vector<TrackPoint> track{pointAt(std::nullopt, 0), pointAt(0, 100), pointAt(10, 110),
+                                        pointAt(20, 120), pointAt(std::nullopt, 1000)};
+    const Motion m = measureMotion(track);
+    EXPECT_NEAR(m.distanceM, 1000, kMetres);
+    EXPECT_EQ(m.totalTime, seconds(20));
+    EXPECT_NEAR(*m.averageSpeedKmh, 3.6, kKmh);
 }
 
 TEST(Motion, ATrackWithoutTimesHasADistanceButNoTimesOrSpeeds) {
