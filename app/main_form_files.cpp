@@ -44,9 +44,10 @@ void TfmMain::showReadFailure(const files::ReadStatus& status) {
             showFileMessage(108, status.detail);
             break;
         case files::ReadStatus::Kind::Missing:
-        case files::ReadStatus::Kind::Unusable:
             showFileMessage(109, status.detail);
             break;
+        // The detail names the real cause; "does not exist or cannot be used" would not.
+        case files::ReadStatus::Kind::Unusable:
         case files::ReadStatus::Kind::Damaged:
             dialogs.messageBox(status.detail, fmMain.caption(), form::MessageButtons::Ok);
             break;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "fixtures/track_generator.h"
+#include "generated_rides.h"
 #include "library/library.h"
 #include "library/point_blob.h"
 #include "stats/file_points.h"
@@ -24,23 +24,7 @@ constexpr int kPointsPerTrack = 3600;
 const sys_seconds kFirstDay = sys_days(2016y / January / 1) + hours(6);
 
 std::vector<tramor::files::FilePoint> ride(sys_seconds start, int points, std::uint32_t seed) {
-    tramor::sim::TrackRecipe recipe;
-    recipe.activity = tramor::sim::Activity::Ride;
-    recipe.points = points;
-    recipe.intervalSeconds = 1;
-    recipe.heartRate = true;
-    recipe.start = start;
-    std::vector<tramor::files::FilePoint> out;
-    for (const auto& p : tramor::sim::generateTrack(recipe, seed).points) {
-        tramor::files::FilePoint& point = out.emplace_back();
-        point.time = p.time;
-        point.latitude = p.latitude;
-        point.longitude = p.longitude;
-        point.elevation = p.altitude;
-        point.speedKmh = p.speedKmh;
-        point.heartRate = static_cast<double>(p.heartRate);
-    }
-    return out;
+    return tramor::bench::generatedRide(start, points, seed);
 }
 
 tramor::library::ImportResult add(Library& library, const std::string& name,

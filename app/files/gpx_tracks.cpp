@@ -100,6 +100,10 @@ class GpxTrackEvents : public XmlEvents {
             startTrack();
             return true;
         }
+        if (depth_ == 2 && (name == "rte" || name == "wpt")) {
+            ++(name == "rte" ? routes_ : waypoints_);
+            return false;
+        }
         if (inTrack_ && depth_ == 3 && name == "name" && !nameSeen_) {
             nameSeen_ = true;
             collecting_ = &trackName_;
@@ -145,6 +149,20 @@ class GpxTrackEvents : public XmlEvents {
     }
 
     int tracks() const { return tracks_; }
+    // Why a file without a track gives none, and what it holds instead.
+    std::string withoutTracks() const {
+        const std::string& path = stream_.path();
+        if (routes_ > 0) {
+            return path + " holds " + std::to_string(routes_) +
+                   " route(s) but no track: convert it to a .rte file to take its routes as "
+                   "plans.";
+        }
+        if (waypoints_ > 0) {
+            return path + " holds " + std::to_string(waypoints_) +
+                   " waypoint(s) but no track: convert it to a .wpt file to take them as POIs.";
+        }
+        return path + " holds no track with points.";
+    }
     const SkippedPoints& skipped() const { return skipped_; }
 
   private:
@@ -290,6 +308,8 @@ class GpxTrackEvents : public XmlEvents {
     bool trackBegun_ = false;
     std::string trackName_;
     int tracks_ = 0;
+    int routes_ = 0;
+    int waypoints_ = 0;
     std::size_t pointNumber_ = 0;
     int pointDepth_ = 0;
     int extensionsDepth_ = 0;
@@ -305,7 +325,7 @@ ReadStatus readTracks(const std::string& path, TrackSink& sink, Read read) {
     GpxTrackEvents events(stream, sink);
     ReadStatus status = read(stream, events);
     if (status.ok() && events.tracks() == 0) {
-        status = {ReadStatus::Kind::Unusable, path + " holds no track with points."};
+        status = {ReadStatus::Kind::Unusable, events.withoutTracks()};
     }
     status.warning = events.skipped().message();
     return status;

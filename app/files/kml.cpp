@@ -580,6 +580,17 @@ std::vector<pugi::xml_node> linesOf(pugi::xml_node root) {
     return lines;
 }
 
+// Why a KML file gives no track: a file of links only says that they are not followed.
+std::string withoutTracks(const std::string& path, pugi::xml_node root) {
+    const bool links = root.find_node([](pugi::xml_node node) {
+        return node.type() == pugi::node_element && localName(node) == "NetworkLink";
+    });
+    return links ? path +
+                       " holds no track, only links to other files (NetworkLink), which are "
+                       "not followed: open the files they name."
+                 : path + " holds no track.";
+}
+
 std::optional<int> styledPoiType(pugi::xml_node placemark) {
     const std::string style = textOf(childNamed(placemark, "styleUrl"));
     const std::size_t at = style.rfind("#png");
@@ -854,7 +865,7 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
         ++tracks;
     }
     if (tracks == 0) {
-        status = {ReadStatus::Kind::Unusable, path + " holds no track."};
+        status = {ReadStatus::Kind::Unusable, withoutTracks(path, root)};
     }
     status.warning = skipped.message();
     return status;

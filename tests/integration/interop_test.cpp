@@ -48,6 +48,18 @@ class InteropTest : public ::testing::Test {
         ASSERT_EQ(result.status, 0) << result.output;
     }
 
+    // Converts `in` to `out` in the test's folder and checks it against `schema`.
+    void convertAndValidate(const std::string& in, const std::string& out,
+                            const std::string& schema) {
+        const Command converted =
+            tramor("convert " + shellQuoted(in) + " " + shellQuoted(dir.file(out)));
+        ASSERT_EQ(converted.exitCode(), 0) << converted.output;
+        const Command valid = run("xmllint --noout --schema " +
+                                  shellQuoted(std::string(TRAMOR_SCHEMA_DIR) + "/" + schema) + " " +
+                                  shellQuoted(dir.file(out)));
+        EXPECT_EQ(valid.status, 0) << valid.output;
+    }
+
     // Track points of a file as GPSBabel reads them (lines of its CSV output).
     std::vector<std::string> gpsbabelPoints(const std::string& format, const std::string& path) {
         const Command result =
@@ -380,17 +392,8 @@ TEST_F(InteropTest, ASaveGoesThroughALinkAndTakesALongName) {
 // and against KML 2.2, and GPSBabel reads every channel back.
 TEST_F(InteropTest, SegmentsAndSensorChannelsValidateAndGpsbabelReadsThem) {
     const std::string hike = std::string(TRAMOR_DEVICES_DIR) + "/hand/hike-two-segments.gpx";
-    const std::string schemas = TRAMOR_SCHEMA_DIR;
-    for (const auto& [out, schema] : {std::pair{"hike.gpx", "gpx11-with-trackpointextension.xsd"},
-                                      std::pair{"hike.kml", "kml22gx.xsd"}}) {
-        const Command converted =
-            tramor("convert " + shellQuoted(hike) + " " + shellQuoted(dir.file(out)));
-        ASSERT_EQ(converted.exitCode(), 0) << converted.output;
-        const Command valid =
-            run("xmllint --noout --schema " + shellQuoted(schemas + "/" + schema) + " " +
-                shellQuoted(dir.file(out)));
-        EXPECT_EQ(valid.status, 0) << valid.output;
-    }
+    convertAndValidate(hike, "hike.gpx", "gpx11-with-trackpointextension.xsd");
+    convertAndValidate(hike, "hike.kml", "kml22gx.xsd");
     const Command csv =
         run("gpsbabel -t -i gpx -f " + shellQuoted(dir.file("hike.gpx")) + " -o unicsv -F -");
     ASSERT_EQ(csv.status, 0) << csv.output;
@@ -424,16 +427,9 @@ TEST_F(InteropTest, CharactersXmlCannotHoldAreLeftOutOfWhatWeWrite) {
                   "C\xED\xA0\x80"
                   "D\xFF</name><LineString><coordinates>8.5,47.1,0 8.6,47.2,0</coordinates>"
                   "</LineString></Placemark></Document></kml>");
-    const std::string schemas = TRAMOR_SCHEMA_DIR;
     for (const auto& [out, schema] :
          {std::pair{"names.gpx", "gpx11.xsd"}, std::pair{"names-out.kml", "kml22gx.xsd"}}) {
-        const Command converted =
-            tramor("convert " + shellQuoted(kml) + " " + shellQuoted(dir.file(out)));
-        ASSERT_EQ(converted.exitCode(), 0) << converted.output;
-        const Command valid =
-            run("xmllint --noout --schema " + shellQuoted(schemas + "/" + schema) + " " +
-                shellQuoted(dir.file(out)));
-        EXPECT_EQ(valid.status, 0) << valid.output;
+        convertAndValidate(kml, out, schema);
         EXPECT_NE(TempDir::read(dir.file(out))
                       .find("<name>ABC\xEF\xBF\xBD"
                             "D\xEF\xBF\xBD</name>"),

@@ -474,13 +474,39 @@ TEST_F(KmlGpxTest, GpxRoundTripKeepsTracksAndTimes) {
     EXPECT_EQ(fm.trackWorkspace.trackStore.cell(0, 12), form::replaceAll(time, "  ", " "));
 }
 
-TEST_F(KmlGpxTest, AFileWithoutTracksGivesTheUnusableFileMessage) {
+// "Does not exist or cannot be used" is for a file that is not there; a file
+// that is there is told what it holds instead of tracks.
+TEST_F(KmlGpxTest, AFileWithoutTracksSaysWhatItHoldsInstead) {
     std::vector<std::string> lines(113);
-    lines[109] = "The file cannot be used.";
+    lines[109] = "The file does not exist or cannot be used.";
     fm.memoLanguage.setLines(lines);
-    openTracks(dir.write("empty.gpx", "<gpx><trk><trkseg/></trk></gpx>"));
+    const struct {
+        const char* name;
+        const char* content;
+        const char* says;
+    } cases[] = {
+        {"empty.gpx", "<gpx><trk><trkseg/></trk></gpx>", " holds no track with points."},
+        {"routes.gpx", "<gpx><rte><rtept lat=\"1\" lon=\"1\"/></rte></gpx>",
+         " holds 1 route(s) but no track: convert it to a .rte file to take its routes as plans."},
+        {"points.gpx", "<gpx><wpt lat=\"1\" lon=\"1\"/><wpt lat=\"2\" lon=\"2\"/></gpx>",
+         " holds 2 waypoint(s) but no track: convert it to a .wpt file to take them as POIs."},
+        {"links.kml",
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><NetworkLink><Link><href>"
+         "a.kml</href></Link></NetworkLink></Document></kml>",
+         " holds no track, only links to other files (NetworkLink), which are not followed: "
+         "open the files they name."},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        const std::string path = dir.write(c.name, c.content);
+        openTracks(path);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.messages[0].text, path + c.says);
+    }
+    dialogs.messages.clear();
+    openTracks(dir.file("none.gpx"));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text.rfind("The file cannot be used.", 0), 0u);
+    EXPECT_EQ(dialogs.messages[0].text.rfind("The file does not exist or cannot be used.", 0), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // kept from reader to writer, and the channels of bike and foot sensors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "files/gpx.h"
@@ -11,6 +13,9 @@
 #include "files/track_conversion.h"
 #include "files/xml_files.h"
 #include "files/xml_time.h"
+#include "stats/file_points.h"
+#include "stats/track_stats.h"
+#include "support/collecting_sink.h"
 #include "support/temp_dir.h"
 
 namespace tramor::files {
@@ -19,19 +24,8 @@ namespace {
 using namespace std::chrono;
 using testing_support::TempDir;
 
-struct CollectedTrack {
-    std::string name;
-    std::vector<FilePoint> points;
-};
-
-class CollectingSink : public TrackSink {
-  public:
-    void beginTrack(const std::string& name) override { tracks.push_back({name, {}}); }
-    void point(const FilePoint& point) override { tracks.back().points.push_back(point); }
-    void endTrack() override {}
-
-    std::vector<CollectedTrack> tracks;
-};
+using testing_support::CollectedTrack;
+using testing_support::CollectingSink;
 
 std::string gpxWith(const std::string& body) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -224,6 +218,43 @@ TEST_F(OtherDevicesFilesTest, EachSegmentIsATrackOfItsOwnInTheStore) {
     EXPECT_EQ(set.infos[1].pointCount, 3);
     EXPECT_EQ(set.infos[1].firstRow, 2);
     EXPECT_EQ(set.infos[1].durationSeconds, 20u);
+}
+
+// A walk of 1 Hz fixes that wander by a metre or two, as a phone records it
+// (positions to 1e-7 degrees, elevations to the centimetre):
+// GPX to GPX to GPX keeps every figure to 0.01 % (it moved the distance by
+// 0.5 % and the highest speed by 5 % when positions were cut to 1e-5 degrees).
+TEST_F(OtherDevicesFilesTest, AGpxRoundTripKeepsTheStatistics) {
+    std::string points;
+    for (int i = 0; i < 600; ++i) {
+        const double wobble = 0.0000113 * std::sin(i * 1.7);
+        std::ostringstream point;
+        point << std::fixed << std::setprecision(7) << "<trkpt lat=\""
+              << 46.5 + 0.0000127 * i + wobble << "\" lon=\"" << 7.9 + 0.0000093 * i - wobble
+              << "\"><ele>" << std::setprecision(2) << 500 + 0.013 * i << "</ele><time>"
+              << xmlDateTimeText(kNoon + seconds(i)) << "</time></trkpt>\n";
+        points += point.str();
+    }
+    const std::string walk =
+        dir.write("walk.gpx", gpxWith("<trk><trkseg>" + points + "</trkseg></trk>"));
+    ASSERT_EQ(convertTracks(walk, dir.file("once.gpx"), 0, "").error, "");
+    ASSERT_EQ(convertTracks(dir.file("once.gpx"), dir.file("twice.gpx"), 0, "").error, "");
+    const auto statsOf = [](const std::string& path) {
+        CollectingSink sink;
+        EXPECT_TRUE(readTrackGpx(path, sink).ok());
+        std::vector<stats::TrackPoint> track;
+        for (const FilePoint& point : sink.tracks.at(0).points) {
+            track.push_back(stats::trackPointOf(point));
+        }
+        return stats::trackStats(track);
+    };
+    const stats::TrackStats before = statsOf(walk);
+    const stats::TrackStats after = statsOf(dir.file("twice.gpx"));
+    const auto near = [](double a, double b) { EXPECT_NEAR(a, b, 1e-4 * std::abs(b)); };
+    near(after.motion.distanceM, before.motion.distanceM);
+    near(*after.motion.maxSpeedKmh, *before.motion.maxSpeedKmh);
+    EXPECT_EQ(after.motion.movingTime, before.motion.movingTime);
+    near(after.climb.ascentM, before.climb.ascentM);
 }
 
 struct ChannelCase {
