@@ -145,7 +145,7 @@ std::string trimmedDecimals(double value, int most, int least) {
 }  // namespace
 
 std::string positionText(double degrees) {
-    return trimmedDecimals(degrees, 7, 5);
+    return trimmedDecimals(degrees, 9, 5);
 }
 
 std::string elevationText(double metres) {

@@ -45,9 +45,10 @@ std::string decimalText(double value, int decimals);
 // children, joined, however comments or CDATA sections split it.
 std::string elementText(pugi::xml_node element);
 
-// A coordinate of a track point in degrees: to 1e-7 (about 1 cm), as
-// finely as GPS receivers and GPSBabel keep them, with at least the five
-// decimals of the device's own files ("8.03000", "47.1234567").
+// A coordinate of a track point in degrees, with as many decimals as it was
+// read with up to the nine GPSBabel writes (1e-7 is about 1 cm, and a step of
+// a metre a second loses a percent of its speed to a centimetre), and at
+// least the five of the device's own files ("8.03000", "47.123456789").
 std::string positionText(double degrees);
 
 // An elevation of a track point in metres to the centimetre, with at least

@@ -221,7 +221,7 @@ TEST_F(OtherDevicesFilesTest, EachSegmentIsATrackOfItsOwnInTheStore) {
 }
 
 // A walk of 1 Hz fixes that wander by a metre or two, as a phone records it
-// (positions to 1e-7 degrees, elevations to the centimetre):
+// or GPSBabel writes it (positions to 9 decimals, elevations to the centimetre):
 // GPX to GPX to GPX keeps every figure to 0.01 % (it moved the distance by
 // 0.5 % and the highest speed by 5 % when positions were cut to 1e-5 degrees).
 TEST_F(OtherDevicesFilesTest, AGpxRoundTripKeepsTheStatistics) {
@@ -229,7 +229,7 @@ TEST_F(OtherDevicesFilesTest, AGpxRoundTripKeepsTheStatistics) {
     for (int i = 0; i < 600; ++i) {
         const double wobble = 0.0000113 * std::sin(i * 1.7);
         std::ostringstream point;
-        point << std::fixed << std::setprecision(7) << "<trkpt lat=\""
+        point << std::fixed << std::setprecision(9) << "<trkpt lat=\""
               << 46.5 + 0.0000127 * i + wobble << "\" lon=\"" << 7.9 + 0.0000093 * i - wobble
               << "\"><ele>" << std::setprecision(2) << 500 + 0.013 * i << "</ele><time>"
               << xmlDateTimeText(kNoon + seconds(i)) << "</time></trkpt>\n";
