@@ -137,10 +137,11 @@ void TrackSetSink::point(const FilePoint& point) {
 void TrackSetSink::startSegmentTrack() {
     // The name as the record keeps it: one cut to fit is told once.
     const std::string name = set_.infos[static_cast<std::size_t>(set_.trackCount)].nameUtf8();
+    const std::optional<std::int32_t> colour = colour_;
     set_.endTrack();
     beginTrack(name);
-    if (!leftOut_ && colour_) {
-        trackColour(*colour_);
+    if (!leftOut_ && colour) {
+        trackColour(*colour);
     }
 }
 

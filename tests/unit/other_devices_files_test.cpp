@@ -218,6 +218,20 @@ TEST_F(OtherDevicesFilesTest, EachSegmentIsATrackOfItsOwnInTheStore) {
     EXPECT_EQ(set.infos[1].pointCount, 3);
     EXPECT_EQ(set.infos[1].firstRow, 2);
     EXPECT_EQ(set.infos[1].durationSeconds, 20u);
+
+    // A track of the library keeps its colour in each of its segments.
+    TrackSet coloured;
+    TrackSetSink store(coloured, 0);
+    store.beginTrack("Ride");
+    store.trackColour(0x0080FF);
+    FilePoint point;
+    point.latitude = 47;
+    store.point(point);
+    point.startsSegment = true;
+    store.point(point);
+    store.endTrack();
+    ASSERT_EQ(coloured.trackCount, 2);
+    EXPECT_EQ(coloured.infos[1].colour, 0x0080FF);
 }
 
 // A walk of 1 Hz fixes that wander by a metre or two, as a phone records it
