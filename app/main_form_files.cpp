@@ -44,9 +44,10 @@ void TfmMain::showReadFailure(const files::ReadStatus& status) {
             showFileMessage(108, status.detail);
             break;
         case files::ReadStatus::Kind::Missing:
-        case files::ReadStatus::Kind::Unusable:
             showFileMessage(109, status.detail);
             break;
+        // The detail names the real cause; "does not exist or cannot be used" would not.
+        case files::ReadStatus::Kind::Unusable:
         case files::ReadStatus::Kind::Damaged:
             dialogs.messageBox(status.detail, fmMain.caption(), form::MessageButtons::Ok);
             break;
@@ -131,6 +132,7 @@ void TfmMain::openTrackFile(const std::string& path) {
             return;
         }
         trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
+        noticeIfAny(status.warning);
         noticeIfAny(tracks::leftOutMessage(set.leftOut, path));
         return;
     }
@@ -271,6 +273,7 @@ void TfmMain::openPlanFile(const std::string& path) {
             return;
         }
         addStagedPlans(read.plans.plans);
+        noticeIfAny(read.status.warning);
         noticeIfAny(files::planSetMessage(read.plans, path));
         if (plans.planCount == 0) {
             showFileMessage(109, path + " holds no plan.");

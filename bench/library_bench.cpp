@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "fixtures/track_generator.h"
+#include "generated_rides.h"
 #include "library/library.h"
 #include "library/point_blob.h"
+#include "stats/file_points.h"
 
 namespace {
 
@@ -23,18 +24,7 @@ constexpr int kPointsPerTrack = 3600;
 const sys_seconds kFirstDay = sys_days(2016y / January / 1) + hours(6);
 
 std::vector<tramor::files::FilePoint> ride(sys_seconds start, int points, std::uint32_t seed) {
-    tramor::sim::TrackRecipe recipe;
-    recipe.activity = tramor::sim::Activity::Ride;
-    recipe.points = points;
-    recipe.intervalSeconds = 1;
-    recipe.heartRate = true;
-    recipe.start = start;
-    std::vector<tramor::files::FilePoint> out;
-    for (const auto& p : tramor::sim::generateTrack(recipe, seed).points) {
-        out.push_back({p.time, p.latitude, p.longitude, p.altitude, p.speedKmh,
-                       static_cast<double>(p.heartRate)});
-    }
-    return out;
+    return tramor::bench::generatedRide(start, points, seed);
 }
 
 tramor::library::ImportResult add(Library& library, const std::string& name,
@@ -188,7 +178,7 @@ BENCHMARK(BM_KnowARideAgain32768)->Unit(benchmark::kMillisecond);
 void BM_EncodeBlobOfAnHour(benchmark::State& state) {
     std::vector<tramor::stats::TrackPoint> points;
     for (const auto& p : ride(kFirstDay, kPointsPerTrack, 1)) {
-        points.push_back({p.time, p.latitude, p.longitude, p.elevation, p.speedKmh, p.heartRate});
+        points.push_back(tramor::stats::trackPointOf(p));
     }
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -3,7 +3,8 @@
 
 #include <chrono>
 
-#include "fixtures/track_generator.h"
+#include "generated_rides.h"
+#include "stats/file_points.h"
 #include "stats/track_stats.h"
 
 namespace {
@@ -12,16 +13,10 @@ using namespace std::chrono;
 
 // A ride of 32,768 points, one a second, with altitude, speed and heart rate.
 std::vector<tramor::stats::TrackPoint> longRide() {
-    tramor::sim::TrackRecipe recipe;
-    recipe.activity = tramor::sim::Activity::Ride;
-    recipe.points = 32768;
-    recipe.intervalSeconds = 1;
-    recipe.heartRate = true;
-    recipe.start = sys_days(2026y / June / 14) + hours(6);
     std::vector<tramor::stats::TrackPoint> points;
-    for (const auto& p : tramor::sim::generateTrack(recipe, 7).points) {
-        points.push_back({p.time, p.latitude, p.longitude, p.altitude, p.speedKmh,
-                          static_cast<double>(p.heartRate)});
+    for (const auto& point :
+         tramor::bench::generatedRide(sys_days(2026y / June / 14) + hours(6), 32768, 7)) {
+        points.push_back(tramor::stats::trackPointOf(point));
     }
     return points;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli_text.h"
@@ -27,7 +28,9 @@ constexpr const char* kStatsUsage =
     "Prints the statistics of every track of the files (.trk, .kml, .gpx): distance,\n"
     "total, moving and pause time, average, moving average and maximum speed, ascent\n"
     "and descent, lowest and highest altitude, heart rate and the time in five\n"
-    "heart-rate zones.\n"
+    "heart-rate zones, and the average and highest cadence, power and temperature.\n"
+    "The gap between two segments of a track (where the recording stopped) counts\n"
+    "neither as distance nor as time.\n"
     "\n"
     "A step between two points counts as moving at 1 km/h or more. Ascent and\n"
     "descent count a climb once the altitude has turned by 5 m, so GPS noise does\n"
@@ -64,15 +67,32 @@ struct TrackFigures {
     std::string file;
     int number = 0;
     std::string name;
+    std::size_t segments = 1;
     stats::TrackStats stats;
 };
+
+// The channels of bike and foot sensors a track carries, one line each.
+void printSensors(const stats::Sensors& sensors) {
+    const auto line = [](const char* label, const stats::ChannelFigures& figures, const char* unit,
+                         int decimals) {
+        if (figures.average) {
+            std::cout << "  " << label << fixed(*figures.average, decimals) << " " << unit
+                      << " average, " << fixed(*figures.max, decimals) << " highest\n";
+        }
+    };
+    line("cadence         ", sensors.cadence, "rpm", 0);
+    line("power           ", sensors.power, "W", 0);
+    line("temperature     ", sensors.temperature, "\u00b0C", 1);
+}
 
 void printText(const TrackFigures& track, const stats::StatsSettings& settings) {
     const stats::Motion& motion = track.stats.motion;
     const stats::Climb& climb = track.stats.climb;
     const stats::HeartRate& heart = track.stats.heart;
     std::cout << track.file << ", track " << track.number << " \"" << track.name
-              << "\": " << track.stats.points << " points\n"
+              << "\": " << track.stats.points << " points"
+              << (track.segments > 1 ? " in " + std::to_string(track.segments) + " segments" : "")
+              << "\n"
               << "  distance        " << fixed(motion.distanceM / 1000, 3) << " km ("
               << fixed(stats::kilometresToMiles(motion.distanceM / 1000), 3) << " mi)\n"
               << "  total time      " << stats::durationText(motion.totalTime) << "\n"
@@ -87,6 +107,7 @@ void printText(const TrackFigures& track, const stats::StatsSettings& settings) 
         std::cout << "  altitude        " << heightText(*climb.minElevationM) << " to "
                   << heightText(*climb.maxElevationM) << "\n";
     }
+    printSensors(track.stats.sensors);
     if (!heart.average) {
         return;
     }
@@ -106,7 +127,7 @@ std::string jsonOf(const TrackFigures& track) {
     std::ostringstream json;
     json << "{\"file\":" << jsonText(track.file) << ",\"track\":" << track.number
          << ",\"name\":" << jsonText(track.name) << ",\"points\":" << track.stats.points
-         << ",\"distance_m\":" << fixed(motion.distanceM, 1)
+         << ",\"segments\":" << track.segments << ",\"distance_m\":" << fixed(motion.distanceM, 1)
          << ",\"total_time_s\":" << motion.totalTime.count()
          << ",\"moving_time_s\":" << motion.movingTime.count()
          << ",\"pause_time_s\":" << motion.pauseTime.count()
@@ -123,7 +144,15 @@ std::string jsonOf(const TrackFigures& track) {
     for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
         json << (zone == 0 ? "" : ",") << heart.zoneTime[zone].count();
     }
-    json << "]}";
+    json << "]";
+    const stats::Sensors& sensors = track.stats.sensors;
+    for (const auto& [name, figures, decimals] :
+         {std::tuple{"cadence", &sensors.cadence, 0}, std::tuple{"power", &sensors.power, 0},
+          std::tuple{"temperature", &sensors.temperature, 1}}) {
+        json << ",\"" << name << "_average\":" << jsonNumber(figures->average, decimals + 1)
+             << ",\"" << name << "_max\":" << jsonNumber(figures->max, decimals);
+    }
+    json << "}";
     return json.str();
 }
 
@@ -135,13 +164,15 @@ class StatsSink : public files::TrackSink {
 
     void beginTrack(const std::string& name) override {
         name_ = name;
+        segments_ = 1;
         points_.clear();
     }
     void point(const files::FilePoint& point) override {
+        segments_ += point.startsSegment ? 1 : 0;
         points_.push_back(stats::trackPointOf(point));
     }
     void endTrack() override {
-        tracks.push_back({file_, static_cast<int>(tracks.size()) + 1, name_,
+        tracks.push_back({file_, static_cast<int>(tracks.size()) + 1, name_, segments_,
                           stats::trackStats(points_, settings_)});
     }
 
@@ -151,6 +182,7 @@ class StatsSink : public files::TrackSink {
     const std::string& file_;
     const stats::StatsSettings& settings_;
     std::string name_;
+    std::size_t segments_ = 1;
     std::vector<stats::TrackPoint> points_;
 };
 

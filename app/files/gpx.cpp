@@ -1,6 +1,7 @@
 #include "files/gpx.h"
 
 #include <cmath>
+#include <optional>
 
 #include "files/held_tracks.h"
 #include "files/point_values.h"
@@ -17,6 +18,7 @@ using namespace std::chrono;
 constexpr const char* kGpxNamespace = "http://www.topografix.com/GPX/1/1";
 constexpr const char* kExtensionNamespace =
     "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
+constexpr const char* kPowerNamespace = "http://www.garmin.com/xmlschemas/PowerExtension/v1";
 
 void printName(std::ostream& out, const std::string& name, const char* indent) {
     out << indent << "<name>";
@@ -60,13 +62,13 @@ PointFault readPoint(pugi::xml_node node, FilePoint& point) {
         return {wrong, node};
     }
     const pugi::xml_node elevation = node.child("ele");
-    if (std::string wrong = readOptionalNumber(elevation.child_value(), "elevation", kMaxElevation,
-                                               point.elevation);
+    if (std::string wrong =
+            readOptionalNumber(elementText(elevation), "elevation", kMaxElevation, point.elevation);
         !wrong.empty()) {
         return {wrong, elevation};
     }
     const pugi::xml_node time = node.child("time");
-    if (std::string wrong = readOptionalTime(time.child_value(), point.time); !wrong.empty()) {
+    if (std::string wrong = readOptionalTime(elementText(time), point.time); !wrong.empty()) {
         return {wrong, time};
     }
     return {};
@@ -78,7 +80,7 @@ ReadStatus damaged(const std::string& path, const PointFault& fault, const std::
 }
 
 std::string nameOf(pugi::xml_node node) {
-    return std::string(trimmedText(node.child_value("name")));
+    return std::string(trimmedText(elementText(node.child("name"))));
 }
 
 template <typename Visit>
@@ -119,12 +121,70 @@ pugi::xml_node gpxRoot(const std::string& path, const pugi::xml_document& doc, R
     return rootNamed(path, doc, "gpx", "GPX", status);
 }
 
+// One element of a TrackPointExtension: "<gpxtpx:NAME>TEXT</gpxtpx:NAME>".
+void appendTpx(std::string& text, const char* name, const std::string& value) {
+    text += "            <gpxtpx:";
+    text += name;
+    text += '>';
+    text += value;
+    text += "</gpxtpx:";
+    text += name;
+    text += ">\n";
+}
+
+// The channels of a point: heart rate, cadence, temperature and speed (in
+// metres per second) in a Garmin TrackPointExtension v2, in the order its
+// schema gives, and power in Garmin's PowerExtension, which training sites
+// and GPSBabel keep.
+// A whole number from `low` to `high` as the extension's schema holds it; none otherwise.
+std::optional<long> wholeWithin(const std::optional<double>& value, long low, long high) {
+    if (!value || !(*value >= low - 0.5 && *value < high + 0.5)) {
+        return std::nullopt;
+    }
+    return std::lround(*value);
+}
+
+void appendExtensions(const FilePoint& point, std::string& text) {
+    const auto heartRate = wholeWithin(point.heartRate, 1, 255);
+    const auto cadence = wholeWithin(point.cadence, 0, 254);
+    const bool speed = point.speedKmh && *point.speedKmh >= 0;
+    const bool power = point.power && *point.power >= 0;
+    if (!heartRate && !cadence && !speed && !power && !point.temperature) {
+        return;
+    }
+    text += "        <extensions>\n";
+    if (power) {
+        text += "          <gpxpx:PowerExtension>\n            <gpxpx:PowerInWatts>";
+        text += std::to_string(std::lround(*point.power));
+        text += "</gpxpx:PowerInWatts>\n          </gpxpx:PowerExtension>\n";
+    }
+    if (heartRate || cadence || speed || point.temperature) {
+        text += "          <gpxtpx:TrackPointExtension>\n";
+        if (point.temperature) {
+            appendTpx(text, "atemp", form::formatRounded(*point.temperature, 1, "."));
+        }
+        if (heartRate) {
+            appendTpx(text, "hr", std::to_string(*heartRate));
+        }
+        if (cadence) {
+            appendTpx(text, "cad", std::to_string(*cadence));
+        }
+        if (speed) {
+            appendTpx(text, "speed",
+                      form::formatRounded(*point.speedKmh / kKmhPerMetrePerSecond, 3, "."));
+        }
+        text += "          </gpxtpx:TrackPointExtension>\n";
+    }
+    text += "        </extensions>\n";
+}
+
 }  // namespace
 
 GpxTrackWriter::GpxTrackWriter(std::ostream& out) : out_(out) {
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<gpx xmlns=\""
-         << kGpxNamespace << "\" xmlns:gpxtpx=\"" << kExtensionNamespace
+         << kGpxNamespace << "\" xmlns:gpxtpx=\"" << kExtensionNamespace << "\" xmlns:gpxpx=\""
+         << kPowerNamespace
          << "\" version=\"1.1\" creator=\"Tramor\">\n"
             "  <metadata>\n";
     printName(out_, "Tramor", "    ");
@@ -145,14 +205,15 @@ void GpxTrackWriter::point(const FilePoint& point) {
     // A point is put together first and written at once: a stream's
     // insertions cost more than the text.
     std::string& text = pointText_;
-    text.assign("      <trkpt lat=\"");
-    text += decimalText(point.latitude, 5);
+    text.assign(point.startsSegment ? "    </trkseg>\n    <trkseg>\n" : "");
+    text += "      <trkpt lat=\"";
+    text += positionText(point.latitude);
     text += "\" lon=\"";
-    text += decimalText(point.longitude, 5);
+    text += positionText(point.longitude);
     text += "\">\n";
     if (point.elevation) {
         text += "        <ele>";
-        text += decimalText(*point.elevation, 1);
+        text += elevationText(*point.elevation);
         text += "</ele>\n";
     }
     if (point.time) {
@@ -160,22 +221,7 @@ void GpxTrackWriter::point(const FilePoint& point) {
         text += xmlDateTimeText(*point.time);
         text += "</time>\n";
     }
-    const bool heartRate = point.heartRate && *point.heartRate >= 1 && *point.heartRate < 256;
-    const bool speed = point.speedKmh && *point.speedKmh >= 0;
-    if (heartRate || speed) {
-        text += "        <extensions>\n          <gpxtpx:TrackPointExtension>\n";
-        if (heartRate) {
-            text += "            <gpxtpx:hr>";
-            text += std::to_string(std::lround(*point.heartRate));
-            text += "</gpxtpx:hr>\n";
-        }
-        if (speed) {
-            text += "            <gpxtpx:speed>";
-            text += form::formatRounded(*point.speedKmh / kKmhPerMetrePerSecond, 3, ".");
-            text += "</gpxtpx:speed>\n";
-        }
-        text += "          </gpxtpx:TrackPointExtension>\n        </extensions>\n";
-    }
+    appendExtensions(point, text);
     text += "      </trkpt>\n";
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
@@ -267,10 +313,15 @@ PoiRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, int t
             read.status = damaged(path, fault, "waypoint " + std::to_string(number));
             return read;
         }
-        FilePoi poi{point.time, point.latitude, point.longitude, point.elevation, {}, nameOf(node)};
-        poi.type = poiTypeNamed(trimmedText(node.child_value("type")));
+        FilePoi poi{wholeSeconds(point.time),
+                    point.latitude,
+                    point.longitude,
+                    point.elevation,
+                    {},
+                    nameOf(node)};
+        poi.type = poiTypeNamed(trimmedText(elementText(node.child("type"))));
         if (!poi.type) {
-            poi.type = poiTypeNamed(trimmedText(node.child_value("sym")));
+            poi.type = poiTypeNamed(trimmedText(elementText(node.child("sym"))));
         }
         read.pois.add(poi, timeZoneHours, readAt);
     }

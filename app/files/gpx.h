@@ -15,10 +15,11 @@
 
 namespace tramor::files {
 
-// Writes tracks as GPX 1.1 as they are handed over, one "trk" with one
-// "trkseg" each: elevation and time where a point has them, heart rate and
-// speed (in metres per second) in a Garmin TrackPointExtension v2 where it
-// has them. The header is written at once; finish() ends the document.
+// Writes tracks as GPX 1.1 as they are handed over, one "trk" each with a
+// "trkseg" per segment: elevation and time where a point has them, heart
+// rate, cadence, temperature and speed (in metres per second) in a Garmin
+// TrackPointExtension v2 and power in a Garmin PowerExtension where it has
+// them. The header is written at once; finish() ends the document.
 class GpxTrackWriter : public TrackSink {
   public:
     explicit GpxTrackWriter(std::ostream& out);
@@ -32,9 +33,7 @@ class GpxTrackWriter : public TrackSink {
     std::string pointText_;
 };
 
-// Writes the GPX 1.1 text of every listed track, one "trk" with one "trkseg"
-// each: elevation and time where a point has them, heart rate and speed (in
-// metres per second) in a Garmin TrackPointExtension v2 where it has them.
+// Writes the GPX 1.1 text of every listed track as GpxTrackWriter does.
 // Returns why a cell cannot be converted, empty when all were written.
 std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
                           const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
@@ -44,8 +43,10 @@ pugi::xml_document planGpx(const std::vector<HeldPlan>& plans);
 // POIs as GPX waypoints with their time, altitude and symbol.
 pugi::xml_document poiGpx(const std::vector<FilePoi>& pois);
 
-// Reads every "trk" of the file as it streams by, its segments joined, into
-// `sink`; a file without a track with points is Unusable.
+// Reads every "trk" of the file as it streams by into `sink`, the first
+// point of each "trkseg" after the first marked as starting a segment; a
+// "trkpt" without a position is left out and told in the status's warning.
+// A file without a track with points is Unusable.
 ReadStatus readTrackGpx(const std::string& path, TrackSink& sink);
 // The same for a GPX text in memory.
 ReadStatus readTrackGpxText(const std::string& path, std::string_view text, TrackSink& sink);

@@ -15,7 +15,58 @@ namespace {
 constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
 
 // The texts of a point that are read as values, each with its line.
-enum class Value { Elevation, Time, Speed, ExtensionSpeed, HeartRate, Count };
+enum class Value {
+    Elevation,
+    Time,
+    Speed,
+    ExtensionSpeed,
+    HeartRate,
+    Cadence,
+    Power,
+    Temperature,
+    Count
+};
+
+// The channels the extensions of a point carry, under the names other
+// programs give them (compared without regard to case or prefix): Garmin's
+// TrackPointExtension v1 and v2 ("hr", "cad", "atemp", "speed") and
+// PowerExtension ("PowerInWatts"), Cluetrust's gpxdata ("hr", "cadence",
+// "temp"), and the plain elements of other programs ("heartrate", "power").
+struct ExtensionName {
+    std::string_view name;
+    Value value;
+};
+
+constexpr std::array<ExtensionName, 12> kExtensionNames = {{
+    {"hr", Value::HeartRate},
+    {"heartrate", Value::HeartRate},
+    {"heart_rate", Value::HeartRate},
+    {"speed", Value::ExtensionSpeed},
+    {"cad", Value::Cadence},
+    {"cadence", Value::Cadence},
+    {"power", Value::Power},
+    {"watts", Value::Power},
+    {"PowerInWatts", Value::Power},
+    {"atemp", Value::Temperature},
+    {"temp", Value::Temperature},
+    {"temperature", Value::Temperature},
+}};
+
+// The value an extension element carries; Count for none.
+Value extensionValue(std::string_view local) {
+    for (const ExtensionName& known : kExtensionNames) {
+        if (sameNameIgnoringCase(known.name, local)) {
+            return known.value;
+        }
+    }
+    return Value::Count;
+}
+
+// The largest sensor values a point may hold; beyond them a value is damaged.
+constexpr double kMaxHeartRate = 1000;
+constexpr double kMaxCadence = 1000;
+constexpr double kMaxPower = 100000;
+constexpr double kMaxTemperature = 1000;
 
 struct ValueText {
     std::string text;
@@ -49,6 +100,10 @@ class GpxTrackEvents : public XmlEvents {
             startTrack();
             return true;
         }
+        if (depth_ == 2 && (name == "rte" || name == "wpt")) {
+            ++(name == "rte" ? routes_ : waypoints_);
+            return false;
+        }
         if (inTrack_ && depth_ == 3 && name == "name" && !nameSeen_) {
             nameSeen_ = true;
             collecting_ = &trackName_;
@@ -56,6 +111,7 @@ class GpxTrackEvents : public XmlEvents {
         }
         if (inTrack_ && depth_ == 3 && name == "trkseg") {
             inSegment_ = true;
+            segmentStarts_ = true;
             return true;
         }
         if (inSegment_ && depth_ == 4 && name == "trkpt") {
@@ -93,6 +149,21 @@ class GpxTrackEvents : public XmlEvents {
     }
 
     int tracks() const { return tracks_; }
+    // Why a file without a track gives none, and what it holds instead.
+    std::string withoutTracks() const {
+        const std::string& path = stream_.path();
+        if (routes_ > 0) {
+            return path + " holds " + std::to_string(routes_) +
+                   " route(s) but no track: convert it to a .rte file to take its routes as "
+                   "plans.";
+        }
+        if (waypoints_ > 0) {
+            return path + " holds " + std::to_string(waypoints_) +
+                   " waypoint(s) but no track: convert it to a .wpt file to take them as POIs.";
+        }
+        return path + " holds no track with points.";
+    }
+    const SkippedPoints& skipped() const { return skipped_; }
 
   private:
     void startTrack() {
@@ -124,9 +195,8 @@ class GpxTrackEvents : public XmlEvents {
     }
 
     // The values of a point: its own "ele", "time" and "speed" (GPX 1.0), and
-    // the heart rate and speed of the extensions other programs write:
-    // Garmin's TrackPointExtension v1 and v2, Cluetrust's gpxdata and a plain
-    // "heartrate", whatever their prefixes and however deep.
+    // the channels of the extensions other programs write (kExtensionNames),
+    // whatever their prefixes and however deep.
     bool startInPoint(std::string_view name) {
         if (depth_ == pointDepth_ + 1) {
             if (name == "ele") {
@@ -145,11 +215,8 @@ class GpxTrackEvents : public XmlEvents {
         if (extensionsDepth_ == 0) {
             return false;
         }
-        const std::string_view local = localPart(name);
-        if (local == "hr" || local == "heartrate") {
-            collectLast(Value::HeartRate);
-        } else if (local == "speed") {
-            collectLast(Value::ExtensionSpeed);
+        if (const Value value = extensionValue(localPart(name)); value != Value::Count) {
+            collectLast(value);
         }
         return true;
     }
@@ -178,6 +245,10 @@ class GpxTrackEvents : public XmlEvents {
     void endPoint() {
         pointDepth_ = 0;
         extensionsDepth_ = 0;
+        if (trimmedText(latitude_).empty() || trimmedText(longitude_).empty()) {
+            skipped_.add(stream_.path() + ", line " + std::to_string(stream_.lineAt(pointOffset_)));
+            return;
+        }
         FilePoint point;
         std::size_t at = pointOffset_;
         std::string wrong = readPosition(latitude_, longitude_, point);
@@ -195,7 +266,16 @@ class GpxTrackEvents : public XmlEvents {
         check(Value::Speed,
               [&](const std::string& text) { return readOptionalSpeed(text, point); });
         check(Value::HeartRate, [&](const std::string& text) {
-            return readOptionalNumber(text, "heart rate", 1000, point.heartRate);
+            return readOptionalNumber(text, "heart rate", kMaxHeartRate, point.heartRate);
+        });
+        check(Value::Cadence, [&](const std::string& text) {
+            return readOptionalNumber(text, "cadence", kMaxCadence, point.cadence);
+        });
+        check(Value::Power, [&](const std::string& text) {
+            return readOptionalNumber(text, "power", kMaxPower, point.power);
+        });
+        check(Value::Temperature, [&](const std::string& text) {
+            return readOptionalNumber(text, "temperature", kMaxTemperature, point.temperature);
         });
         check(Value::ExtensionSpeed,
               [&](const std::string& text) { return readOptionalSpeed(text, point); });
@@ -206,6 +286,8 @@ class GpxTrackEvents : public XmlEvents {
                               std::to_string(pointNumber_) + ": " + wrong + "."});
             return;
         }
+        point.startsSegment = segmentStarts_ && trackBegun_;
+        segmentStarts_ = false;
         if (!trackBegun_) {
             trackBegun_ = true;
             sink_.beginTrack(std::string(trimmedText(trackName_)));
@@ -219,10 +301,15 @@ class GpxTrackEvents : public XmlEvents {
     std::string* collecting_ = nullptr;
     bool inTrack_ = false;
     bool inSegment_ = false;
+    // The next point is the first of a "trkseg".
+    bool segmentStarts_ = false;
+    SkippedPoints skipped_;
     bool nameSeen_ = false;
     bool trackBegun_ = false;
     std::string trackName_;
     int tracks_ = 0;
+    int routes_ = 0;
+    int waypoints_ = 0;
     std::size_t pointNumber_ = 0;
     int pointDepth_ = 0;
     int extensionsDepth_ = 0;
@@ -238,8 +325,9 @@ ReadStatus readTracks(const std::string& path, TrackSink& sink, Read read) {
     GpxTrackEvents events(stream, sink);
     ReadStatus status = read(stream, events);
     if (status.ok() && events.tracks() == 0) {
-        status = {ReadStatus::Kind::Unusable, path + " holds no track with points."};
+        status = {ReadStatus::Kind::Unusable, events.withoutTracks()};
     }
+    status.warning = events.skipped().message();
     return status;
 }
 

@@ -66,16 +66,34 @@ void addPathStyle(pugi::xml_node document, const std::string& pushpinHost) {
     }
 }
 
+// A channel that gx:Track keeps as a gx:SimpleArrayData: the names programs
+// give it (compared without regard to case; the first is the one written),
+// the factor from the file's unit to the point's, and how it is written.
+struct KmlChannel {
+    std::array<std::string_view, 3> names;
+    std::optional<double> FilePoint::*value;
+    double factor;
+    const char* type;
+    const char* title;
+    int decimals;
+};
+
+constexpr std::array<KmlChannel, 5> kKmlChannels = {{
+    {{"heartrate", "heart_rate", "hr"}, &FilePoint::heartRate, 1, "int", "Heart rate", 0},
+    {{"speed", "", ""}, &FilePoint::speedKmh, kKmhPerMetrePerSecond, "float", "Speed (m/s)", 3},
+    {{"cadence", "cad", ""}, &FilePoint::cadence, 1, "int", "Cadence", 0},
+    {{"power", "watts", ""}, &FilePoint::power, 1, "float", "Power (W)", 0},
+    {{"temperature", "temp", "atemp"}, &FilePoint::temperature, 1, "float", "Temperature", 1},
+}};
+
 void addTrackSchema(pugi::xml_node document) {
     auto schema = document.append_child("Schema");
     schema.append_attribute("id") = kTrackSchema;
-    for (const auto& [name, type, title] :
-         {std::array<const char*, 3>{"heartrate", "int", "Heart rate"},
-          std::array<const char*, 3>{"speed", "float", "Speed (m/s)"}}) {
+    for (const KmlChannel& channel : kKmlChannels) {
         auto field = schema.append_child("gx:SimpleArrayField");
-        field.append_attribute("name") = name;
-        field.append_attribute("type") = type;
-        appendText(field, "displayName", title);
+        field.append_attribute("name") = std::string(channel.names[0]).c_str();
+        field.append_attribute("type") = channel.type;
+        appendText(field, "displayName", channel.title);
     }
 }
 
@@ -103,21 +121,27 @@ void addLinePlacemark(pugi::xml_node parent, const std::string& name,
     appendText(line, "coordinates", coordinates);
 }
 
-// A point as it is kept in the spill file until its track's twin is written.
+// A point as it is kept in the spill file until its track is written.
 struct SpilledPoint {
-    std::int64_t time;
+    std::int64_t time;  // milliseconds since 1970; no time when `timed` is 0
     double latitude;
     double longitude;
-    double values[3];      // elevation, speed (km/h), heart rate
+    double values[6];      // elevation, then the channels in the order of kKmlChannels
     std::uint8_t present;  // bit n: values[n] is there
+    std::uint8_t timed;
 };
 
-constexpr std::array<std::optional<double> FilePoint::*, 3> kSpilledValues = {
-    &FilePoint::elevation, &FilePoint::speedKmh, &FilePoint::heartRate};
+constexpr std::array<std::optional<double> FilePoint::*, 6> kSpilledValues = {
+    &FilePoint::elevation, &FilePoint::heartRate, &FilePoint::speedKmh,
+    &FilePoint::cadence,   &FilePoint::power,     &FilePoint::temperature};
 
 SpilledPoint spilled(const FilePoint& point) {
-    SpilledPoint kept{
-        point.time->time_since_epoch().count(), point.latitude, point.longitude, {0, 0, 0}, 0};
+    SpilledPoint kept{point.time ? point.time->time_since_epoch().count() : 0,
+                      point.latitude,
+                      point.longitude,
+                      {0, 0, 0, 0, 0, 0},
+                      0,
+                      point.time ? std::uint8_t{1} : std::uint8_t{0}};
     for (std::size_t v = 0; v < kSpilledValues.size(); ++v) {
         if (const auto& value = point.*kSpilledValues[v]) {
             kept.values[v] = *value;
@@ -129,7 +153,9 @@ SpilledPoint spilled(const FilePoint& point) {
 
 FilePoint unspilled(const SpilledPoint& kept) {
     FilePoint point;
-    point.time = sys_seconds(seconds(kept.time));
+    if (kept.timed != 0) {
+        point.time = PointTime(milliseconds(kept.time));
+    }
     point.latitude = kept.latitude;
     point.longitude = kept.longitude;
     for (std::size_t v = 0; v < kSpilledValues.size(); ++v) {
@@ -158,7 +184,7 @@ pugi::xml_node childNamed(pugi::xml_node node, std::string_view name) {
 }
 
 std::string textOf(pugi::xml_node node) {
-    return std::string(trimmedText(node.child_value()));
+    return std::string(trimmedText(elementText(node)));
 }
 
 // Every Placemark below `root` in document order, at any depth, found
@@ -244,7 +270,8 @@ std::string readTuple(std::string_view token, char separator, FilePoint& point) 
 // Reads a "coordinates" text; on failure the message names the line of the bad tuple.
 std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
                             std::vector<FilePoint>& points) {
-    const std::string_view text = coordinates.child_value();
+    const std::string whole = elementText(coordinates);
+    const std::string_view text = whole;
     for (std::size_t start = text.find_first_not_of(kSpace); start != std::string_view::npos;
          start = text.find_first_not_of(kSpace, start)) {
         const std::size_t end = std::min(text.find_first_of(kSpace, start), text.size());
@@ -282,12 +309,46 @@ std::string readArray(const std::string& path, pugi::xml_node array, double fact
     return {};
 }
 
-// A gx:Track: its times, positions and the heart rates and speeds of its
-// ExtendedData (as GPSBabel and this program write them).
+const KmlChannel* channelNamed(std::string_view name) {
+    for (const KmlChannel& channel : kKmlChannels) {
+        if (std::any_of(channel.names.begin(), channel.names.end(), [&](std::string_view known) {
+                return !known.empty() && sameNameIgnoringCase(known, name);
+            })) {
+            return &channel;
+        }
+    }
+    return nullptr;
+}
+
+// Gives the points of a gx:Track the values of the arrays of its
+// ExtendedData that carry a known channel, value n to point n.
+std::string readChannels(const std::string& path, pugi::xml_node track,
+                         std::vector<FilePoint>& points) {
+    const pugi::xml_node data = childNamed(childNamed(track, "ExtendedData"), "SchemaData");
+    for (pugi::xml_node array = data.first_child(); array; array = array.next_sibling()) {
+        const KmlChannel* channel = channelNamed(array.attribute("name").value());
+        if (localName(array) != "SimpleArrayData" || channel == nullptr) {
+            continue;
+        }
+        std::vector<std::optional<double>> values;
+        if (std::string wrong = readArray(path, array, channel->factor, values); !wrong.empty()) {
+            return wrong;
+        }
+        for (std::size_t i = 0; i < values.size() && i < points.size(); ++i) {
+            points[i].*channel->value = values[i];
+        }
+    }
+    return {};
+}
+
+// A gx:Track: its times, positions and the channels of its ExtendedData (as
+// GPSBabel, phones and watches write them). A "gx:coord" without a position
+// is left out with its time and values, and counted in `skipped`.
 std::string readGxTrack(const std::string& path, pugi::xml_node track,
-                        std::vector<FilePoint>& points) {
-    std::vector<std::optional<sys_seconds>> times;
-    const std::size_t first = points.size();
+                        std::vector<FilePoint>& points, SkippedPoints& skipped) {
+    std::vector<std::optional<PointTime>> times;
+    std::vector<FilePoint> all;
+    std::vector<bool> placed;
     for (pugi::xml_node child = track.first_child(); child; child = child.next_sibling()) {
         const std::string_view name = localName(child);
         if (name == "when") {
@@ -297,60 +358,69 @@ std::string readGxTrack(const std::string& path, pugi::xml_node track,
                 return placeOf(path, child) + ": the time \"" + text + "\" is not a valid time";
             }
         } else if (name == "coord") {
+            const std::string text = textOf(child);
             FilePoint point;
-            if (std::string wrong = readTuple(textOf(child), ' ', point); !wrong.empty()) {
-                return placeOf(path, child) + ": " + wrong;
+            if (!text.empty()) {
+                if (std::string wrong = readTuple(text, ' ', point); !wrong.empty()) {
+                    return placeOf(path, child) + ": " + wrong;
+                }
+            } else {
+                skipped.add(placeOf(path, child));
             }
-            points.push_back(point);
+            all.push_back(point);
+            placed.push_back(!text.empty());
         }
     }
-    const std::size_t count = points.size() - first;
-    if (!times.empty() && times.size() != count) {
+    if (!times.empty() && times.size() != all.size()) {
         return placeOf(path, track) + ": the track has " + std::to_string(times.size()) +
-               " times for " + std::to_string(count) + " positions";
+               " times for " + std::to_string(all.size()) + " positions";
     }
     for (std::size_t i = 0; i < times.size(); ++i) {
-        points[first + i].time = times[i];
+        all[i].time = times[i];
     }
-    const pugi::xml_node data = childNamed(childNamed(track, "ExtendedData"), "SchemaData");
-    for (pugi::xml_node array = data.first_child(); array; array = array.next_sibling()) {
-        const std::string_view name = array.attribute("name").value();
-        const bool heartRate = name == "heartrate" || name == "hr" || name == "heart_rate";
-        if (localName(array) != "SimpleArrayData" || (!heartRate && name != "speed")) {
-            continue;
-        }
-        std::vector<std::optional<double>> values;
-        if (std::string wrong =
-                readArray(path, array, heartRate ? 1 : kKmhPerMetrePerSecond, values);
-            !wrong.empty()) {
-            return wrong;
-        }
-        for (std::size_t i = 0; i < values.size() && i < count; ++i) {
-            (heartRate ? points[first + i].heartRate : points[first + i].speedKmh) = values[i];
+    if (std::string wrong = readChannels(path, track, all); !wrong.empty()) {
+        return wrong;
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (placed[i]) {
+            points.push_back(all[i]);
         }
     }
     return {};
 }
 
-// The points of a line geometry, its parts joined in order.
+std::string readParts(const std::string& path, pugi::xml_node geometry,
+                      std::vector<FilePoint>& points, SkippedPoints& skipped, int depth);
+
+// The points of a line geometry. Each LineString or gx:Track of a
+// MultiGeometry or gx:MultiTrack is a segment of the one track.
 std::string readLine(const std::string& path, pugi::xml_node geometry,
-                     std::vector<FilePoint>& points, int depth = 0) {
+                     std::vector<FilePoint>& points, SkippedPoints& skipped, int depth = 0) {
     const std::string_view shape = localName(geometry);
+    const std::size_t first = points.size();
+    std::string wrong;
     if (shape == "LineString") {
-        return readCoordinates(path, childNamed(geometry, "coordinates"), points);
+        wrong = readCoordinates(path, childNamed(geometry, "coordinates"), points);
+    } else if (shape == "Track") {
+        wrong = readGxTrack(path, geometry, points, skipped);
+    } else if (shape == "MultiGeometry" || shape == "MultiTrack") {
+        return readParts(path, geometry, points, skipped, depth);
     }
-    if (shape == "Track") {
-        return readGxTrack(path, geometry, points);
+    if (first > 0 && points.size() > first) {
+        points[first].startsSegment = true;
     }
-    if (shape != "MultiGeometry" && shape != "MultiTrack") {
-        return {};
-    }
+    return wrong;
+}
+
+std::string readParts(const std::string& path, pugi::xml_node geometry,
+                      std::vector<FilePoint>& points, SkippedPoints& skipped, int depth) {
     if (depth >= kMaxGeometryDepth) {
         return placeOf(path, geometry) + ": geometries are nested too deeply";
     }
     for (pugi::xml_node part = geometry.first_child(); part; part = part.next_sibling()) {
         if (part.type() == pugi::node_element && isLineGeometry(localName(part))) {
-            if (std::string wrong = readLine(path, part, points, depth + 1); !wrong.empty()) {
+            if (std::string wrong = readLine(path, part, points, skipped, depth + 1);
+                !wrong.empty()) {
                 return wrong;
             }
         }
@@ -377,8 +447,8 @@ std::optional<FilePoint> firstPosition(pugi::xml_node geometry, int depth = 0) {
     const std::string_view shape = localName(geometry);
     FilePoint point;
     if (shape == "LineString") {
-        const std::string_view text =
-            trimmedText(childNamed(geometry, "coordinates").child_value());
+        const std::string whole = elementText(childNamed(geometry, "coordinates"));
+        const std::string_view text = trimmedText(whole);
         const std::string_view first = text.substr(0, text.find_first_of(kSpace));
         return readTuple(first, ',', point).empty() ? std::optional(point) : std::nullopt;
     }
@@ -466,9 +536,9 @@ bool belongsToLine(pugi::xml_node point) {
     return false;
 }
 
-std::optional<sys_seconds> timeStamp(pugi::xml_node placemark) {
+std::optional<PointTime> timeStamp(pugi::xml_node placemark) {
     const pugi::xml_node when = childNamed(childNamed(placemark, "TimeStamp"), "when");
-    return when ? xmlDateTime(when.child_value()) : std::nullopt;
+    return when ? xmlDateTime(elementText(when)) : std::nullopt;
 }
 
 // Gives an untimed line the times of its points beside it, when they are as
@@ -481,7 +551,7 @@ void takeTimesBeside(pugi::xml_node line, std::vector<FilePoint>& points) {
     if (beside.size() != points.size()) {
         return;
     }
-    std::vector<sys_seconds> times;
+    std::vector<PointTime> times;
     for (pugi::xml_node point : beside) {
         const auto time = timeStamp(point);
         if (!time) {
@@ -508,6 +578,17 @@ std::vector<pugi::xml_node> linesOf(pugi::xml_node root) {
         }
     }
     return lines;
+}
+
+// Why a KML file gives no track: a file of links only says that they are not followed.
+std::string withoutTracks(const std::string& path, pugi::xml_node root) {
+    const bool links = root.find_node([](pugi::xml_node node) {
+        return node.type() == pugi::node_element && localName(node) == "NetworkLink";
+    });
+    return links ? path +
+                       " holds no track, only links to other files (NetworkLink), which are "
+                       "not followed: open the files they name."
+                 : path + " holds no track.";
 }
 
 std::optional<int> styledPoiType(pugi::xml_node placemark) {
@@ -546,23 +627,14 @@ void KmlTrackWriter::finish() {
 void KmlTrackWriter::beginTrack(const std::string& name) {
     name_ = name;
     count_ = 0;
+    segmentStarts_.assign(1, 0);
     timed_ = true;
-    heartRates_ = false;
-    speeds_ = false;
-    out_ << "    <Folder>\n";
-    writeElement(out_, "      ", "name", name_);
-    out_ << "      <Placemark>\n";
-    writeElement(out_, "        ", "name", name_);
-    out_ << "        <styleUrl>#" << kPathStyle
-         << "</styleUrl>\n"
-            "        <LineString>\n"
-            "          <tessellate>1</tessellate>\n"
-            "          <coordinates>";
+    channels_.fill(false);
     if (spill_ == nullptr && error_.empty()) {
         spill_ = std::tmpfile();
         if (spill_ == nullptr) {
             error_ =
-                std::string("no temporary file for the track's times: ") + std::strerror(errno);
+                std::string("no temporary file for the track's points: ") + std::strerror(errno);
         }
     }
     if (spill_ != nullptr) {
@@ -571,86 +643,138 @@ void KmlTrackWriter::beginTrack(const std::string& name) {
 }
 
 void KmlTrackWriter::point(const FilePoint& point) {
-    out_ << tupleText(point.latitude, point.longitude, point.elevation) << ' ';
-    ++count_;
-    timed_ = timed_ && point.time;
-    if (!timed_ || spill_ == nullptr) {
+    if (spill_ == nullptr) {
         return;
     }
-    heartRates_ = heartRates_ || point.heartRate;
-    speeds_ = speeds_ || point.speedKmh;
+    if (point.startsSegment && count_ > 0) {
+        segmentStarts_.push_back(count_);
+    }
+    ++count_;
+    timed_ = timed_ && point.time;
+    for (std::size_t c = 0; c < kKmlChannels.size(); ++c) {
+        channels_[c] = channels_[c] || point.*kKmlChannels[c].value;
+    }
     const SpilledPoint kept = spilled(point);
     if (std::fwrite(&kept, sizeof kept, 1, spill_) != 1) {
-        error_ = std::string("cannot keep the track's times: ") + std::strerror(errno);
-        timed_ = false;
+        error_ = std::string("cannot keep the track's points: ") + std::strerror(errno);
+        std::fclose(spill_);
+        spill_ = nullptr;
     }
 }
 
 void KmlTrackWriter::endTrack() {
-    out_ << "</coordinates>\n"
-            "        </LineString>\n"
-            "      </Placemark>\n";
-    if (timed_ && count_ > 0 && spill_ != nullptr) {
+    if (spill_ == nullptr) {
+        return;
+    }
+    out_ << "    <Folder>\n";
+    writeElement(out_, "      ", "name", name_);
+    writeLine();
+    if (timed_ && count_ > 0) {
         writeTimedTwin();
     }
     out_ << "    </Folder>\n";
 }
 
-// The hidden twin of the track's line: its times, heart rates and speeds,
-// read back from the spill file once for each list gx:Track keeps.
+// The line every viewer draws: a LineString, or a MultiGeometry of one
+// LineString a segment.
+void KmlTrackWriter::writeLine() {
+    const bool parts = segmentStarts_.size() > 1;
+    out_ << "      <Placemark>\n";
+    writeElement(out_, "        ", "name", name_);
+    out_ << "        <styleUrl>#" << kPathStyle << "</styleUrl>\n";
+    out_ << (parts ? "        <MultiGeometry>\n" : "");
+    for (std::size_t s = 0; s < segmentStarts_.size(); ++s) {
+        out_ << "        <LineString>\n"
+                "          <tessellate>1</tessellate>\n"
+                "          <coordinates>";
+        replay(s, [this](const FilePoint& point) {
+            out_ << positionText(point.longitude) << ',' << positionText(point.latitude);
+            if (point.elevation) {
+                out_ << ',' << elevationText(*point.elevation);
+            }
+            out_ << ' ';
+        });
+        out_ << "</coordinates>\n"
+                "        </LineString>\n";
+    }
+    out_ << (parts ? "        </MultiGeometry>\n" : "");
+    out_ << "      </Placemark>\n";
+}
+
+// The hidden twin of the track's line: a gx:Track a segment (in a
+// gx:MultiTrack when there are several) with its times and channels, read
+// back from the spill file once for each list gx:Track keeps.
 void KmlTrackWriter::writeTimedTwin() {
+    const bool parts = segmentStarts_.size() > 1;
     out_ << "      <Placemark>\n";
     writeElement(out_, "        ", "name", name_);
     out_ << "        <visibility>0</visibility>\n"
             "        <styleUrl>#"
-         << kPathStyle << "</styleUrl>\n        <gx:Track>\n";
-    replay([this](const FilePoint& point) {
+         << kPathStyle << "</styleUrl>\n";
+    out_ << (parts ? "        <gx:MultiTrack>\n" : "");
+    for (std::size_t s = 0; s < segmentStarts_.size(); ++s) {
+        writeGxTrack(s);
+    }
+    out_ << (parts ? "        </gx:MultiTrack>\n" : "");
+    out_ << "      </Placemark>\n";
+}
+
+void KmlTrackWriter::writeGxTrack(std::size_t segment) {
+    out_ << "        <gx:Track>\n";
+    replay(segment, [this](const FilePoint& point) {
         out_ << "          <when>" << xmlDateTimeText(*point.time) << "</when>\n";
     });
-    replay([this](const FilePoint& point) {
-        out_ << "          <gx:coord>" << decimalText(point.longitude, 5) << ' '
-             << decimalText(point.latitude, 5);
+    replay(segment, [this](const FilePoint& point) {
+        out_ << "          <gx:coord>" << positionText(point.longitude) << ' '
+             << positionText(point.latitude);
         if (point.elevation) {
-            out_ << ' ' << decimalText(*point.elevation, 1);
+            out_ << ' ' << elevationText(*point.elevation);
         }
         out_ << "</gx:coord>\n";
     });
-    if (heartRates_ || speeds_) {
+    if (std::find(channels_.begin(), channels_.end(), true) != channels_.end()) {
         out_ << "          <ExtendedData>\n"
                 "            <SchemaData schemaUrl=\"#"
              << kTrackSchema << "\">\n";
-        if (heartRates_) {
-            writeValues("heartrate", &FilePoint::heartRate, 1, 0);
-        }
-        if (speeds_) {
-            writeValues("speed", &FilePoint::speedKmh, 1 / kKmhPerMetrePerSecond, 3);
+        for (std::size_t c = 0; c < kKmlChannels.size(); ++c) {
+            if (channels_[c]) {
+                writeValues(segment, c);
+            }
         }
         out_ << "            </SchemaData>\n"
                 "          </ExtendedData>\n";
     }
-    out_ << "        </gx:Track>\n"
-            "      </Placemark>\n";
+    out_ << "        </gx:Track>\n";
 }
 
-void KmlTrackWriter::writeValues(const char* name, std::optional<double> FilePoint::*value,
-                                 double factor, int decimals) {
-    out_ << "              <gx:SimpleArrayData name=\"" << name << "\">\n";
-    replay([&](const FilePoint& point) {
-        const auto& v = point.*value;
+void KmlTrackWriter::writeValues(std::size_t segment, std::size_t channel) {
+    const KmlChannel& written = kKmlChannels[channel];
+    out_ << "              <gx:SimpleArrayData name=\"" << written.names[0] << "\">\n";
+    replay(segment, [&](const FilePoint& point) {
+        const auto& v = point.*written.value;
         out_ << "                <gx:value>"
-             << (v ? form::formatRounded(*v * factor, decimals, ".") : std::string())
+             << (v ? form::formatRounded(*v / written.factor, written.decimals, ".")
+                   : std::string())
              << "</gx:value>\n";
     });
     out_ << "              </gx:SimpleArrayData>\n";
 }
 
-void KmlTrackWriter::replay(const std::function<void(const FilePoint&)>& write) {
+// Hands the points of segment `segment` back from the spill file to `write`.
+void KmlTrackWriter::replay(std::size_t segment,
+                            const std::function<void(const FilePoint&)>& write) {
+    const std::size_t from = segmentStarts_[segment];
+    const std::size_t to =
+        segment + 1 < segmentStarts_.size() ? segmentStarts_[segment + 1] : count_;
     std::fflush(spill_);
-    std::rewind(spill_);
+    if (std::fseek(spill_, static_cast<long>(from * sizeof(SpilledPoint)), SEEK_SET) != 0) {
+        error_ = "cannot read back the track's points";
+        return;
+    }
     SpilledPoint kept{};
-    for (std::size_t n = 0; n < count_; ++n) {
+    for (std::size_t n = from; n < to; ++n) {
         if (std::fread(&kept, sizeof kept, 1, spill_) != 1) {
-            error_ = "cannot read back the track's times";
+            error_ = "cannot read back the track's points";
             return;
         }
         write(unspilled(kept));
@@ -721,10 +845,12 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
         return status;
     }
     int tracks = 0;
+    SkippedPoints skipped;
     for (pugi::xml_node placemark : linesOf(root)) {
         std::vector<FilePoint> points;
         const std::string name = placemarkName(placemark);
-        if (std::string wrong = readLine(path, lineGeometry(placemark), points); !wrong.empty()) {
+        if (std::string wrong = readLine(path, lineGeometry(placemark), points, skipped);
+            !wrong.empty()) {
             return {ReadStatus::Kind::Damaged, wrong + " (track \"" + name + "\")."};
         }
         if (points.empty()) {
@@ -739,8 +865,9 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
         ++tracks;
     }
     if (tracks == 0) {
-        status = {ReadStatus::Kind::Unusable, path + " holds no track."};
+        status = {ReadStatus::Kind::Unusable, withoutTracks(path, root)};
     }
+    status.warning = skipped.message();
     return status;
 }
 
@@ -756,10 +883,12 @@ PlanRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int
     if (!root) {
         return read;
     }
+    SkippedPoints skipped;
     for (pugi::xml_node placemark : linesOf(root)) {
         std::vector<FilePoint> points;
         const std::string name = placemarkName(placemark);
-        if (std::string wrong = readLine(path, lineGeometry(placemark), points); !wrong.empty()) {
+        if (std::string wrong = readLine(path, lineGeometry(placemark), points, skipped);
+            !wrong.empty()) {
             read.status = {ReadStatus::Kind::Damaged, wrong + " (plan \"" + name + "\")."};
             return read;
         }
@@ -772,6 +901,7 @@ PlanRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int
         }
         read.plans.add(name, planPoints);
     }
+    read.status.warning = skipped.message();
     return read;
 }
 
@@ -800,9 +930,12 @@ PoiRead readPoiKml(const std::string& path, const pugi::xml_document& doc, int t
                            wrong + " (point " + std::to_string(number) + ")."};
             return read;
         }
-        FilePoi poi{timeStamp(placemark),     points[0].latitude,
-                    points[0].longitude,      points[0].elevation,
-                    styledPoiType(placemark), textOf(childNamed(placemark, "name"))};
+        FilePoi poi{wholeSeconds(timeStamp(placemark)),
+                    points[0].latitude,
+                    points[0].longitude,
+                    points[0].elevation,
+                    styledPoiType(placemark),
+                    textOf(childNamed(placemark, "name"))};
         if (!poi.time) {
             // The files of older versions name each POI by its time as shown.
             const auto shown = records::parsePoiTime(poi.name);

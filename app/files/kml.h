@@ -31,11 +31,13 @@ inline constexpr std::array<std::string_view, 18> PoiIconNames = {
     "cross-hairs", "mechanic",     "hospitals",      "post_office", "dining", "homegardenbusiness"};
 
 // Writes tracks as KML as they are handed over. Each track is a folder of
-// two placemarks of its name: the line every viewer draws and, when every
-// point has a time, a hidden gx:Track that carries the times, heart rates
-// and speeds. The twin's points wait in a temporary file, so a track of any
-// length takes the same memory. The document is named by the file's name
-// and `pushpinHost` serves the pushpin; finish() ends it.
+// two placemarks of its name: the line every viewer draws (a MultiGeometry
+// of one LineString a segment when it has several) and, when every point
+// has a time, a hidden gx:Track (a gx:MultiTrack of them) that carries the
+// times and the channels. The points wait in a temporary file until the
+// track ends, so a track of any length takes the same memory. The document
+// is named by the file's name and `pushpinHost` serves the pushpin;
+// finish() ends it.
 class KmlTrackWriter : public TrackSink {
   public:
     KmlTrackWriter(std::ostream& out, const std::string& path, const std::string& pushpinHost);
@@ -47,23 +49,26 @@ class KmlTrackWriter : public TrackSink {
     void point(const FilePoint& point) override;
     void endTrack() override;
     void finish();
-    // Why the twin of a track could not be written; empty when all were.
+    // Why a track could not be written; empty when all were.
     const std::string& error() const { return error_; }
 
   private:
+    void writeLine();
     void writeTimedTwin();
-    void writeValues(const char* name, std::optional<double> FilePoint::*value, double factor,
-                     int decimals);
-    void replay(const std::function<void(const FilePoint&)>& write);
+    void writeGxTrack(std::size_t segment);
+    void writeValues(std::size_t segment, std::size_t channel);
+    void replay(std::size_t segment, const std::function<void(const FilePoint&)>& write);
 
     std::ostream& out_;
     std::string tail_;
     std::string name_;
     std::FILE* spill_ = nullptr;
     std::size_t count_ = 0;
+    // The index of the first point of each segment of the track.
+    std::vector<std::size_t> segmentStarts_;
     bool timed_ = true;
-    bool heartRates_ = false;
-    bool speeds_ = false;
+    // Which channels (in the order the reader knows them) some point carries.
+    std::array<bool, 5> channels_{};
     std::string error_;
 };
 

@@ -62,7 +62,7 @@ std::string readOptionalSpeed(std::string_view text, FilePoint& point) {
     return wrong;
 }
 
-std::string readOptionalTime(std::string_view text, std::optional<std::chrono::sys_seconds>& time) {
+std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time) {
     text = trimmedText(text);
     if (text.empty()) {
         return {};

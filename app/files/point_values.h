@@ -20,6 +20,6 @@ std::string readOptionalNumber(std::string_view text, const char* what, double l
 // A speed in metres per second, held in km/h.
 std::string readOptionalSpeed(std::string_view text, FilePoint& point);
 // An XML date and time; a blank text is no time.
-std::string readOptionalTime(std::string_view text, std::optional<std::chrono::sys_seconds>& time);
+std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time);
 
 }  // namespace tramor::files

@@ -86,6 +86,9 @@ std::string readTracksOf(const std::string& path, int timeZoneHours, TrackSink& 
     if (isGpxPath(path) || isKmlPath(path)) {
         const ReadStatus status =
             isGpxPath(path) ? readTrackGpx(path, sink) : readTrackKml(path, sink);
+        if (!status.warning.empty()) {
+            notices.push_back(status.warning);
+        }
         return status.detail;
     }
     const TrackFileRead read = readTrackFile(path);

@@ -45,9 +45,12 @@ void TrackSet::addPoint(const FilePoint& point, int timeZoneHours) {
         if (!trackStart_) {
             trackStart_ = point.time;
         }
-        infos[static_cast<std::size_t>(trackCount)].durationSeconds = static_cast<std::uint32_t>(
-            std::clamp<long long>((*point.time - *trackStart_).count(), 0, UINT32_MAX));
-        timeText = tracks::formatPointTime(*point.time + std::chrono::hours(timeZoneHours));
+        const auto duration = std::chrono::round<std::chrono::seconds>(*point.time - *trackStart_);
+        infos[static_cast<std::size_t>(trackCount)].durationSeconds =
+            static_cast<std::uint32_t>(std::clamp<long long>(duration.count(), 0, UINT32_MAX));
+        const auto shown = std::chrono::round<std::chrono::seconds>(*point.time) +
+                           std::chrono::hours(timeZoneHours);
+        timeText = tracks::formatPointTime(shown);
         timeText.erase(timeText.find("  "), 1);
     }
     rows.push_back({timeText, form::formatFixed(point.latitude, 5, "."),
@@ -108,18 +111,37 @@ void TrackSetSink::beginTrack(const std::string& name) {
         ++set_.leftOut.tracks;
         return;
     }
+    colour_.reset();
     set_.startTrack(name);
 }
 
 void TrackSetSink::trackColour(std::int32_t colour) {
     if (!leftOut_) {
+        colour_ = colour;
         set_.infos[static_cast<std::size_t>(set_.trackCount)].colour = colour;
     }
 }
 
 void TrackSetSink::point(const FilePoint& point) {
+    if (point.startsSegment && !leftOut_) {
+        startSegmentTrack();
+    }
     if (!leftOut_) {
         set_.addPoint(point, timeZoneHours_);
+    }
+}
+
+// The store's rows have no segment column; as the device's own log starts a
+// new track at each point flagged as a segment start, a segment that follows
+// another becomes a track of its own, of the same name and colour.
+void TrackSetSink::startSegmentTrack() {
+    // The name as the record keeps it: one cut to fit is told once.
+    const std::string name = set_.infos[static_cast<std::size_t>(set_.trackCount)].nameUtf8();
+    const std::optional<std::int32_t> colour = colour_;
+    set_.endTrack();
+    beginTrack(name);
+    if (!leftOut_ && colour) {
+        trackColour(*colour);
     }
 }
 
@@ -127,6 +149,21 @@ void TrackSetSink::endTrack() {
     if (!leftOut_) {
         set_.endTrack();
     }
+}
+
+void SkippedPoints::add(const std::string& place) {
+    if (count_++ == 0) {
+        first_ = place;
+    }
+}
+
+std::string SkippedPoints::message() const {
+    if (count_ == 0) {
+        return {};
+    }
+    return first_ + (count_ == 1 ? ": a point without a position was left out."
+                                 : ": " + std::to_string(count_) +
+                                       " points without a position were left out, the first here.");
 }
 
 }  // namespace tramor::files

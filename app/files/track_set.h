@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "files/xml_time.h"
 #include "tracks/track_info.h"
 #include "tracks/track_workspace.h"
 
@@ -13,12 +15,18 @@ namespace tramor::files {
 
 // One point as GPX and KML carry it; what the point does not have stays empty.
 struct FilePoint {
-    std::optional<std::chrono::sys_seconds> time;  // UTC
+    std::optional<PointTime> time;
     double latitude = 0;
     double longitude = 0;
     std::optional<double> elevation;  // metres
     std::optional<double> speedKmh;
-    std::optional<double> heartRate;  // beats per minute
+    std::optional<double> heartRate;    // beats per minute
+    std::optional<double> cadence;      // revolutions or steps per minute
+    std::optional<double> power;        // watts
+    std::optional<double> temperature;  // degrees Celsius
+    // The first point of a segment that follows another in its track: the
+    // recording stopped before it, so the step into it is no distance travelled.
+    bool startsSegment = false;
 
     // Only 0,0 stands for "no position": the equator and the prime meridian are places.
     bool hasPosition() const { return latitude != 0 || longitude != 0; }
@@ -41,8 +49,8 @@ struct TrackSet {
     // Starts record `trackCount` for a track read from KML or GPX.
     tracks::TrackInfo& startTrack(const std::string& name);
     // Adds a row to the started track, its time shown `timeZoneHours` ahead
-    // of UTC; a missing elevation, speed or heart rate leaves its cell empty.
-    // Counted in leftOut when the store is full.
+    // of UTC in the whole seconds the store keeps; a missing elevation, speed or heart rate leaves
+    // its cell empty. Counted in leftOut when the store is full.
     void addPoint(const FilePoint& point, int timeZoneHours);
     // Keeps the started track when it got rows; forgets it otherwise.
     void endTrack();
@@ -50,7 +58,7 @@ struct TrackSet {
     void measureCurrentTrack();
 
   private:
-    std::optional<std::chrono::sys_seconds> trackStart_;
+    std::optional<PointTime> trackStart_;
 };
 
 // The largest values a point of a file may hold, in degrees and metres;
@@ -64,6 +72,21 @@ inline constexpr double kMaxElevation = 100000;
 std::string outOfRange(const char* what, std::string_view text, double limit,
                        std::string_view separator = ".");
 
+// The points a reader left out because they have no position (an empty
+// "gx:coord" a phone writes at each pause, a "trkpt" without "lat"), counted,
+// with the place of the first, so that one such point does not cost the file.
+class SkippedPoints {
+  public:
+    // `place` is "path, line N" of the point left out.
+    void add(const std::string& place);
+    // "<place of the first>: N points without a position were left out."; empty for none.
+    std::string message() const;
+
+  private:
+    std::size_t count_ = 0;
+    std::string first_;
+};
+
 // How a file read went: Ok, or why not, for the message the user sees.
 struct ReadStatus {
     enum class Kind {
@@ -73,8 +96,13 @@ struct ReadStatus {
         NoRows,    // a track file whose body holds no row
         Damaged,   // not well-formed, or a value that is not a number
     };
+    ReadStatus() = default;
+    ReadStatus(Kind kind, std::string detail) : kind(kind), detail(std::move(detail)) {}
+
     Kind kind = Kind::Ok;
     std::string detail;  // names the file and what is wrong (with a line for XML)
+    // What was left out of a file that was read all the same; empty when nothing was.
+    std::string warning;
 
     bool ok() const { return kind == Kind::Ok; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "files/track_set.h"
@@ -21,7 +22,9 @@ class TrackSink {
 };
 
 // Collects the tracks into a set within the store's limits, counting what
-// does not fit; times are shown `timeZoneHours` ahead of UTC.
+// does not fit; times are shown `timeZoneHours` ahead of UTC. Each segment
+// after the first of a track becomes a track of its own, of the same name and
+// colour, as the device's log starts a new track where its recording resumed.
 class TrackSetSink : public TrackSink {
   public:
     // The store's rows are reserved at once: the points come one by one and a
@@ -37,9 +40,12 @@ class TrackSetSink : public TrackSink {
     void endTrack() override;
 
   private:
+    void startSegmentTrack();
+
     TrackSet& set_;
     int timeZoneHours_;
     bool leftOut_ = false;
+    std::optional<std::int32_t> colour_;
 };
 
 }  // namespace tramor::files

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 
 #include "files/file_io.h"
@@ -129,10 +130,50 @@ std::string decimalText(double value, int decimals) {
     return form::formatFixed(value, decimals, ".");
 }
 
+namespace {
+
+// The number with `most` decimals, less the zeros at the end beyond `least`.
+std::string trimmedDecimals(double value, int most, int least) {
+    std::string text = form::formatFixed(value, most, ".");
+    const std::size_t point = text.find('.');
+    while (text.size() - point - 1 > static_cast<std::size_t>(least) && text.back() == '0') {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string positionText(double degrees) {
+    return trimmedDecimals(degrees, 9, 5);
+}
+
+std::string elevationText(double metres) {
+    return trimmedDecimals(metres, 2, 1);
+}
+
+std::string elementText(pugi::xml_node element) {
+    // A text that nothing splits is embedded in its element (see kParseOptions).
+    std::string text = element.value();
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            text += child.value();
+        }
+    }
+    return text;
+}
+
 std::string_view localName(pugi::xml_node node) {
     const std::string_view name = node.name();
     const std::size_t colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 std::string_view trimmedText(std::string_view text) {

@@ -41,8 +41,25 @@ void writeEscapedText(std::ostream& out, std::string_view text);
 // A number with `decimals` places and "." as the point, as GPX and KML carry it.
 std::string decimalText(double value, int decimals);
 
+// The whole text of an element: every text and CDATA piece among its
+// children, joined, however comments or CDATA sections split it.
+std::string elementText(pugi::xml_node element);
+
+// A coordinate of a track point in degrees, with as many decimals as it was
+// read with up to the nine GPSBabel writes (1e-7 is about 1 cm, and a step of
+// a metre a second loses a percent of its speed to a centimetre), and at
+// least the five of the device's own files ("8.03000", "47.123456789").
+std::string positionText(double degrees);
+
+// An elevation of a track point in metres to the centimetre, with at least
+// one decimal ("400.0", "410.25").
+std::string elevationText(double metres);
+
 // The element's name without its namespace prefix ("hr" for "gpxtpx:hr").
 std::string_view localName(pugi::xml_node node);
+
+// Whether two names are the same without regard to case (ASCII).
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The text without the white space around it.
 std::string_view trimmedText(std::string_view text);

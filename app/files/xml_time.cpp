@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "files/xml_text.h"
 #include "form/number_text.h"
@@ -67,10 +68,20 @@ int fixedDigits(std::string_view text, std::size_t at, std::size_t count) {
     return value;
 }
 
+// The milliseconds of the digits of a fraction of a second ("25" of ".25"),
+// rounded to the nearest.
+milliseconds fractionMilliseconds(std::string_view digitsText) {
+    long long value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = value * 10 + (i < digitsText.size() ? digitsText[i] - '0' : 0);
+    }
+    return milliseconds((value + 5) / 10);
+}
+
 // The form nearly every file writes, "2024-05-01T10:20:30Z" with or without
 // a fraction of a second, read without the general parser; nullopt for
 // any other form, which the general parser then reads.
-std::optional<std::optional<sys_seconds>> canonicalUtcTime(std::string_view text) {
+std::optional<std::optional<PointTime>> canonicalUtcTime(std::string_view text) {
     constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
     if (text.size() < kShape.size() + 1 || text.back() != 'Z') {
         return std::nullopt;
@@ -92,9 +103,12 @@ std::optional<std::optional<sys_seconds>> canonicalUtcTime(std::string_view text
         fields[0] < 1) {
         return std::nullopt;
     }
-    // A fraction of a half or more rounds up, as the general parser rounds.
-    const int second = fields[5] + (fraction.size() > 1 && fraction[1] >= '5' ? 1 : 0);
-    return tracks::calendarTime(fields[0], fields[1], fields[2], fields[3], fields[4], second);
+    const auto whole =
+        tracks::calendarTime(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+    if (!whole) {
+        return std::optional<PointTime>();
+    }
+    return *whole + fractionMilliseconds(fraction.empty() ? fraction : fraction.substr(1));
 }
 
 void putDigits(char* at, unsigned value, int count) {
@@ -106,7 +120,7 @@ void putDigits(char* at, unsigned value, int count) {
 
 }  // namespace
 
-std::optional<sys_seconds> xmlDateTime(std::string_view text) {
+std::optional<PointTime> xmlDateTime(std::string_view text) {
     text = trimmedText(text);
     if (const auto canonical = canonicalUtcTime(text)) {
         return *canonical;
@@ -124,14 +138,14 @@ std::optional<sys_seconds> xmlDateTime(std::string_view text) {
         text.substr(0, zoneStart).find_first_not_of("0123456789.") != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto local = tracks::calendarTime(*year, *month, *day, *hour, *minute, *second);
-    if (!local) {
+    const auto local = tracks::calendarTime(*year, *month, *day, *hour, *minute, 0);
+    if (!local || !(*second >= 0 && *second < 61)) {
         return std::nullopt;
     }
-    return *local - *offset;
+    return *local + milliseconds(std::llround(*second * 1000)) - *offset;
 }
 
-std::string xmlDateTimeText(sys_seconds time) {
+std::string xmlDateTimeText(PointTime time) {
     const sys_days day = floor<days>(time);
     const year_month_day date{day};
     const hh_mm_ss clock{time - day};
@@ -145,10 +159,18 @@ std::string xmlDateTimeText(sys_seconds time) {
     putDigits(rest + 7, static_cast<unsigned>(clock.hours().count()), 2);
     putDigits(rest + 10, static_cast<unsigned>(clock.minutes().count()), 2);
     putDigits(rest + 13, static_cast<unsigned>(clock.seconds().count()), 2);
+    if (const auto fraction = clock.subseconds().count(); fraction != 0) {
+        text.insert(text.size() - 1, ".000");
+        putDigits(text.data() + text.size() - 4, static_cast<unsigned>(fraction), 3);
+    }
     return text;
 }
 
-bool xmlWritableYear(sys_seconds time) {
+std::optional<sys_seconds> wholeSeconds(const std::optional<PointTime>& time) {
+    return time ? std::optional(round<seconds>(*time)) : std::nullopt;
+}
+
+bool xmlWritableYear(PointTime time) {
     const int year = static_cast<int>(year_month_day{floor<days>(time)}.year());
     return year >= 1 && year <= 9999;
 }

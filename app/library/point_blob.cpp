@@ -17,7 +17,12 @@ constexpr std::uint8_t kHasTime = 1;
 constexpr std::uint8_t kHasElevation = 2;
 constexpr std::uint8_t kHasSpeed = 4;
 constexpr std::uint8_t kHasHeartRate = 8;
-constexpr std::uint8_t kKnownFlags = kHasTime | kHasElevation | kHasSpeed | kHasHeartRate;
+constexpr std::uint8_t kHasCadence = 16;
+constexpr std::uint8_t kHasPower = 32;
+constexpr std::uint8_t kHasTemperature = 64;
+// The recording stopped before this point: it starts a segment.
+constexpr std::uint8_t kStartsSegment = 128;
+constexpr double kTemperatureUnits = 10;  // per degree
 
 std::uint64_t zigzag(std::int64_t value) {
     return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
@@ -98,12 +103,17 @@ struct Previous {
     std::int64_t elevation = 0;
     std::int64_t speed = 0;
     std::int64_t heartRate = 0;
+    std::int64_t cadence = 0;
+    std::int64_t power = 0;
+    std::int64_t temperature = 0;
 };
 
 std::uint8_t flagsOf(const stats::TrackPoint& point) {
     return static_cast<std::uint8_t>(
         (point.time ? kHasTime : 0) | (point.elevation ? kHasElevation : 0) |
-        (point.speedKmh ? kHasSpeed : 0) | (point.heartRate ? kHasHeartRate : 0));
+        (point.speedKmh ? kHasSpeed : 0) | (point.heartRate ? kHasHeartRate : 0) |
+        (point.cadence ? kHasCadence : 0) | (point.power ? kHasPower : 0) |
+        (point.temperature ? kHasTemperature : 0) | (point.startsSegment ? kStartsSegment : 0));
 }
 
 void encodePoint(const stats::TrackPoint& point, Previous& previous, DeltaWriter& writer,
@@ -124,14 +134,24 @@ void encodePoint(const stats::TrackPoint& point, Previous& previous, DeltaWriter
     if (point.heartRate) {
         writer.put(previous.heartRate, std::llround(*point.heartRate));
     }
+    if (point.cadence) {
+        writer.put(previous.cadence, std::llround(*point.cadence));
+    }
+    if (point.power) {
+        writer.put(previous.power, std::llround(*point.power));
+    }
+    if (point.temperature) {
+        writer.put(previous.temperature, std::llround(*point.temperature * kTemperatureUnits));
+    }
 }
 
-// Reads one point; false when the blob ends inside it or holds unknown flags.
+// Reads one point; false when the blob ends inside it.
 bool decodePoint(Reader& reader, Previous& previous, stats::TrackPoint& point) {
     const auto flags = reader.byte();
-    if (!flags || (*flags & ~kKnownFlags) != 0) {
+    if (!flags) {
         return false;
     }
+    point.startsSegment = (*flags & kStartsSegment) != 0;
     if ((*flags & kHasTime) != 0) {
         if (!reader.delta(previous.time)) {
             return false;
@@ -157,7 +177,11 @@ bool decodePoint(Reader& reader, Previous& previous, stats::TrackPoint& point) {
     return optionalValue(*flags, kHasElevation, previous.elevation, kElevationUnits,
                          point.elevation) &&
            optionalValue(*flags, kHasSpeed, previous.speed, kSpeedUnitsPerKmh, point.speedKmh) &&
-           optionalValue(*flags, kHasHeartRate, previous.heartRate, 1, point.heartRate);
+           optionalValue(*flags, kHasHeartRate, previous.heartRate, 1, point.heartRate) &&
+           optionalValue(*flags, kHasCadence, previous.cadence, 1, point.cadence) &&
+           optionalValue(*flags, kHasPower, previous.power, 1, point.power) &&
+           optionalValue(*flags, kHasTemperature, previous.temperature, kTemperatureUnits,
+                         point.temperature);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ namespace tramor::library {
 // The points of a track as the library keeps them: one blob per track, each
 // value the varint of its zigzagged difference from the same value of the
 // previous point that carries it. Positions are kept to 1e-6 degrees,
-// elevations to decimetres, speeds to millimetres per second and heart rates
-// to whole beats, finer than the files the program writes; a point of a
-// track recorded once a second takes about ten bytes.
+// elevations to decimetres, speeds to millimetres per second, heart rates,
+// cadences and powers to whole beats, turns and watts and temperatures to
+// tenths of a degree; a flag of each point marks the start of a segment. A
+// point of a track recorded once a second takes about ten bytes.
 std::vector<std::uint8_t> encodePoints(std::span<const stats::TrackPoint> points);
 
 // The points of a blob; empty with `error` set when the blob is damaged.

@@ -8,6 +8,7 @@
 #include "files/held_tracks.h"
 #include "files/kml.h"
 #include "files/native_files.h"
+#include "files/track_conversion.h"
 #include "files/xml_files.h"
 #include "stats/file_points.h"
 #include "tracks/track_info.h"
@@ -18,23 +19,11 @@ namespace {
 
 std::string readTracks(const std::string& path, int timeZoneHours, files::TrackSink& sink,
                        std::vector<std::string>& notices) {
-    if (files::isGpxPath(path)) {
-        return files::readTrackGpx(path, sink).detail;
-    }
-    if (files::isKmlPath(path)) {
-        return files::readTrackKml(path, sink).detail;
-    }
-    if (files::sameExtension("trk", files::extensionOf(path)) != 0) {
+    if (!files::isGpxPath(path) && !files::isKmlPath(path) &&
+        files::sameExtension("trk", files::extensionOf(path)) != 0) {
         return path + " is not a track file: tracks are read from .trk, .kml and .gpx files.";
     }
-    const files::TrackFileRead read = files::readTrackFile(path);
-    if (!read.status.ok()) {
-        return read.status.detail;
-    }
-    if (!read.damage.empty()) {
-        notices.push_back(read.damage);
-    }
-    return files::writeTrackSet(read.tracks, timeZoneHours, sink);
+    return files::readTracksOf(path, timeZoneHours, sink, notices);
 }
 
 }  // namespace

@@ -6,10 +6,18 @@
 namespace tramor::stats {
 
 // A point read from a file as the statistics take it, and back: the two carry
-// the same fields.
+// the same fields, the statistics' time in whole seconds.
 inline TrackPoint trackPointOf(const files::FilePoint& point) {
-    return {point.time,      point.latitude, point.longitude,
-            point.elevation, point.speedKmh, point.heartRate};
+    return {files::wholeSeconds(point.time),
+            point.latitude,
+            point.longitude,
+            point.elevation,
+            point.speedKmh,
+            point.heartRate,
+            point.cadence,
+            point.power,
+            point.temperature,
+            point.startsSegment};
 }
 
 inline files::FilePoint filePointOf(const TrackPoint& point) {
@@ -20,6 +28,10 @@ inline files::FilePoint filePointOf(const TrackPoint& point) {
     out.elevation = point.elevation;
     out.speedKmh = point.speedKmh;
     out.heartRate = point.heartRate;
+    out.cadence = point.cadence;
+    out.power = point.power;
+    out.temperature = point.temperature;
+    out.startsSegment = point.startsSegment;
     return out;
 }
 

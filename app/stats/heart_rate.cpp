@@ -24,6 +24,9 @@ void countZoneTime(std::span<const TrackPoint> points, const HeartRateZones& zon
     const auto limits = zoneLimits(zones);
     const TrackPoint* previous = nullptr;
     for (const TrackPoint& point : points) {
+        if (point.startsSegment) {
+            previous = nullptr;  // the gap before a segment is in no zone
+        }
         if (!point.time) {
             continue;
         }

@@ -53,8 +53,8 @@ double medianOf(std::span<const double> values) {
     return *middle;
 }
 
-// From the first to the last point that carries a time.
-seconds timeSpan(std::span<const TrackPoint> points) {
+// From the first to the last point of a segment that carries a time.
+seconds segmentSpan(std::span<const TrackPoint> points) {
     const auto first = std::find_if(points.begin(), points.end(),
                                     [](const TrackPoint& p) { return p.time.has_value(); });
     const auto last = std::find_if(points.rbegin(), points.rend(),
@@ -63,6 +63,20 @@ seconds timeSpan(std::span<const TrackPoint> points) {
         return seconds{0};
     }
     return std::max(seconds{0}, *last->time - *first->time);
+}
+
+// The time the track was recorded: the spans of its segments, without the
+// gaps between them.
+seconds timeSpan(std::span<const TrackPoint> points) {
+    seconds total{0};
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= points.size(); ++i) {
+        if (i == points.size() || points[i].startsSegment) {
+            total += segmentSpan(points.subspan(start, i - start));
+            start = i;
+        }
+    }
+    return total;
 }
 
 std::optional<double> recordedPeak(std::span<const TrackPoint> points) {
@@ -105,12 +119,22 @@ class StepWalk {
         stepMetres_ = 0;
     }
 
+    // The recording stopped: the way to the next point is no step.
+    void breakSegment() {
+        previous_ = nullptr;
+        stepStart_ = nullptr;
+        stepMetres_ = 0;
+    }
+
     const std::vector<double>& stepSpeeds() const { return stepSpeeds_; }
+    // The distance of the steps that have a time: what the time was spent on.
+    double timedDistanceM() const { return timedDistanceM_; }
 
   private:
     void endStep(seconds time) {
         const double speed = speedKmh(stepMetres_, time);
         stepSpeeds_.push_back(speed);
+        timedDistanceM_ += stepMetres_;
         if (speed >= movingSpeedKmh_) {
             motion_.movingTime += time;
             motion_.movingDistanceM += stepMetres_;
@@ -125,6 +149,7 @@ class StepWalk {
     Latitude previousLatitude_{0};
     const TrackPoint* stepStart_ = nullptr;  // the last timed one
     double stepMetres_ = 0;
+    double timedDistanceM_ = 0;
     std::vector<double> stepSpeeds_;
 };
 
@@ -157,12 +182,17 @@ Motion measureMotion(std::span<const TrackPoint> points, double movingSpeedKmh) 
     Motion motion;
     StepWalk walk(motion, movingSpeedKmh);
     for (const TrackPoint& point : points) {
+        if (point.startsSegment) {
+            walk.breakSegment();
+        }
         if (point.hasPosition()) {
             walk.add(point);
         }
     }
-    motion.totalTime = timeSpan(points);
-    motion.averageSpeedKmh = speedOver(motion.distanceM, motion.totalTime);
+    // The time of the steps forward: the spans of the segments, unless a time
+    // runs backwards somewhere, which would make moving time exceed the span.
+    motion.totalTime = std::max(timeSpan(points), motion.movingTime + motion.pauseTime);
+    motion.averageSpeedKmh = speedOver(walk.timedDistanceM(), motion.totalTime);
     motion.movingAverageSpeedKmh = speedOver(motion.movingDistanceM, motion.movingTime);
     motion.maxSpeedKmh = heldPeak(walk.stepSpeeds());
     motion.maxRecordedSpeedKmh = recordedPeak(points);

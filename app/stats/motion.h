@@ -21,11 +21,16 @@ inline constexpr std::size_t kPeakSamples = 5;
 struct Motion {
     double distanceM = 0;  // along the points that have a position
     double movingDistanceM = 0;
-    std::chrono::seconds totalTime{0};  // from the first to the last timed point
+    // From the first to the last timed point of each segment, summed; where
+    // a time runs backwards, the steps forward in time, summed, so that the
+    // moving time never exceeds it.
+    std::chrono::seconds totalTime{0};
     std::chrono::seconds movingTime{0};
     std::chrono::seconds pauseTime{0};
     // Empty when the track has no time (or no moving time) to divide by.
-    std::optional<double> averageSpeedKmh;        // distance over total time
+    // The distance of the timed steps over the total time: points before the
+    // first and after the last time add no distance to a time they were not in.
+    std::optional<double> averageSpeedKmh;
     std::optional<double> movingAverageSpeedKmh;  // moving distance over moving time
     std::optional<double> maxSpeedKmh;            // from positions and times
     std::optional<double> maxRecordedSpeedKmh;    // from the speeds the points carry
@@ -46,7 +51,8 @@ std::optional<double> heldPeak(std::span<const double> values);
 // `movingSpeedKmh` is moving time and distance, a slower one is pause, however
 // long it lasts: a gap in the recording where the position hardly changed is a
 // pause, a gap across which the track went on at speed is moving. A step whose
-// time runs backwards adds its distance only.
+// time runs backwards adds its distance only. Between segments (where the
+// recording stopped) there is no step: the gap is neither distance nor time.
 Motion measureMotion(std::span<const TrackPoint> points,
                      double movingSpeedKmh = kDefaultMovingSpeedKmh);
 

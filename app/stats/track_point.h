@@ -15,6 +15,11 @@ struct TrackPoint {
     std::optional<double> elevation;               // metres
     std::optional<double> speedKmh;                // as the device recorded it
     std::optional<double> heartRate;               // beats per minute; 0 means no belt
+    std::optional<double> cadence;                 // revolutions or steps per minute
+    std::optional<double> power;                   // watts
+    std::optional<double> temperature;             // degrees Celsius
+    // The recording stopped before this point: the step into it is a gap.
+    bool startsSegment = false;
 
     // Only 0,0 stands for "no position", as everywhere in the program.
     bool hasPosition() const { return latitude != 0 || longitude != 0; }

@@ -5,6 +5,7 @@
 #include "stats/climb.h"
 #include "stats/heart_rate.h"
 #include "stats/motion.h"
+#include "stats/sensors.h"
 #include "stats/track_point.h"
 
 namespace tramor::stats {
@@ -22,6 +23,7 @@ struct TrackStats {
     Motion motion;
     Climb climb;
     HeartRate heart;
+    Sensors sensors;
 };
 
 TrackStats trackStats(std::span<const TrackPoint> points, const StatsSettings& settings = {});

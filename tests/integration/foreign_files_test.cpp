@@ -113,17 +113,24 @@ TEST_P(ForeignFileTest, TracksComeOutWithTheirPointsTimesElevationsHeartRatesAnd
     }
 }
 
+// A track file has no segments: each segment is a track there, as the GPX
+// we write has a "trkseg".
 TEST_P(ForeignFileTest, TracksComeOutInTheTrackFile) {
     const Expected& expected = GetParam();
     if (expected.tracks == 0) {
         GTEST_SKIP() << "no tracks in the file; the GPX case checks the refusal";
+    }
+    ASSERT_EQ(convert(source(), dir.file("tracks.gpx")).exitCode(), 0);
+    int segments = 0;
+    for (const auto& track : gpxpySummary(dir.file("tracks.gpx"), "trk")) {
+        segments += std::stoi(track.at(8));
     }
     const std::string out = dir.file("tracks.trk");
     const Command result = convert(source(), out);
     ASSERT_EQ(result.exitCode(), 0) << result.output;
     const auto read = files::readTrackFile(out);
     ASSERT_TRUE(read.status.ok()) << read.status.detail;
-    EXPECT_EQ(listedTracks(read.tracks), expected.tracks);
+    EXPECT_EQ(listedTracks(read.tracks), segments);
     EXPECT_EQ(static_cast<int>(read.tracks.rows.size()), expected.points);
     if (expected.firstTrack) {
         EXPECT_EQ(read.tracks.infos[0].nameUtf8(), *expected.firstTrack);
@@ -193,10 +200,10 @@ TEST_F(ForeignValuesTest, TimesWithOffsetsFractionsOrNoZoneAreReadAsUtc) {
         std::size_t point;
         std::string time;
     } cases[] = {
-        {"gpxpy/mixed-times.gpx", 0, "2024-06-01T07:00:00Z"},   // 09:00:00+0200
-        {"gpxpy/mixed-times.gpx", 5, "2024-06-01T07:00:25Z"},   // 09:00:25+0200
-        {"gpxpy/mixed-times.gpx", 6, "2024-06-01T07:01:00Z"},   // 07:01:00.4Z
-        {"gpxpy/mixed-times.gpx", 7, "2024-06-01T07:01:02Z"},   // 07:01:01.6Z
+        {"gpxpy/mixed-times.gpx", 0, "2024-06-01T07:00:00Z"},  // 09:00:00+0200
+        {"gpxpy/mixed-times.gpx", 5, "2024-06-01T07:00:25Z"},  // 09:00:25+0200
+        {"gpxpy/mixed-times.gpx", 6, "2024-06-01T07:01:00.400Z"},
+        {"gpxpy/mixed-times.gpx", 7, "2024-06-01T07:01:01.600Z"},
         {"gdal/zones.gpx", 2, "2024-06-01T07:00:10Z"},          // 09:00:10+02:00
         {"gdal/zones.gpx", 3, "2024-06-01T07:01:00Z"},          // no zone
         {"gpsbabel/gx-track.kml", 21, "2024-06-01T07:01:45Z"},  // last <when> of the walk

@@ -23,6 +23,8 @@ def utc(time):
         return ""
     if time.utcoffset() is not None:
         time = time - time.utcoffset()
+    if time.microsecond:
+        return time.strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
     return time.strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
@@ -45,8 +47,9 @@ def main():
         fields = [point_fields(p) for p in points]
         counts = [sum(1 for f in fields if f[column]) for column in (3, 2, 4, 5)]
         first = fields[0][3] if fields else ""
+        segments = sum(1 for s in track.segments if s.points)
         print("|".join(["trk", text(track.name), str(len(points))] + [str(c) for c in counts] +
-                        [first]))
+                        [first, str(segments)]))
         if with_points:
             for f in fields:
                 print("|".join(["pt"] + f))

@@ -17,7 +17,9 @@
 #include "fixtures/device_content.h"
 #include "fixtures/track_generator.h"
 #include "integration/gpx_summary.h"
+#include "stats/file_points.h"
 #include "stats/track_stats.h"
+#include "support/collecting_sink.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/test_names.h"
@@ -52,7 +54,7 @@ std::vector<std::vector<TrackPoint>> segmentsOf(const std::string& path) {
                     point.elevation = node.child("ele").text().as_double();
                 }
                 if (node.child("time")) {
-                    point.time = files::xmlDateTime(node.child_value("time"));
+                    point.time = files::wholeSeconds(files::xmlDateTime(node.child_value("time")));
                 }
             }
         }
@@ -244,6 +246,37 @@ std::string ourGpx(const TempDir& dir) {
 
 // The device's altitudes wander by up to 1.5 m from fix to fix: gpxpy's
 // smoothing counts most of that wander as climb and descent, the filter none.
+// A track of several segments read whole, as the readers hand it over: its
+// distance and moving time are gpxinfo's segments summed (within 1 %), the
+// gaps between the segments counting for nothing.
+TEST(SegmentedGpxStatsTest, AWholeTrackAgreesWithGpxinfosSegmentsSummed) {
+    for (const std::string file : {"gpxpy/clean.gpx", "gpsbabel/gpx11.gpx"}) {
+        SCOPED_TRACE(file);
+        const std::string path = kCorpus + "/" + file;
+        testing_support::CollectingSink sink;
+        ASSERT_TRUE(files::readTrackGpx(path, sink).ok());
+        std::vector<TrackPoint> track;
+        for (const files::FilePoint& point : sink.tracks.at(0).points) {
+            track.push_back(stats::trackPointOf(point));
+        }
+        const auto theirs = gpxinfoSegments(path);
+        std::size_t segments = 0;
+        for (const TrackPoint& point : track) {
+            segments += point.startsSegment ? 1 : 0;
+        }
+        ASSERT_GE(segments + 1, 2u) << "a track of one segment shows nothing here";
+        double length = 0;
+        int moving = 0;
+        for (std::size_t i = 0; i <= segments; ++i) {
+            length += theirs.at(i).lengthM;
+            moving += theirs.at(i).movingSeconds;
+        }
+        const stats::Motion motion = stats::trackStats(track).motion;
+        EXPECT_NEAR(motion.distanceM, length, 0.01 * length);
+        EXPECT_NEAR(static_cast<double>(motion.movingTime.count()), moving, 0.01 * moving);
+    }
+}
+
 TEST(OurGpxStatsTest, AgreeWithGpxinfoAndLeaveTheAltitudeNoiseOut) {
     TempDir dir;
     compareWithGpxinfo(ourGpx(dir), true);

@@ -48,6 +48,18 @@ class InteropTest : public ::testing::Test {
         ASSERT_EQ(result.status, 0) << result.output;
     }
 
+    // Converts `in` to `out` in the test's folder and checks it against `schema`.
+    void convertAndValidate(const std::string& in, const std::string& out,
+                            const std::string& schema) {
+        const Command converted =
+            tramor("convert " + shellQuoted(in) + " " + shellQuoted(dir.file(out)));
+        ASSERT_EQ(converted.exitCode(), 0) << converted.output;
+        const Command valid = run("xmllint --noout --schema " +
+                                  shellQuoted(std::string(TRAMOR_SCHEMA_DIR) + "/" + schema) + " " +
+                                  shellQuoted(dir.file(out)));
+        EXPECT_EQ(valid.status, 0) << valid.output;
+    }
+
     // Track points of a file as GPSBabel reads them (lines of its CSV output).
     std::vector<std::string> gpsbabelPoints(const std::string& format, const std::string& path) {
         const Command result =
@@ -234,9 +246,11 @@ TEST_F(InteropTest, StatsPrintEveryTrackOfTheFilesAsTextAndJson) {
     const std::string bad = dir.write("bad.gpx", "<gpx><trk><trkseg><trkpt lat=\"95\" lon=\"1\"/>");
     const Command json = tramor("stats --json " + ride + " " + shellQuoted(bad));
     EXPECT_EQ(json.exitCode(), 1);
-    EXPECT_NE(json.output.find("\"points\":20,\"distance_m\":1108.4,"), std::string::npos)
+    EXPECT_NE(json.output.find("\"points\":20,\"segments\":1,\"distance_m\":1108.4,"),
+              std::string::npos)
         << json.output;
-    EXPECT_NE(json.output.find("\"heart_rate_max\":158,\"zone_time_s\":[0,14,18,6,0]}"),
+    EXPECT_NE(json.output.find(
+                  "\"heart_rate_max\":158,\"zone_time_s\":[0,14,18,6,0],\"cadence_average\":null"),
               std::string::npos)
         << json.output;
     EXPECT_NE(json.output.find("tramor: " + bad + ", line 1: track 1, point 1: the latitude"),
@@ -373,6 +387,37 @@ TEST_F(InteropTest, ASaveGoesThroughALinkAndTakesALongName) {
     EXPECT_EQ(gpsbabelPoints("gpx", longName).size(), 300u + 350u + 400u);
 }
 
+// A hike in two segments with heart rate, cadence, temperature and power:
+// what we write validates against the GPX schema with TrackPointExtension v2
+// and against KML 2.2, and GPSBabel reads every channel back.
+TEST_F(InteropTest, SegmentsAndSensorChannelsValidateAndGpsbabelReadsThem) {
+    const std::string hike = std::string(TRAMOR_DEVICES_DIR) + "/hand/hike-two-segments.gpx";
+    convertAndValidate(hike, "hike.gpx", "gpx11-with-trackpointextension.xsd");
+    convertAndValidate(hike, "hike.kml", "kml22gx.xsd");
+    const Command csv =
+        run("gpsbabel -t -i gpx -f " + shellQuoted(dir.file("hike.gpx")) + " -o unicsv -F -");
+    ASSERT_EQ(csv.status, 0) << csv.output;
+    EXPECT_EQ(csv.output.rfind("No,Latitude,Longitude,Altitude,Temperature,Heartrate,Cadence,"
+                               "Date,Time\r\n",
+                               0),
+              0u)
+        << csv.output;
+    // The first point: 12.5 degrees, 100 bpm, 60 rpm, at 06:00:00.000.
+    EXPECT_NE(csv.output.find(",12.500,100,60,2024/05/05,06:00:00"), std::string::npos)
+        << csv.output;
+    // GPSBabel keeps the power element and reads the segments as we wrote them.
+    const Command gpx =
+        run("gpsbabel -t -i gpx -f " + shellQuoted(dir.file("hike.gpx")) + " -o gpx -F -");
+    ASSERT_EQ(gpx.status, 0) << gpx.output;
+    EXPECT_NE(gpx.output.find("<gpxpx:PowerInWatts>180</gpxpx:PowerInWatts>"), std::string::npos);
+    std::size_t segments = 0;
+    for (std::size_t at = gpx.output.find("<trkseg>"); at != std::string::npos;
+         at = gpx.output.find("<trkseg>", at + 1)) {
+        ++segments;
+    }
+    EXPECT_EQ(segments, 2u);
+}
+
 TEST_F(InteropTest, CharactersXmlCannotHoldAreLeftOutOfWhatWeWrite) {
     // A name with a control character, U+FFFF, a lone surrogate and a byte that is not UTF-8.
     const std::string kml =
@@ -382,16 +427,9 @@ TEST_F(InteropTest, CharactersXmlCannotHoldAreLeftOutOfWhatWeWrite) {
                   "C\xED\xA0\x80"
                   "D\xFF</name><LineString><coordinates>8.5,47.1,0 8.6,47.2,0</coordinates>"
                   "</LineString></Placemark></Document></kml>");
-    const std::string schemas = TRAMOR_SCHEMA_DIR;
     for (const auto& [out, schema] :
          {std::pair{"names.gpx", "gpx11.xsd"}, std::pair{"names-out.kml", "kml22gx.xsd"}}) {
-        const Command converted =
-            tramor("convert " + shellQuoted(kml) + " " + shellQuoted(dir.file(out)));
-        ASSERT_EQ(converted.exitCode(), 0) << converted.output;
-        const Command valid =
-            run("xmllint --noout --schema " + shellQuoted(schemas + "/" + schema) + " " +
-                shellQuoted(dir.file(out)));
-        EXPECT_EQ(valid.status, 0) << valid.output;
+        convertAndValidate(kml, out, schema);
         EXPECT_NE(TempDir::read(dir.file(out))
                       .find("<name>ABC\xEF\xBF\xBD"
                             "D\xEF\xBF\xBD</name>"),

@@ -425,7 +425,7 @@ TEST_F(KmlGpxTest, WhatDoesNotFitIsCountedAndTold) {
     EXPECT_NE(dialogs.messages[1].text.find("Left out: 5 point(s)."), std::string::npos);
 }
 
-TEST_F(KmlGpxTest, GpxImportJoinsTheSegmentsOfEachTrack) {
+TEST_F(KmlGpxTest, GpxImportKeepsEachSegmentAsATrackOfTheSameName) {
     fm.process.timeZoneHours = 8;
     const std::string gpx =
         R"(<?xml version="1.0"?><gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">
@@ -443,9 +443,10 @@ TEST_F(KmlGpxTest, GpxImportJoinsTheSegmentsOfEachTrack) {
     EXPECT_EQ(dialogs.messages[0].text,
               "1 track name(s) of " + path + " were cut to 20 characters.");
     const auto& ws = fm.trackWorkspace;
-    EXPECT_EQ(ws.trackCount, 2);
+    EXPECT_EQ(ws.trackCount, 3);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "Twenty-five characte");
-    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Track1");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Twenty-five characte");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 3), "Track2");
     EXPECT_EQ(ws.trackStore.cell(0, 0), "2011/5/3 7:5:0");
     EXPECT_EQ(ws.trackStore.cell(1, 0), "47.12346");
     EXPECT_EQ(ws.trackStore.cell(3, 0), "410.3");
@@ -455,10 +456,11 @@ TEST_F(KmlGpxTest, GpxImportJoinsTheSegmentsOfEachTrack) {
     EXPECT_EQ(ws.trackStore.cell(5, 1), "");
     EXPECT_EQ(ws.trackStore.cell(0, 1), "2011/5/3 7:6:0");
     EXPECT_EQ(ws.trackInfos[0].durationSeconds, 60u);
-    EXPECT_EQ(ws.trackInfos[0].pointCount, 3);
+    EXPECT_EQ(ws.trackInfos[0].pointCount, 2);
+    EXPECT_EQ(ws.trackInfos[1].pointCount, 1);
     EXPECT_EQ(ws.trackStore.cell(1, 2), "1.00000");
     EXPECT_EQ(ws.trackStore.cell(0, 3), "2012/1/1 0:0:0");
-    EXPECT_EQ(ws.trackInfos[1].durationSeconds, 0u);
+    EXPECT_EQ(ws.trackInfos[2].durationSeconds, 0u);
 }
 
 TEST_F(KmlGpxTest, GpxRoundTripKeepsTracksAndTimes) {
@@ -472,13 +474,39 @@ TEST_F(KmlGpxTest, GpxRoundTripKeepsTracksAndTimes) {
     EXPECT_EQ(fm.trackWorkspace.trackStore.cell(0, 12), form::replaceAll(time, "  ", " "));
 }
 
-TEST_F(KmlGpxTest, AFileWithoutTracksGivesTheUnusableFileMessage) {
+// "Does not exist or cannot be used" is for a file that is not there; a file
+// that is there is told what it holds instead of tracks.
+TEST_F(KmlGpxTest, AFileWithoutTracksSaysWhatItHoldsInstead) {
     std::vector<std::string> lines(113);
-    lines[109] = "The file cannot be used.";
+    lines[109] = "The file does not exist or cannot be used.";
     fm.memoLanguage.setLines(lines);
-    openTracks(dir.write("empty.gpx", "<gpx><trk><trkseg/></trk></gpx>"));
+    const struct {
+        const char* name;
+        const char* content;
+        const char* says;
+    } cases[] = {
+        {"empty.gpx", "<gpx><trk><trkseg/></trk></gpx>", " holds no track with points."},
+        {"routes.gpx", "<gpx><rte><rtept lat=\"1\" lon=\"1\"/></rte></gpx>",
+         " holds 1 route(s) but no track: convert it to a .rte file to take its routes as plans."},
+        {"points.gpx", "<gpx><wpt lat=\"1\" lon=\"1\"/><wpt lat=\"2\" lon=\"2\"/></gpx>",
+         " holds 2 waypoint(s) but no track: convert it to a .wpt file to take them as POIs."},
+        {"links.kml",
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><NetworkLink><Link><href>"
+         "a.kml</href></Link></NetworkLink></Document></kml>",
+         " holds no track, only links to other files (NetworkLink), which are not followed: "
+         "open the files they name."},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        const std::string path = dir.write(c.name, c.content);
+        openTracks(path);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.messages[0].text, path + c.says);
+    }
+    dialogs.messages.clear();
+    openTracks(dir.file("none.gpx"));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text.rfind("The file cannot be used.", 0), 0u);
+    EXPECT_EQ(dialogs.messages[0].text.rfind("The file does not exist or cannot be used.", 0), 0u);
 }
 
 }  // namespace

@@ -99,16 +99,21 @@ void expectSamePoint(const TrackPoint& kept, const TrackPoint& original, std::si
     near(kept.elevation, original.elevation, 0.1);
     near(kept.speedKmh, original.speedKmh, 0.0036);
     near(kept.heartRate, original.heartRate, 1);
+    near(kept.cadence, original.cadence, 1);
+    near(kept.power, original.power, 1);
+    near(kept.temperature, original.temperature, 0.1);
+    EXPECT_EQ(kept.startsSegment, original.startsSegment);
 }
 
 TEST_F(LibraryTest, KeepsEveryValueOfEveryPoint) {
+    const std::optional<double> none;
     std::vector<TrackPoint> points = {
-        {at(2023, 6, 1, 8), 22.123456, 114.654321, 12.3, 17.5, 131},
-        {at(2023, 6, 1, 8) + 1s, 90, 180, -415.7, 0, 0},
-        {std::nullopt, -90, -180, std::nullopt, std::nullopt, std::nullopt},
-        {at(1969, 12, 31, 23), 0.000001, -0.000001, 8848.9, 199.99, 255},
-        {at(2099, 1, 1), 51.4778, -0.0015, std::nullopt, 3.2, std::nullopt},
-        {at(2099, 1, 1) - 5s, 51.4779, -0.0016, 99999.9, std::nullopt, 60},
+        {at(2023, 6, 1, 8), 22.123456, 114.654321, 12.3, 17.5, 131, 88, 245, 21.4, false},
+        {at(2023, 6, 1, 8) + 1s, 90, 180, -415.7, 0, 0, 0, 0, -12.5, false},
+        {std::nullopt, -90, -180, none, none, none, none, none, none, true},
+        {at(1969, 12, 31, 23), 0.000001, -0.000001, 8848.9, 199.99, 255, 254, 2000, 0, false},
+        {at(2099, 1, 1), 51.4778, -0.0015, none, 3.2, none, 90, none, none, true},
+        {at(2099, 1, 1) - 5s, 51.4779, -0.0016, 99999.9, none, 60, none, 180, 35.1, false},
     };
     auto library = open();
     ASSERT_EQ(add(*library, {{"Every value", points}}).added, 1);

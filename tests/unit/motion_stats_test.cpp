@@ -149,6 +149,29 @@ TEST(Motion, APointWithoutPositionIsBridgedAndItsTimeStillEndsTheTrack) {
     EXPECT_EQ(m.totalTime, seconds(100));
 }
 
+// A hike with an hour's break between two segments, 7 km away from where it
+// stopped: the jump is neither distance nor time, moving or total.
+TEST(Motion, TheGapBetweenSegmentsIsNeitherDistanceNorTime) {
+    std::vector<TrackPoint> track;
+    walk(track, 10, 10, 10);
+    TrackPoint resumed = pointAt(100 + 3600, 100 + 7000);
+    resumed.startsSegment = true;
+    track.push_back(resumed);
+    walk(track, 10, 10, 10);
+    const Motion m = measureMotion(track);
+    EXPECT_NEAR(m.distanceM, 200, kMetres);
+    EXPECT_EQ(m.movingTime, seconds(200));
+    EXPECT_EQ(m.pauseTime, seconds(0));
+    EXPECT_EQ(m.totalTime, seconds(200));
+    EXPECT_NEAR(*m.maxSpeedKmh, 3.6, kKmh);
+
+    // Without the mark the same points run across the gap at 7 km/h.
+    track[11].startsSegment = false;
+    EXPECT_NEAR(measureMotion(track).distanceM, 7200, kMetres);
+}
+
+// The total time is never less than the moving time: where a time runs
+// backwards it is the steps forward in time, summed.
 TEST(Motion, ATimeThatRunsBackwardsAddsItsStepsDistanceOnly) {
     const std::vector<TrackPoint> track{pointAt(0, 0), pointAt(10, 10), pointAt(5, 20),
                                         pointAt(15, 30)};
@@ -156,7 +179,19 @@ TEST(Motion, ATimeThatRunsBackwardsAddsItsStepsDistanceOnly) {
     EXPECT_NEAR(m.distanceM, 30, kMetres);
     EXPECT_NEAR(m.movingDistanceM, 20, kMetres);
     EXPECT_EQ(m.movingTime, seconds(20));
-    EXPECT_EQ(m.totalTime, seconds(15));
+    EXPECT_EQ(m.totalTime, seconds(20));
+    EXPECT_NEAR(*m.averageSpeedKmh, 3.6, kKmh);
+}
+
+// A track timed in its middle only: the average speed is that of the timed
+// part, not the whole distance over the time of a part.
+TEST(Motion, TheAverageOfAPartlyTimedTrackIsThatOfItsTimedPart) {
+    const std::vector<TrackPoint> track{pointAt(std::nullopt, 0), pointAt(0, 100), pointAt(10, 110),
+                                        pointAt(20, 120), pointAt(std::nullopt, 1000)};
+    const Motion m = measureMotion(track);
+    EXPECT_NEAR(m.distanceM, 1000, kMetres);
+    EXPECT_EQ(m.totalTime, seconds(20));
+    EXPECT_NEAR(*m.averageSpeedKmh, 3.6, kKmh);
 }
 
 TEST(Motion, ATrackWithoutTimesHasADistanceButNoTimesOrSpeeds) {

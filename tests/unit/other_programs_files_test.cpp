@@ -17,7 +17,7 @@ using namespace std::chrono;
 
 struct TimeCase {
     const char* text;
-    std::optional<sys_seconds> expected;
+    std::optional<PointTime> expected;
 };
 
 const sys_seconds kFiveAfterEight = sys_days(2011y / May / 3) + hours(8) + minutes(5) + seconds(59);
@@ -28,9 +28,11 @@ TEST(XmlDateTimeTest, ReadsTheFormsProgramsWriteAndRefusesTheRest) {
         {" 2011-05-03T10:05:59+02:00\n", kFiveAfterEight},
         {"2011-05-03T13:35:59+0530", kFiveAfterEight},
         {"2011-05-03T03:05:59-05", kFiveAfterEight},
-        {"2011-05-03T08:05:58.6Z", kFiveAfterEight},
-        {"2011-05-03T08:05:58.500Z", kFiveAfterEight},
-        {"2011-05-03T08:05:59.4999Z", kFiveAfterEight},
+        {"2011-05-03T08:05:58.6Z", kFiveAfterEight - 400ms},
+        {"2011-05-03T08:05:58.500Z", kFiveAfterEight - 500ms},
+        {"2011-05-03T08:05:59.4999Z", kFiveAfterEight + 500ms},
+        {"2011-05-03T08:05:59.0004Z", kFiveAfterEight},
+        {"2011-05-03T10:05:59.2+02:00", kFiveAfterEight + 200ms},
         {"2011-02-30T08:05:59Z", std::nullopt},
         {"0000-05-03T08:05:59Z", std::nullopt},
         {"2011-05-03T08:05:59", kFiveAfterEight},
@@ -46,6 +48,7 @@ TEST(XmlDateTimeTest, ReadsTheFormsProgramsWriteAndRefusesTheRest) {
         EXPECT_EQ(xmlDateTime(c.text), c.expected) << c.text;
     }
     EXPECT_EQ(xmlDateTimeText(kFiveAfterEight), "2011-05-03T08:05:59Z");
+    EXPECT_EQ(xmlDateTimeText(kFiveAfterEight + 20ms), "2011-05-03T08:05:59.020Z");
 }
 
 class OtherProgramsFilesTest : public testing_support::FileButtonsTest {
@@ -93,7 +96,8 @@ TEST_F(OtherProgramsFilesTest, GpxSegmentsZonesAndExtensionsAreRead) {
  <extensions><ns3:TrackPointExtension xmlns:ns3="http://www.garmin.com/xmlschemas/TrackPointExtension/v2"><ns3:hr>123</ns3:hr><ns3:speed>5</ns3:speed></ns3:TrackPointExtension></extensions></trkpt>
 </trkseg></trk>)")));
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
-    ASSERT_EQ(fm.trackWorkspace.trackCount, 1);
+    // The second segment is a track of its own in the store.
+    ASSERT_EQ(fm.trackWorkspace.trackCount, 2);
     ASSERT_EQ(fm.trackWorkspace.storeRowCount, 3);
     EXPECT_EQ(storeRow(0),
               (tracks::TrackRow{"2020/6/1 10:0:0", "51.47000", "-0.00100", "", "", "121"}));
@@ -101,7 +105,8 @@ TEST_F(OtherProgramsFilesTest, GpxSegmentsZonesAndExtensionsAreRead) {
               (tracks::TrackRow{"2020/6/1 10:0:1", "51.47000", "0.00000", "12.5", "9", "122"}));
     EXPECT_EQ(storeRow(2),
               (tracks::TrackRow{"2020/6/1 10:0:3", "0.00000", "0.00100", "", "18", "123"}));
-    EXPECT_EQ(fm.trackWorkspace.trackInfos[0].durationSeconds, 3u);
+    EXPECT_EQ(fm.trackWorkspace.trackInfos[0].durationSeconds, 1u);
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "Ride");
 }
 
 TEST_F(OtherProgramsFilesTest, OneBadValueNamesTheFileTheLineAndTheValueAndKeepsWhatWasHeld) {
@@ -254,8 +259,10 @@ TEST_F(OtherProgramsFilesTest, GpsbabelTrackFoldersAreOneTrackEachWithTheirTimes
                   kmlWith(waypoints + "<Folder><name>Tracks</name>" + trackFolder + "</Folder>"));
     openTracks(path);
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
-    ASSERT_EQ(fm.trackWorkspace.trackCount, 1);
+    // The two lines of the MultiGeometry are its two segments, two tracks in the store.
+    ASSERT_EQ(fm.trackWorkspace.trackCount, 2);
     EXPECT_EQ(fm.gridTrackName.cell(0, 1), "T1");
+    EXPECT_EQ(fm.gridTrackName.cell(0, 2), "T1");
     EXPECT_EQ(storeRow(2)[0], "2020/1/1 10:0:2");
     // The POI page takes the waypoint, not the points of the track.
     openPois(path);

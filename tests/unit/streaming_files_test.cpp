@@ -14,6 +14,7 @@
 #include "files/xml_files.h"
 #include "files/xml_stream.h"
 #include "files/xml_time.h"
+#include "support/collecting_sink.h"
 #include "support/temp_dir.h"
 
 namespace tramor::files {
@@ -22,21 +23,8 @@ namespace {
 using namespace std::chrono;
 using testing_support::TempDir;
 
-// Keeps what a reader hands over.
-struct CollectedTrack {
-    std::string name;
-    std::vector<FilePoint> points;
-};
-
-class CollectingSink : public TrackSink {
-  public:
-    void beginTrack(const std::string& name) override { tracks.push_back({name, {}}); }
-    void point(const FilePoint& point) override { tracks.back().points.push_back(point); }
-    void endTrack() override { ++ended; }
-
-    std::vector<CollectedTrack> tracks;
-    int ended = 0;
-};
+using testing_support::CollectedTrack;
+using testing_support::CollectingSink;
 
 const sys_seconds kStart = sys_days(2024y / May / 1) + hours(6);
 

@@ -32,6 +32,36 @@ TEST(TrackStats, TheDefaultsCountAWalkAsMovingAndFourMetresAsNoise) {
     EXPECT_EQ(stats.heart.zoneTime[2], seconds(40)) << "150 of 190 is 79 %";
 }
 
+TEST(TrackStats, SensorChannelsHaveTheirAverageAndHighestOverThePointsThatCarryThem) {
+    std::vector<TrackPoint> track = slowClimb();
+    const std::optional<double> none;
+    const std::optional<double> cadences[] = {80, 0, none, 90, 70};
+    const std::optional<double> powers[] = {200, 300, 100, none, none};
+    for (std::size_t i = 0; i < track.size(); ++i) {
+        track[i].cadence = cadences[i];
+        track[i].power = powers[i];
+    }
+    track[4].temperature = -4.5;
+    const Sensors sensors = trackStats(track).sensors;
+    EXPECT_EQ(sensors.cadence.average, 60);
+    EXPECT_EQ(sensors.cadence.max, 90);
+    EXPECT_EQ(sensors.power.average, 200);
+    EXPECT_EQ(sensors.power.max, 300);
+    EXPECT_EQ(sensors.temperature.average, -4.5);
+    EXPECT_EQ(sensors.temperature.max, -4.5);
+    EXPECT_EQ(trackStats(slowClimb()).sensors.power.average, std::nullopt);
+}
+
+// The time between segments is in no heart-rate zone.
+TEST(TrackStats, TheGapBetweenSegmentsIsInNoHeartRateZone) {
+    std::vector<TrackPoint> track = slowClimb();
+    track[2].time = *track[2].time + std::chrono::hours(1);
+    track[3].time = *track[3].time + std::chrono::hours(1);
+    track[4].time = *track[4].time + std::chrono::hours(1);
+    track[2].startsSegment = true;
+    EXPECT_EQ(trackStats(track).heart.zoneTime[2], seconds(30));
+}
+
 TEST(TrackStats, EachSettingReachesItsFigure) {
     StatsSettings settings;
     settings.movingSpeedKmh = 4;
