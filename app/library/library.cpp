@@ -334,6 +334,21 @@ std::string Library::check() {
     return {};
 }
 
+std::string Library::damageBeforeWriting() {
+    if (!damage_) {
+        Statement check(connection_.get(), "PRAGMA quick_check(1)");
+        const int result = check.step();
+        const std::string found = result == SQLITE_ROW ? check.text(0) : connection_.lastError();
+        damage_ = result == SQLITE_ROW && found == "ok"
+                      ? std::string()
+                      : path_ + " is damaged (" + found +
+                            "), so nothing was written to it; it was left as it is. Export "
+                            "the tracks that can still be read (tramor library export), or "
+                            "let sqlite3's .recover command save what it can into a new file.";
+    }
+    return *damage_;
+}
+
 std::string Library::writeError(int result) const {
     return isBusy(result)
                ? std::string(kLibraryInUse)
@@ -343,6 +358,10 @@ std::string Library::writeError(int result) const {
 ImportResult Library::import(const TrackSource& source,
                              const std::function<std::string(files::TrackSink&)>& read) {
     ImportResult result;
+    if (std::string damage = damageBeforeWriting(); !damage.empty()) {
+        result.error = std::move(damage);
+        return result;
+    }
     if (connection_.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
         result.error = writeError(connection_.errorCode());
         return result;
@@ -443,6 +462,9 @@ Result<StoredTrack> Library::track(std::int64_t id) {
 }
 
 std::string Library::rename(std::int64_t id, const std::string& name) {
+    if (std::string damage = damageBeforeWriting(); !damage.empty()) {
+        return damage;
+    }
     Statement update(connection_.get(), "UPDATE track SET name = ?1 WHERE id = ?2");
     update.bind(1, std::string_view(name));
     update.bind(2, id);
@@ -455,6 +477,9 @@ std::string Library::rename(std::int64_t id, const std::string& name) {
 }
 
 std::string Library::remove(const std::vector<std::int64_t>& ids) {
+    if (std::string damage = damageBeforeWriting(); !damage.empty()) {
+        return damage;
+    }
     if (connection_.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
         return writeError(connection_.errorCode());
     }

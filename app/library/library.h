@@ -140,9 +140,14 @@ class Library {
     std::string check();
     // A failed write's message: the clear one when another copy holds the library.
     std::string writeError(int result) const;
+    // Why nothing may be written: damage inside the file that opening it
+    // does not see (a page of a table or an index). Checked once, before the
+    // first write; empty when the file is sound.
+    std::string damageBeforeWriting();
 
     std::string path_;
     Connection connection_;
+    std::optional<std::string> damage_;
 };
 
 // $XDG_DATA_HOME/tramor/library.sqlite, or ~/.local/share/tramor/library.sqlite

@@ -170,6 +170,36 @@ TEST_F(LibraryCliTest, RenamesAndDeletesTracks) {
     EXPECT_EQ(tramor("rename 1 Again").exitCode(), 1);
 }
 
+// Damage inside a table passes the open check; nothing is written into such
+// a library, each write says why and how to save what can be read.
+TEST_F(LibraryCliTest, ALibraryDamagedInsideATableIsNeverWrittenTo) {
+    ASSERT_EQ(tramor("add " + shellQuoted(writeRides(dir.file("rides.gpx"), 4, 3000))).exitCode(),
+              0);
+    std::string bytes = TempDir::read(library);
+    ASSERT_GT(bytes.size(), 4u * 4096);
+    // A page of the points' table, past the schema, filled with noise.
+    const std::size_t page = (bytes.size() / 4096 - 1) * 4096;
+    for (std::size_t i = 0; i < 4096; ++i) {
+        bytes[page + i] = static_cast<char>((i * 37 + 11) % 251);
+    }
+    std::ofstream(library, std::ios::binary | std::ios::trunc) << bytes;
+
+    const std::vector<std::string> writes = {
+        "add " + shellQuoted(writeRides(dir.file("more.gpx"), 1, 30)), "rename 1 Lake", "delete 2"};
+    for (const std::string& write : writes) {
+        SCOPED_TRACE(write);
+        const Command refused = tramor(write);
+        EXPECT_EQ(refused.exitCode(), 1) << refused.output;
+        EXPECT_NE(refused.output.find(library + " is damaged ("), std::string::npos)
+            << refused.output;
+        EXPECT_NE(refused.output.find("nothing was written to it; it was left as it is. Export "
+                                      "the tracks that can still be read"),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_TRUE(TempDir::read(library) == bytes) << "the library changed";
+    }
+}
+
 std::uintmax_t sizeOf(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
