@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "form/bytes.h"
+
 namespace tramor::geotag {
 
 namespace {
@@ -440,11 +442,6 @@ ExifEdit jpegWithGpsFields(const std::vector<std::uint8_t>& jpeg,
     return edit;
 }
 
-std::uint32_t littleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                      bytes[at + 3] << 24);
-}
-
 void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -455,7 +452,7 @@ void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::si
 std::optional<Segment> webpExifChunk(const std::vector<std::uint8_t>& webp, std::string& error) {
     std::size_t at = 12;
     while (at + 8 <= webp.size()) {
-        const std::size_t size = littleEndian32(webp, at + 4);
+        const std::size_t size = form::readLe<std::uint32_t>(webp, at + 4);
         const std::size_t end = at + 8 + size + size % 2;
         if (end > webp.size()) {
             break;

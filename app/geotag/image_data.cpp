@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "form/bytes.h"
+
 namespace tramor::geotag {
 
 namespace {
@@ -20,11 +22,6 @@ std::uint32_t bigEndian(const Bytes& bytes, std::size_t at, std::size_t size) {
         value = value << 8 | bytes[at + i];
     }
     return value;
-}
-
-std::uint32_t littleEndian32(const Bytes& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                      bytes[at + 3] << 24);
 }
 
 void append(Bytes& into, const Bytes& from, std::size_t begin, std::size_t end) {
@@ -97,7 +94,7 @@ std::optional<Bytes> webpBesideExif(const Bytes& webp) {
     Bytes kept;
     std::size_t at = 12;
     while (at + 8 <= webp.size()) {
-        const std::size_t size = littleEndian32(webp, at + 4);
+        const std::size_t size = form::readLe<std::uint32_t>(webp, at + 4);
         const std::size_t end = at + 8 + size + size % 2;
         if (end > webp.size()) {
             return std::nullopt;

@@ -6,15 +6,10 @@
 namespace tramor::geotag {
 
 std::string utcText(Moment time) {
-    // "2026-05-01T08:00:25Z" made readable.
-    const auto whole = std::chrono::floor<std::chrono::seconds>(time);
-    std::string text = files::xmlDateTimeText(whole);
+    // "2026-05-01T08:00:25.250Z" made readable.
+    std::string text = files::xmlDateTimeText(time);
     text[text.find('T')] = ' ';
-    std::string fraction;
-    if (const auto part = (time - whole).count(); part != 0) {
-        fraction = "." + std::to_string(1000 + part).substr(1);
-    }
-    text.replace(text.size() - 1, 1, fraction + " UTC");
+    text.replace(text.size() - 1, 1, " UTC");
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/track_sink.h"
+#include "files/xml_time.h"
 #include "stats/track_point.h"
 
 namespace tramor::geotag {
@@ -24,7 +25,7 @@ class TrackPointSink : public files::TrackSink {
 };
 
 // A moment in UTC, to the millisecond: cameras and loggers write parts of a second.
-using Moment = std::chrono::sys_time<std::chrono::milliseconds>;
+using Moment = files::PointTime;
 
 // A place on a track at a moment, in degrees and metres above sea level.
 struct GpsPosition {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/file_io.h"
+#include "files/xml_time.h"
 #include "geotag/exif_gps_ifd.h"
 #include "geotag/image_data.h"
 
@@ -187,25 +188,6 @@ std::string xmpCoordinate(double degrees, char positive, char negative) {
     return text;
 }
 
-std::string xmpTime(geotag::Moment time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date{day};
-    const std::chrono::hh_mm_ss clock{time - day};
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ld",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
-                  static_cast<long>(clock.minutes().count()),
-                  static_cast<long>(clock.seconds().count()));
-    const auto milliseconds = static_cast<long>(clock.subseconds().count());
-    if (milliseconds == 0) {
-        return std::string(text) + "Z";
-    }
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03ldZ", milliseconds);
-    return text + std::string(fraction);
-}
-
 void setXmpPosition(Exiv2::XmpData& xmp, const geotag::GpsPosition& position) {
     xmp["Xmp.exif.GPSVersionID"] = "2.3.0.0";
     xmp["Xmp.exif.GPSLatitude"] = xmpCoordinate(position.latitude, 'N', 'S');
@@ -215,7 +197,7 @@ void setXmpPosition(Exiv2::XmpData& xmp, const geotag::GpsPosition& position) {
         xmp["Xmp.exif.GPSAltitude"] =
             std::to_string(std::llround(std::fabs(*position.altitude) * 100)) + "/100";
     }
-    xmp["Xmp.exif.GPSTimeStamp"] = xmpTime(position.time);
+    xmp["Xmp.exif.GPSTimeStamp"] = files::xmlDateTimeText(position.time);
     xmp["Xmp.exif.GPSMapDatum"] = "WGS-84";
 }
 
