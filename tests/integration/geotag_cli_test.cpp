@@ -566,6 +566,55 @@ TEST_F(GeotagCliTest, OverwriteReplacesTheWholeFixAndRemoveTakesItOff) {
     EXPECT_EQ(otherThanGpsByExiftool(tagged), others);
 }
 
+TEST_F(GeotagCliTest, AnExistingSidecarKeepsItsOtherPropertiesAndOnlyTheSidecarIsWritten) {
+    const std::string mid = photo({"mid.jpg", "2026:05:01 10:00:25", {}, false});
+    const std::string late = photo({"late.jpg", "2026:05:01 10:00:25", {}, false});
+    const std::string broken = photo({"broken.jpg", "2026:05:01 10:00:25", {}, false});
+    // darktable's name for the first, Lightroom's for the second; the third's is no XMP.
+    const std::string darktable = mid + ".xmp";
+    ASSERT_EQ(testing_support::run("exiftool -q -o " + shellQuoted(darktable) +
+                                   " -XMP-dc:Title=Lake -XMP-xmp:Rating=4 " + shellQuoted(mid))
+                  .exitCode(),
+              0);
+    const std::string damaged = dir.write("broken.xmp", "<x:xmpmeta half");
+    std::map<std::string, std::string> photos;
+    for (const std::string& path : {mid, late, broken}) {
+        photos[path] = TempDir::read(path);
+    }
+
+    const Command run = geotag({mid, late, broken}, "--camera-tz 2 --sidecar-only");
+    EXPECT_EQ(run.exitCode(), 1) << run.output;
+    EXPECT_NE(run.output.find(mid +
+                              ": placed at 47.000250, 8.000500, 405.0 m, 2026-05-01 "
+                              "08:00:25 UTC, into its sidecar " +
+                              darktable),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(late + ": placed at "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(broken + ": not written: its sidecar " + damaged +
+                              " is no XMP that can be read"),
+              std::string::npos)
+        << run.output;
+    for (const auto& [path, bytes] : photos) {
+        EXPECT_EQ(TempDir::read(path), bytes) << path;
+    }
+    EXPECT_EQ(TempDir::read(damaged), "<x:xmpmeta half");
+    const Command kept = testing_support::run(
+        "exiftool -n -s3 -XMP:Title -XMP:Rating "
+        "-XMP:GPSLatitude " +
+        shellQuoted(darktable));
+    EXPECT_EQ(kept.output, "Lake\n4\n47.00025\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("late.xmp")));
+
+    const Command removed =
+        testing_support::run(shellQuoted(TRAMOR_CLI) + " geotag " + shellQuoted(mid) + " --remove");
+    EXPECT_EQ(removed.exitCode(), 0) << removed.output;
+    EXPECT_EQ(testing_support::run("exiftool -n -s3 -XMP:Title -XMP:Rating -XMP:GPSLatitude " +
+                                   shellQuoted(darktable))
+                  .output,
+              "Lake\n4\n");
+}
+
 TEST_F(GeotagCliTest, WrongCallsAreRefused) {
     const std::string mid = photo({"mid.jpg", "2026:05:01 10:00:25", {}, false});
     const std::vector<std::pair<std::string, std::string>> calls = {
