@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "form/bytes.h"
+#include "geotag/image_data.h"
 
 namespace tramor::geotag {
 
@@ -276,48 +277,23 @@ std::vector<std::uint8_t> withGpsIfd(std::vector<std::uint8_t> block,
     return std::move(tiff.bytes());
 }
 
-struct Segment {
-    std::size_t at = 0;  // its marker
-    std::size_t end = 0;
-};
-
-std::uint32_t bigEndian16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-bool isExifSegment(const std::vector<std::uint8_t>& jpeg, const Segment& segment) {
-    const std::size_t payload = segment.at + 4;
-    return jpeg[segment.at + 1] == 0xE1 && segment.end - payload >= kExifHeader.size() &&
-           std::memcmp(jpeg.data() + payload, kExifHeader.data(), kExifHeader.size()) == 0;
-}
-
 // The first Exif APP1 segment before the image data; the error is set for a
 // file that is no JPEG or whose segments run past its end.
-std::optional<Segment> exifSegment(const std::vector<std::uint8_t>& jpeg, std::string& error) {
+std::optional<FilePiece> exifSegment(const std::vector<std::uint8_t>& jpeg, std::string& error) {
     if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {
         error = "it is not a JPEG";
         return std::nullopt;
     }
-    std::size_t at = 2;
-    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-        const std::uint8_t marker = jpeg[at + 1];
-        if (marker == 0xDA || marker == 0xD9) {
-            return std::nullopt;
-        }
-        if (marker == 0xFF) {  // fill byte before a marker
-            ++at;
-            continue;
-        }
-        const Segment segment{at, at + 2 + bigEndian16(jpeg, at + 2)};
-        if (segment.end > jpeg.size()) {
-            break;
-        }
+    const std::optional<JpegLayout> layout = jpegLayout(jpeg);
+    if (!layout) {
+        error = "its JPEG segments are damaged";
+        return std::nullopt;
+    }
+    for (const FilePiece& segment : layout->segments) {
         if (isExifSegment(jpeg, segment)) {
             return segment;
         }
-        at = segment.end;
     }
-    error = "its JPEG segments are damaged";
     return std::nullopt;
 }
 
@@ -420,7 +396,7 @@ void appendRange(std::vector<std::uint8_t>& into, const std::vector<std::uint8_t
 ExifEdit jpegWithGpsFields(const std::vector<std::uint8_t>& jpeg,
                            const std::vector<TiffField>& fields) {
     ExifEdit edit;
-    const std::optional<Segment> segment = exifSegment(jpeg, edit.error);
+    const std::optional<FilePiece> segment = exifSegment(jpeg, edit.error);
     if (!segment) {
         edit.noExifBlock = edit.error.empty();
         return edit;
@@ -448,22 +424,17 @@ void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::si
     }
 }
 
-// The EXIF chunk of a WebP, its payload (some writers put "Exif\0\0" first).
-std::optional<Segment> webpExifChunk(const std::vector<std::uint8_t>& webp, std::string& error) {
-    std::size_t at = 12;
-    while (at + 8 <= webp.size()) {
-        const std::size_t size = form::readLe<std::uint32_t>(webp, at + 4);
-        const std::size_t end = at + 8 + size + size % 2;
-        if (end > webp.size()) {
-            break;
-        }
-        if (std::memcmp(webp.data() + at, "EXIF", 4) == 0) {
-            return Segment{at, at + 8 + size};
-        }
-        at = end;
-    }
-    if (at != webp.size()) {
+// The EXIF chunk of a WebP (some writers put "Exif\0\0" before its block).
+std::optional<FilePiece> webpExifChunk(const std::vector<std::uint8_t>& webp, std::string& error) {
+    const std::optional<std::vector<FilePiece>> chunks = webpChunks(webp);
+    if (!chunks) {
         error = "its WebP chunks are damaged";
+        return std::nullopt;
+    }
+    for (const FilePiece& chunk : *chunks) {
+        if (std::memcmp(webp.data() + chunk.at, "EXIF", 4) == 0) {
+            return chunk;
+        }
     }
     return std::nullopt;
 }
@@ -471,7 +442,7 @@ std::optional<Segment> webpExifChunk(const std::vector<std::uint8_t>& webp, std:
 ExifEdit webpWithGpsFields(const std::vector<std::uint8_t>& webp,
                            const std::vector<TiffField>& fields) {
     ExifEdit edit;
-    const std::optional<Segment> chunk = webpExifChunk(webp, edit.error);
+    const std::optional<FilePiece> chunk = webpExifChunk(webp, edit.error);
     if (!chunk) {
         edit.noExifBlock = edit.error.empty();
         return edit;
@@ -486,13 +457,12 @@ ExifEdit webpWithGpsFields(const std::vector<std::uint8_t>& webp,
         return edit;
     }
     const std::size_t payload = (headed ? kExifHeader.size() : 0) + block->size();
-    const std::size_t oldChunkEnd = chunk->end + (chunk->end - chunk->at) % 2;
     appendRange(edit.bytes, webp, 0, tiffAt);
     edit.bytes.insert(edit.bytes.end(), block->begin(), block->end());
     if (payload % 2 != 0) {
         edit.bytes.push_back(0);
     }
-    appendRange(edit.bytes, webp, oldChunkEnd, webp.size());
+    appendRange(edit.bytes, webp, paddedEnd(*chunk), webp.size());
     putLittleEndian32(edit.bytes, chunk->at + 4, payload);
     putLittleEndian32(edit.bytes, 4, edit.bytes.size() - 8);
     return edit;

@@ -31,28 +31,18 @@ void append(Bytes& into, const Bytes& from, std::size_t begin, std::size_t end) 
 
 // Every segment but the Exif APP1 ones, then the image data to the end.
 std::optional<Bytes> jpegBesideExif(const Bytes& jpeg) {
-    Bytes kept;
-    std::size_t at = 2;
-    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-        const std::uint8_t marker = jpeg[at + 1];
-        if (marker == 0xDA || marker == 0xD9) {
-            append(kept, jpeg, at, jpeg.size());
-            return kept;
-        }
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        const std::size_t end = at + 2 + bigEndian(jpeg, at + 2, 2);
-        if (end > jpeg.size()) {
-            return std::nullopt;
-        }
-        if (marker != 0xE1 || !startsWith(jpeg, at + 4, std::string_view("Exif\0\0", 6))) {
-            append(kept, jpeg, at, end);
-        }
-        at = end;
+    const std::optional<JpegLayout> layout = jpegLayout(jpeg);
+    if (!layout) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    Bytes kept;
+    for (const FilePiece& segment : layout->segments) {
+        if (!isExifSegment(jpeg, segment)) {
+            append(kept, jpeg, segment.at, segment.end);
+        }
+    }
+    append(kept, jpeg, layout->imageData, jpeg.size());
+    return kept;
 }
 
 // libexiv2 keeps a PNG's Exif block in an eXIf chunk or a text chunk named
@@ -91,23 +81,62 @@ std::optional<Bytes> pngBesideExif(const Bytes& png) {
 // Every chunk but EXIF and VP8X, the header whose flags say that an EXIF
 // chunk is there: libexiv2 adds one to a simple WebP to hold that flag.
 std::optional<Bytes> webpBesideExif(const Bytes& webp) {
-    Bytes kept;
-    std::size_t at = 12;
-    while (at + 8 <= webp.size()) {
-        const std::size_t size = form::readLe<std::uint32_t>(webp, at + 4);
-        const std::size_t end = at + 8 + size + size % 2;
-        if (end > webp.size()) {
-            return std::nullopt;
-        }
-        if (!startsWith(webp, at, "EXIF") && !startsWith(webp, at, "VP8X")) {
-            append(kept, webp, at, end);
-        }
-        at = end;
+    const std::optional<std::vector<FilePiece>> chunks = webpChunks(webp);
+    if (!chunks) {
+        return std::nullopt;
     }
-    return at == webp.size() ? std::optional<Bytes>(kept) : std::nullopt;
+    Bytes kept;
+    for (const FilePiece& chunk : *chunks) {
+        if (!startsWith(webp, chunk.at, "EXIF") && !startsWith(webp, chunk.at, "VP8X")) {
+            append(kept, webp, chunk.at, paddedEnd(chunk));
+        }
+    }
+    return kept;
 }
 
 }  // namespace
+
+std::optional<JpegLayout> jpegLayout(const Bytes& jpeg) {
+    JpegLayout layout;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const std::uint8_t marker = jpeg[at + 1];
+        if (marker == 0xDA || marker == 0xD9) {
+            layout.imageData = at;
+            return layout;
+        }
+        if (marker == 0xFF) {  // a fill byte before a marker
+            ++at;
+            continue;
+        }
+        const FilePiece segment{at, at + 2 + bigEndian(jpeg, at + 2, 2)};
+        if (segment.end > jpeg.size()) {
+            return std::nullopt;
+        }
+        layout.segments.push_back(segment);
+        at = segment.end;
+    }
+    return std::nullopt;
+}
+
+bool isExifSegment(const Bytes& jpeg, const FilePiece& segment) {
+    return jpeg[segment.at + 1] == 0xE1 && segment.end - segment.at >= 4 + 6 &&
+           startsWith(jpeg, segment.at + 4, std::string_view("Exif\0\0", 6));
+}
+
+std::optional<std::vector<FilePiece>> webpChunks(const Bytes& webp) {
+    std::vector<FilePiece> chunks;
+    std::size_t at = 12;
+    while (at + 8 <= webp.size()) {
+        const FilePiece chunk{at, at + 8 + form::readLe<std::uint32_t>(webp, at + 4)};
+        if (paddedEnd(chunk) > webp.size()) {
+            return std::nullopt;
+        }
+        chunks.push_back(chunk);
+        at = paddedEnd(chunk);
+    }
+    return at == webp.size() ? std::optional(chunks) : std::nullopt;
+}
 
 std::optional<Bytes> bytesBesideExif(const Bytes& file) {
     if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) {
