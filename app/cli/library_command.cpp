@@ -8,7 +8,6 @@
 
 #include "cli/cli_text.h"
 #include "files/kml.h"
-#include "files/xml_files.h"
 #include "files/xml_time.h"
 #include "form/number_text.h"
 #include "library/library.h"
@@ -121,9 +120,8 @@ void takeExport(LibraryOptions& options) {
         options.ids.push_back(trackId(options.positional[i]));
     }
     const std::string& out = options.positional.back();
-    if (!files::isGpxPath(out) && !files::isKmlPath(out)) {
-        throw UsageError{"cannot export tracks to " + out +
-                         ": they are written to .gpx and .kml files."};
+    if (std::string refusal = library::exportRefusal(out); !refusal.empty()) {
+        throw UsageError{std::move(refusal)};
     }
 }
 

@@ -18,6 +18,7 @@
 #include "files/file_io.h"
 #include "files/kml.h"
 #include "files/track_conversion.h"
+#include "files/track_formats.h"
 #include "language/language_file.h"
 #include "main_form.h"
 #include "platform/dynamic_modules.h"
@@ -53,9 +54,9 @@ constexpr const char* kUsage =
     "\n"
     "convert: converts tracks, route plans and POIs between the file formats of the\n"
     "Tramor companion, choosing the formats by the files' extensions:\n"
-    "  tracks  .trk, .kml, .gpx    -> .trk, .kml, .gpx\n"
-    "  plans   .rte, .kml, .gpx    -> .rte, .kml, .gpx\n"
-    "  POIs    .wpt, .kml, .gpx    -> .wpt, .kml, .gpx\n"
+    "  tracks  .trk, .gpx, .kml, .kmz, .tcx  -> .trk, .gpx, .kml, .tcx\n"
+    "  plans   .rte, .kml, .gpx              -> .rte, .kml, .gpx\n"
+    "  POIs    .wpt, .kml, .gpx              -> .wpt, .kml, .gpx\n"
     "A .kml or .gpx input holds tracks unless OUT is a .rte file (its lines or\n"
     "routes become plans) or a .wpt file (its points or waypoints become POIs).\n"
     "\n"
@@ -72,10 +73,10 @@ constexpr const char* kUsage =
     "\n"
     "library: keeps tracks in the track library, one file in the user's data folder\n"
     "($XDG_DATA_HOME/tramor/library.sqlite, or the file that --library names).\n"
-    "add keeps the tracks of .trk, .kml and .gpx files, leaving out those already\n"
+    "add keeps the tracks of the track files convert reads, leaving out those already\n"
     "kept (same start time and same points); list shows the tracks, those starting\n"
     "from --from up to --to (dates as YYYY-MM-DD), as JSON with --json; export writes\n"
-    "the tracks of the IDs that list shows into one .gpx or .kml file; stats totals\n"
+    "the tracks of the IDs that list shows into one .gpx, .kml or .tcx file; stats totals\n"
     "the tracks by week, month (the default) or year; rename gives a track a new\n"
     "name; delete removes the tracks of the IDs, or none when one is not kept.\n"
     "\n"
@@ -90,8 +91,8 @@ constexpr const char* kUsage =
     "  --tz HOURS   the time zone of shown times, -12 to +12 (default: the system's)\n"
     "  --help       shows this text\n"
     "\n"
-    "Tracks are converted as they are read, point by point: KML and GPX files of\n"
-    "any size keep every track and point. A .trk file holds at most 64 tracks and\n"
+    "Tracks are converted as they are read, point by point: GPX, KML and TCX files\n"
+    "of any size keep every track and point. A .trk file holds at most 64 tracks and\n"
     "32769 points, and the program at most 50 plans and 50 POIs; what goes beyond\n"
     "is left out with a warning on standard error.\n"
     "Exit status: 0 when everything succeeded, 1 when it failed, 2 for a wrong call,\n"
@@ -416,19 +417,11 @@ struct KindFiles {
     std::vector<std::string> writes;
 };
 
+// The files of plans or POIs (tracks have the table of track formats).
 const KindFiles& filesOf(Kind kind) {
-    static const KindFiles tracks{"tracks", {"trk", "kml", "gpx"}, {"trk", "kml", "gpx"}};
     static const KindFiles plans{"plans", {"rte", "kml", "gpx"}, {"rte", "kml", "gpx"}};
     static const KindFiles pois{"POIs", {"wpt", "kml", "gpx"}, {"wpt", "kml", "gpx"}};
-    switch (kind) {
-        case Kind::Tracks:
-            return tracks;
-        case Kind::Plans:
-            return plans;
-        case Kind::Pois:
-            return pois;
-    }
-    return tracks;
+    return kind == Kind::Plans ? plans : pois;
 }
 
 std::string listed(const std::vector<std::string>& extensions) {
@@ -448,12 +441,27 @@ bool oneOf(const std::string& path, const std::vector<std::string>& extensions) 
     return false;
 }
 
+// Tracks are read and written in the formats of the table of track formats.
+std::string trackFormatMismatch(const Options& options, bool readsFile) {
+    if (readsFile && tramor::files::trackFormatToRead(options.in) == nullptr) {
+        return tramor::files::notATrackFile(options.in);
+    }
+    if (tramor::files::trackFormatToWrite(options.out) == nullptr &&
+        !tramor::files::isNativeTrackPath(options.out)) {
+        return tramor::files::noTrackWriterFor(options.out);
+    }
+    return {};
+}
+
 // Refuses files whose extension names a kind other than the one moved, so
 // that no file is written with the bytes of another kind under its name.
 std::string kindMismatch(const Options& options, Kind kind) {
-    const KindFiles& files = filesOf(kind);
     const bool readsFile =
         options.command == "upload" || (options.command == "convert" && options.from.empty());
+    if (kind == Kind::Tracks) {
+        return trackFormatMismatch(options, readsFile);
+    }
+    const KindFiles& files = filesOf(kind);
     if (readsFile && !oneOf(options.in, files.reads)) {
         return options.in + " is not a file of " + files.name + ": they are read from " +
                listed(files.reads) + " files.";

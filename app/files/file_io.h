@@ -14,6 +14,9 @@ std::string extensionOf(std::string_view name);
 // 0 when the extension is the lower-case `literal` ("kml", "gpx") in either case.
 int sameExtension(std::string_view literal, std::string_view extension);
 
+// The texts one to a line, the empty ones left out.
+std::string joinedLines(const std::vector<std::string>& parts);
+
 struct FileBytes {
     std::vector<std::uint8_t> bytes;
     bool exists = false;
