@@ -351,6 +351,10 @@ std::string extensionOf(std::string_view name) {
     return std::string(dot == std::string_view::npos ? name : name.substr(dot + 1));
 }
 
+bool hasExtension(std::string_view name, std::string_view extension) {
+    return sameExtension(extension, extensionOf(name)) == 0;
+}
+
 int sameExtension(std::string_view literal, std::string_view extension) {
     if (literal.size() != extension.size()) {
         return 1;

@@ -24,7 +24,7 @@ using Archive = std::unique_ptr<zip_t, ZipClose>;
 using Entry = std::unique_ptr<zip_file_t, ZipFileClose>;
 
 bool isKmlEntry(std::string_view name) {
-    return name.size() > 4 && sameExtension("kml", extensionOf(name)) == 0;
+    return name.size() > 4 && hasExtension(name, "kml");
 }
 
 // The index of the document entry; -1 when the archive holds no KML.
