@@ -552,7 +552,10 @@ FilePoint recordPoint(const Message& record) {
         point.time = fitTime(static_cast<double>(*record.timestamp()));
     }
     if (const auto altitude = firstOf(record.value(78), record.value(2))) {
-        point.elevation = *altitude / 5 - 500;
+        // A 32-bit altitude reaches far beyond any place; there it is damaged, not a value.
+        if (const double metres = *altitude / 5 - 500; metres <= kMaxElevation) {
+            point.elevation = metres;
+        }
     }
     if (const auto speed = firstOf(record.value(73), record.value(6))) {
         point.speedKmh = *speed / 1000 * kKmhPerMetrePerSecond;

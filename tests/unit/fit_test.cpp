@@ -271,6 +271,9 @@ TEST(FitTest, InvalidValuesAreAbsentNeverZero) {
                   {13, 1, kSint8}});
     maker.data(0, {kStart, semicircles(47.5), semicircles(8.25), 0xFFFFFFFF, 0xFFFF, 0xFFFFFFFF,
                    0xFFFF, 0xFF, 0xFF, 0xFFFF, 0x7F});
+    // An enhanced altitude of 858 993 km is no place either.
+    maker.data(0, {kStart, semicircles(47.5), semicircles(8.25), 0xFFFFFFFE, 2600, 0xFFFFFFFF,
+                   0xFFFF, 0xFF, 0xFF, 0xFFFF, 0x7F});
     // An invalid enhanced altitude leaves the plain one.
     maker.data(0, {kStart + 1, semicircles(47.5), semicircles(8.25), 0xFFFFFFFF, 2600, 0xFFFFFFFF,
                    0, 0, 0, 0, 0});
@@ -280,7 +283,7 @@ TEST(FitTest, InvalidValuesAreAbsentNeverZero) {
 
     const Read read = readBytes(maker.file());
     const std::vector<FilePoint> points = onlyTrack(read);
-    ASSERT_EQ(points.size(), 2u);
+    ASSERT_EQ(points.size(), 3u);
     const FilePoint& none = points[0];
     EXPECT_FALSE(none.elevation);
     EXPECT_FALSE(none.speedKmh);
@@ -288,15 +291,16 @@ TEST(FitTest, InvalidValuesAreAbsentNeverZero) {
     EXPECT_FALSE(none.cadence);
     EXPECT_FALSE(none.power);
     EXPECT_FALSE(none.temperature);
+    EXPECT_FALSE(points[1].elevation);
     // Zeros that are values stay values.
-    const FilePoint& zeros = points[1];
+    const FilePoint& zeros = points[2];
     EXPECT_DOUBLE_EQ(*zeros.elevation, 20);
     EXPECT_EQ(zeros.speedKmh, 0);
     EXPECT_EQ(zeros.heartRate, 0);
     EXPECT_EQ(zeros.power, 0);
     EXPECT_EQ(zeros.temperature, 0);
     EXPECT_EQ(read.status.warning,
-              "ride.fit, record 3: 2 points without a position were left out, the first here.");
+              "ride.fit, record 4: 2 points without a position were left out, the first here.");
 }
 
 TEST(FitTest, CompressedTimestampsCountFromTheLastFullOneAndRollOver) {
