@@ -34,6 +34,7 @@ constexpr std::uint8_t kUint32 = 0x86;
 
 // Global message numbers.
 constexpr std::uint16_t kFileId = 0;
+constexpr std::uint16_t kSession = 18;
 constexpr std::uint16_t kLap = 19;
 constexpr std::uint16_t kRecord = 20;
 constexpr std::uint16_t kEvent = 21;
@@ -379,6 +380,19 @@ TEST(FitTest, ChainedFilesGiveATrackForEachActivity) {
     EXPECT_EQ(read.sink.tracks[1].name, "2019-02-18 06:26");
     ASSERT_EQ(read.sink.tracks[1].points.size(), 1u);
     EXPECT_NEAR(read.sink.tracks[1].points[0].latitude, 47.1, 1e-7);
+}
+
+TEST(FitTest, AnActivityWithoutTimesIsNamedAfterItsSport) {
+    FitMaker maker;
+    maker.define(0, kFileId, {{0, 1, kEnum}}).data(0, {4});
+    maker.define(1, kRecord, {{0, 4, kSint32}, {1, 4, kSint32}});
+    maker.data(1, {semicircles(46), semicircles(7)});
+    maker.define(2, kSession, {{5, 1, kEnum}}).data(2, {2});
+
+    const Read read = readBytes(maker.file());
+    ASSERT_EQ(onlyTrack(read).size(), 1u);
+    EXPECT_EQ(read.sink.tracks[0].name, "Cycling");
+    EXPECT_FALSE(read.sink.tracks[0].points[0].time);
 }
 
 // Three points, the last two in the final 30 bytes of data.
