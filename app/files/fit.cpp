@@ -54,6 +54,11 @@ struct ActivityInfo {
     bool isActivity() const { return !fileType || *fileType == kActivityFileType; }
 };
 
+// An enumeration's value, none when the field holds something no byte can.
+std::optional<double> enumValue(std::optional<double> value) {
+    return value && *value >= 0 && *value <= 255 ? value : std::nullopt;
+}
+
 template <typename T>
 void keepFirst(std::optional<T>& kept, const std::optional<T>& value) {
     if (!kept) {
@@ -70,15 +75,15 @@ class ActivityFinder : public FitMessageHandler {
         ActivityInfo& file = files_.back();
         switch (message.global()) {
             case kFileId:
-                keepFirst(file.fileType, message.value(0));
+                keepFirst(file.fileType, enumValue(message.value(0)));
                 keepFirst(file.created, message.value(4));
                 break;
             case kSport:
-                keepFirst(file.sport, message.value(0));
+                keepFirst(file.sport, enumValue(message.value(0)));
                 break;
             case kSession:
                 keepFirst(file.sessionStart, message.value(2));
-                keepFirst(file.sport, message.value(5));
+                keepFirst(file.sport, enumValue(message.value(5)));
                 break;
             case kRecord:
                 if (message.timestamp()) {
@@ -102,7 +107,8 @@ class ActivityFinder : public FitMessageHandler {
 };
 
 std::optional<PointTime> fitTime(std::optional<double> seconds) {
-    if (!seconds || *seconds < kFirstDateTime) {
+    if (!seconds || *seconds < kFirstDateTime ||
+        *seconds > std::numeric_limits<std::uint32_t>::max()) {
         return std::nullopt;
     }
     return PointTime(std::chrono::seconds(static_cast<std::int64_t>(*seconds) + kFitEpochSeconds));
@@ -182,7 +188,8 @@ FilePoint recordPoint(const FitMessage& record) {
     if (latitude && longitude) {
         point.latitude = *latitude * kDegreesPerSemicircle;
         point.longitude = *longitude * kDegreesPerSemicircle;
-        if (std::abs(point.latitude) > kMaxLatitude) {
+        // A position typed unsigned reaches past the poles and the date line.
+        if (std::abs(point.latitude) > kMaxLatitude || std::abs(point.longitude) > kMaxLongitude) {
             point.latitude = point.longitude = 0;
         }
     }

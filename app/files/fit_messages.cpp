@@ -246,7 +246,9 @@ class FileWalker {
         }
         const std::span<const std::uint8_t> content = bytes_.subspan(at_, definition.size);
         at_ += definition.size;
-        if (const auto full = FitMessage(definition, content, time).value(kFitTimestampField)) {
+        const auto full = FitMessage(definition, content, time).value(kFitTimestampField);
+        // A timestamp is a 32-bit count of seconds; a field typed otherwise is no time.
+        if (full && *full >= 0 && *full <= std::numeric_limits<std::uint32_t>::max()) {
             lastTimestamp_ = static_cast<std::uint32_t>(*full);
             time = lastTimestamp_;
         }

@@ -281,6 +281,9 @@ TEST(FitTest, InvalidValuesAreAbsentNeverZero) {
     // Records without a position: a latitude of 0x7FFFFFFF, and none at all.
     maker.data(0, {kStart + 2, 0x7FFFFFFF, semicircles(8.25), 0, 0, 0, 0, 0, 0, 0, 0});
     maker.data(0, {kStart + 3, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0});
+    // A longitude typed unsigned, 337.5 degrees east, is no place.
+    maker.define(1, kRecord, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kUint32}});
+    maker.data(1, {kStart + 4, semicircles(47.5), 0xF0000000});
 
     const Read read = readBytes(maker.file());
     const std::vector<FilePoint> points = onlyTrack(read);
@@ -301,7 +304,7 @@ TEST(FitTest, InvalidValuesAreAbsentNeverZero) {
     EXPECT_EQ(zeros.power, 0);
     EXPECT_EQ(zeros.temperature, 0);
     EXPECT_EQ(read.status.warning,
-              "ride.fit, record 4: 2 points without a position were left out, the first here.");
+              "ride.fit, record 4: 3 points without a position were left out, the first here.");
 }
 
 TEST(FitTest, CompressedTimestampsCountFromTheLastFullOneAndRollOver) {
