@@ -263,8 +263,8 @@ class FitTrackEvents : public FitMessageHandler {
     void timerEvent(const FitMessage& event) {
         constexpr double kTimer = 0;
         constexpr double kStart = 0;
-        constexpr std::array<double, 4> kStops = {1, 4, 8,
-                                                  9};  // stop, stop_all, stop_disable(_all)
+        // stop, stop_all, stop_disable and stop_disable_all
+        constexpr std::array<double, 4> kStops = {1, 4, 8, 9};
         if (event.value(0) != kTimer) {
             return;
         }
@@ -378,11 +378,10 @@ ReadStatus readTrackFitBytes(const std::string& path, std::span<const std::uint8
     walkFitMessages(bytes, finder);
     FitTrackEvents events(path, sink, finder.files());
     const FitWalk walk = walkFitMessages(bytes, events);
-    ReadStatus status;
     if (events.tracks() == 0) {
-        status = withoutTracks(path, walk, finder.files());
-        return status;
+        return withoutTracks(path, walk, finder.files());
     }
+    ReadStatus status;
     status.warning = events.skipped().message();
     appendSentence(status.warning, walkWarning(path, walk));
     return status;

@@ -284,7 +284,6 @@ std::optional<double> FitMessage::value(std::uint8_t number) const {
     return std::nullopt;
 }
 
-// Walks the messages of every FIT file chained in `bytes`, which start like one.
 FitWalk walkFitMessages(std::span<const std::uint8_t> bytes, FitMessageHandler& handler) {
     FitWalk walk;
     std::size_t start = 0;
