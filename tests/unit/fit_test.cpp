@@ -398,7 +398,7 @@ TEST(FitTest, AnActivityWithoutTimesIsNamedAfterItsSport) {
     EXPECT_FALSE(read.sink.tracks[0].points[0].time);
 }
 
-// Three points, the last two in the final 30 bytes of data.
+// Three records of 14 bytes, the last messages before the CRC (the last starts at byte 102).
 Bytes threePoints() {
     FitMaker maker = activity();
     for (std::uint32_t i = 0; i < 3; ++i) {
