@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/file_io.h"
+#include "files/fit.h"
 #include "files/gpx.h"
 #include "files/held_tracks.h"
 #include "files/kml.h"
@@ -67,12 +68,13 @@ std::unique_ptr<TrackWriter> tcxWriter(std::ostream& out, const TrackWriteOption
     return std::make_unique<TcxTrackWriter>(out);
 }
 
-const std::array<TrackFormat, 5> kTrackFormats = {{
+const std::array<TrackFormat, 6> kTrackFormats = {{
     {"kml", "KML Files", readUtc<readTrackKml>, kmlWriter},
     {"trk", "Track Files", readNative, nullptr},
     {"gpx", "GPX Files", readUtc<readTrackGpx>, gpxWriter},
     {"kmz", "KMZ Files", readUtc<readTrackKmz>, nullptr},
     {"tcx", "TCX Files", readUtc<readTrackTcx>, tcxWriter},
+    {"fit", "FIT Files", readUtc<readTrackFit>, nullptr},
 }};
 
 const TrackFormat* formatWithExtension(const std::string& path) {
@@ -94,11 +96,15 @@ const TrackFormat* formatNamed(std::string_view extension) {
     return nullptr;
 }
 
-// The first bytes of a file tell a zip archive (KMZ) and the root element of
-// an XML document (GPX, KML, TCX); the device's own files have no mark.
+// The first bytes of a file tell a FIT file, a zip archive (KMZ) and the
+// root element of an XML document (GPX, KML, TCX); the device's own files
+// have no mark.
 const TrackFormat* formatShownBy(const std::string& path) {
     const std::string head = fileHead(path, 1024);
     const std::string_view text = head;
+    if (looksLikeFit({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()})) {
+        return formatNamed("fit");
+    }
     if (text.starts_with("PK\x03\x04")) {
         return formatNamed("kmz");
     }

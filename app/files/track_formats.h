@@ -50,7 +50,7 @@ bool isNativeTrackPath(const std::string& path);
 // Which formats of the table a list names: those read, those written, or
 // those written as the tracks stream by (all but the device's own).
 enum class Formats { Read, Written, Streamed };
-// ".kml, .trk, .gpx, .kmz and .tcx"
+// ".kml, .trk, .gpx, .kmz, .tcx and .fit"
 std::string trackFormatsListed(Formats which);
 // The filter of a file dialog: "KML Files|*.kml|Track Files|*.trk|...".
 std::string trackFileFilter(Formats which);

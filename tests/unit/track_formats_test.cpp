@@ -245,6 +245,7 @@ TEST(TrackFormatsTest, AFileIsReadByItsExtensionOrElseByWhatItsFirstBytesShow) {
         {dir.write("ride", kRide), "tcx"},
         {zipOf(dir.file("trip.zip"), {{"doc.kml", kmlLine("x")}}), "kmz"},
         {dir.write("line.txt", kmlLine("x")), "kml"},
+        {dir.write("activity.bin", std::string("\x0e\x10\x2b\x08\0\0\0\0.FIT\0\0", 14)), "fit"},
         {dir.write("notes.txt", "shopping list"), nullptr},
     };
     for (const Case& c : cases) {
@@ -257,9 +258,10 @@ TEST(TrackFormatsTest, AFileIsReadByItsExtensionOrElseByWhatItsFirstBytesShow) {
     std::vector<std::string> notices;
     EXPECT_EQ(readTracksOf(dir.file("notes.txt"), 0, sink, notices),
               dir.file("notes.txt") +
-                  " is not a track file: tracks are read from .kml, .trk, .gpx, .kmz and .tcx "
-                  "files.");
+                  " is not a track file: tracks are read from .kml, .trk, .gpx, .kmz, .tcx and "
+                  ".fit files.");
     EXPECT_EQ(trackFormatToWrite("a.kmz"), nullptr);
+    EXPECT_EQ(trackFormatToWrite("a.fit"), nullptr);
     EXPECT_NE(trackFormatToWrite("a.TCX"), nullptr);
     EXPECT_EQ(convertTracks(dir.file("ride"), dir.file("out.kmz"), 0, "").error,
               "cannot write tracks to " + dir.file("out.kmz") +
