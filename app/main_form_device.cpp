@@ -85,7 +85,7 @@ void TfmMain::showPlanLayout(bool multiPlan) {
 
 void TfmMain::checkUsbLinks() {
     if (bridgeModule == nullptr || protocolLoaded == 0) {
-        process.linkState = 0x01;
+        process.linkState = form::kSerialLink;
         showPlanLayout(false);
         showStatus(sbDevice, "device1_un");
     } else if (findDeviceDrive()) {

@@ -185,7 +185,7 @@ void TfmMain::timerCheckTimer() {
     showStatus(sbInternet, process.internetOnline != 0 ? "internet_co" : "internet_un");
     findSerialPort();
     if (!process.serialPortName.empty()) {
-        process.linkState = 0x81;
+        process.linkState = form::kConnected | form::kSerialLink;
         showPlanLayout(false);
         showStatus(sbDevice, "device1_co");
         return;

@@ -79,7 +79,7 @@ int convert(const ConvertOptions& options) {
     TfmMain& fm = session.fm;
     // Plans are held as a list, so every plan of the input reaches the output.
     fm.gridPlanName.setEnabled(true);
-    fm.process.linkState = 0x83;
+    fm.process.linkState = form::kConnected | form::kDriveLink;
     if (!options.from.empty()) {
         if (!readImage(fm, options)) {
             return fail(session.dialogs.message);

@@ -53,7 +53,6 @@ class ProgressLine {
     int shown_ = -1;
 };
 
-constexpr std::uint8_t kConnected = 0x80;
 constexpr int kMonitorTicks = 3;
 
 // Reaches the device as the presence monitor does (a few of its ticks), or
@@ -64,7 +63,7 @@ bool connect(Session& session, const std::string& link, std::string& error) {
         // The serial port goes first, as in the window.
         fm.findSerialPort();
         if (!fm.process.serialPortName.empty()) {
-            fm.process.linkState = kConnected | 0x01;
+            fm.process.linkState = form::kConnected | form::kSerialLink;
             fm.showPlanLayout(false);
             return true;
         }
@@ -78,7 +77,7 @@ bool connect(Session& session, const std::string& link, std::string& error) {
             error = "no Tramor device is mounted as a drive with a GPSDATA folder";
             return false;
         }
-        fm.process.linkState = kConnected | 0x03;
+        fm.process.linkState = form::kConnected | form::kDriveLink;
         fm.showPlanLayout(true);
         return true;
     }
@@ -86,15 +85,16 @@ bool connect(Session& session, const std::string& link, std::string& error) {
         error = session.dialogs.message;
         return false;
     }
-    fm.process.linkState = 0x02;
-    for (int tick = 0; tick < kMonitorTicks && (fm.process.linkState & kConnected) == 0; ++tick) {
+    fm.process.linkState = form::kFlashLink;
+    for (int tick = 0; tick < kMonitorTicks && (fm.process.linkState & form::kConnected) == 0;
+         ++tick) {
         if (link == "usb") {
             fm.checkUsbFlashLink();
         } else {
             fm.checkUsbLinks();
         }
     }
-    if ((fm.process.linkState & kConnected) == 0) {
+    if ((fm.process.linkState & form::kConnected) == 0) {
         error = "no Tramor device found on USB";
         return false;
     }
@@ -108,7 +108,7 @@ constexpr int kLongestExchangeMs = 10 * 60 * 1000;
 // until the exchange has ended; false when it did not complete.
 bool finishExchange(Session& session) {
     TfmMain& fm = session.fm;
-    if ((fm.process.linkState & 0x0F) != 0x01) {
+    if ((fm.process.linkState & form::kLinkKind) != form::kSerialLink) {
         return true;
     }
     for (int waited = 0; fm.pbarLoading.visible() && waited < kLongestExchangeMs;

@@ -1,7 +1,6 @@
 #include "files/track_formats.h"
 
 #include <array>
-#include <cstring>
 
 #include "files/file_io.h"
 #include "files/fit.h"

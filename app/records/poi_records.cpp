@@ -8,6 +8,7 @@
 
 #include "form/bytes.h"
 #include "form/number_text.h"
+#include "form/process_state.h"
 #include "records/device_coordinates.h"
 #include "records/record_checksum.h"
 #include "tracks/cell_format.h"
@@ -235,7 +236,7 @@ std::string poisLeftOutMessage(int count, int limit) {
 }
 
 int poiLimitForLink(std::uint8_t linkState) {
-    return (linkState & 0x0F) == 1 ? kMaxSerialPois : kMaxPois;
+    return (linkState & form::kLinkKind) == form::kSerialLink ? kMaxSerialPois : kMaxPois;
 }
 
 bool decodePoiDirectory(std::span<const std::uint8_t> buffer, PoiStore& pois, int timeZoneHours,
