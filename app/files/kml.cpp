@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "files/held_tracks.h"
+#include "files/kml_nodes.h"
 #include "files/xml_text.h"
 #include "files/xml_time.h"
 #include "form/number_text.h"
@@ -22,7 +23,6 @@ namespace {
 using namespace std::chrono;
 
 constexpr const char* kKmlNamespace = "http://www.opengis.net/kml/2.2";
-constexpr const char* kPathStyle = "zorvaneKmlPath";
 constexpr const char* kTrackSchema = "tramorTrackData";
 constexpr std::string_view kSpace = " \t\r\n";
 // Geometry collections nest; deeper than this is no file a program wrote.
@@ -174,6 +174,8 @@ void writeElement(std::ostream& out, const char* indent, const char* name, std::
 
 // ---- Reading ----
 
+}  // namespace
+
 pugi::xml_node childNamed(pugi::xml_node node, std::string_view name) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && localName(child) == name) {
@@ -222,6 +224,8 @@ pugi::xml_node lineGeometry(pugi::xml_node placemark) {
     return {};
 }
 
+namespace {
+
 bool carriesTimes(pugi::xml_node placemark) {
     const std::string_view shape = localName(lineGeometry(placemark));
     return shape == "Track" || shape == "MultiTrack";
@@ -267,6 +271,8 @@ std::string readTuple(std::string_view token, char separator, FilePoint& point) 
     return {};
 }
 
+}  // namespace
+
 // Reads a "coordinates" text; on failure the message names the line of the bad tuple.
 std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
                             std::vector<FilePoint>& points) {
@@ -286,6 +292,8 @@ std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
     }
     return {};
 }
+
+namespace {
 
 // The values of a gx:SimpleArrayData, in order; empty values stay empty.
 std::string readArray(const std::string& path, pugi::xml_node array, double factor,
@@ -496,6 +504,8 @@ bool hasTimedTwin(pugi::xml_node placemark) {
     return twinIn(parent) || (localName(parent) == "Folder" && twinIn(parent.parent()));
 }
 
+}  // namespace
+
 bool isPointPlacemark(pugi::xml_node node) {
     return node.type() == pugi::node_element && localName(node) == "Placemark" &&
            childNamed(node, "Point") && !lineGeometry(node);
@@ -540,6 +550,8 @@ std::optional<PointTime> timeStamp(pugi::xml_node placemark) {
     const pugi::xml_node when = childNamed(childNamed(placemark, "TimeStamp"), "when");
     return when ? xmlDateTime(elementText(when)) : std::nullopt;
 }
+
+namespace {
 
 // Gives an untimed line the times of its points beside it, when they are as
 // many as its positions and all timed.
@@ -621,6 +633,7 @@ KmlTrackWriter::~KmlTrackWriter() {
 }
 
 void KmlTrackWriter::finish() {
+    writePlaces();
     out_ << tail_;
 }
 
@@ -844,9 +857,14 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
     if (!root) {
         return status;
     }
+    UnreadWaypoints unread;
+    readKmlPlaces(path, root, sink, unread);
     int tracks = 0;
     SkippedPoints skipped;
     for (pugi::xml_node placemark : linesOf(root)) {
+        if (isRouteLine(placemark)) {
+            continue;
+        }
         std::vector<FilePoint> points;
         const std::string name = placemarkName(placemark);
         if (std::string wrong = readLine(path, lineGeometry(placemark), points, skipped);
@@ -867,7 +885,7 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
     if (tracks == 0) {
         status = {ReadStatus::Kind::Unusable, withoutTracks(path, root)};
     }
-    status.warning = skipped.message();
+    status.warning = joinedLines({skipped.message(), unread.message()});
     return status;
 }
 

@@ -36,8 +36,10 @@ inline constexpr std::array<std::string_view, 18> PoiIconNames = {
 // has a time, a hidden gx:Track (a gx:MultiTrack of them) that carries the
 // times and the channels. The points wait in a temporary file until the
 // track ends, so a track of any length takes the same memory. The document
-// is named by the file's name and `pushpinHost` serves the pushpin;
-// finish() ends it.
+// is named by the file's name and `pushpinHost` serves the pushpin. The
+// waypoints and routes handed over (few and small, held until then) go in a
+// folder "Waypoints" and a folder "Routes" of a folder a route (its line and
+// its points) when finish() ends the document.
 class KmlTrackWriter : public TrackSink {
   public:
     KmlTrackWriter(std::ostream& out, const std::string& path, const std::string& pushpinHost);
@@ -48,6 +50,8 @@ class KmlTrackWriter : public TrackSink {
     void beginTrack(const std::string& name) override;
     void point(const FilePoint& point) override;
     void endTrack() override;
+    void waypoint(const FileWaypoint& waypoint) override;
+    void route(const FileRoute& route) override;
     void finish();
     // Why a track could not be written; empty when all were.
     const std::string& error() const { return error_; }
@@ -58,6 +62,7 @@ class KmlTrackWriter : public TrackSink {
     void writeGxTrack(std::size_t segment);
     void writeValues(std::size_t segment, std::size_t channel);
     void replay(std::size_t segment, const std::function<void(const FilePoint&)>& write);
+    void writePlaces();
 
     std::ostream& out_;
     std::string tail_;
@@ -70,6 +75,8 @@ class KmlTrackWriter : public TrackSink {
     // Which channels (in the order the reader knows them) some point carries.
     std::array<bool, 5> channels_{};
     std::string error_;
+    std::string waypoints_;
+    std::string routes_;
 };
 
 // Writes every listed track of the store as KML; returns why a point cannot

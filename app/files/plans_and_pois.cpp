@@ -6,6 +6,7 @@
 #include "form/utf.h"
 #include "records/plan_image.h"
 #include "tracks/cell_format.h"
+#include "tracks/shape_keeping.h"
 
 namespace tramor::files {
 
@@ -20,12 +21,16 @@ std::string keptName(const std::string& name, int& cuts) {
     return kept;
 }
 
-std::string joinedLines(const std::vector<std::string>& parts) {
-    std::string message;
-    for (const std::string& part : parts) {
-        message += (message.empty() ? "" : "\n") + part;
+// The points of a plan that fit in one: all of a short plan; of a longer one
+// the first, the last and those that keep its shape, named points (turns
+// the user placed) before unnamed ones.
+std::vector<std::size_t> keptPlanPoints(const std::vector<PlanPoint>& points) {
+    std::vector<tracks::ShapePoint> line;
+    line.reserve(points.size());
+    for (const PlanPoint& point : points) {
+        line.push_back({point.latitude, point.longitude, !point.name.empty()});
     }
-    return message;
+    return tracks::pointsKeepingShape(line, records::kMaxPlanPoints);
 }
 
 HeldPlan heldPlan(const std::string& title, const form::StringGrid& grid, int count,
@@ -59,16 +64,15 @@ void PlanSet::add(const std::string& title, const std::vector<PlanPoint>& points
     }
     StagedPlan plan;
     plan.title = keptName(title, namesShortened);
-    const std::size_t n = points.size();
-    const std::size_t limit = records::kMaxPlanPoints;
-    const std::size_t step = n > limit ? (n + limit - 1) / limit : 1;
-    if (step > 1) {
+    const std::vector<std::size_t> kept = keptPlanPoints(points);
+    if (kept.size() < points.size()) {
         ++plansThinned;
+        pointsLeftOut += static_cast<int>(points.size() - kept.size());
     }
-    for (std::size_t i = 0; i < n / step; ++i) {
-        const PlanPoint& point = points[i * step];
+    for (const std::size_t i : kept) {
+        const PlanPoint& point = points[i];
         const std::string name =
-            point.name.empty() ? std::to_string(i * step) : keptName(point.name, namesShortened);
+            point.name.empty() ? std::to_string(i) : keptName(point.name, namesShortened);
         plan.rows.push_back({name, form::formatFixed(point.latitude, 5, "."),
                              form::formatFixed(point.longitude, 5, ".")});
     }
@@ -83,8 +87,9 @@ std::string planSetMessage(const PlanSet& set, const std::string& path) {
     if (set.plansThinned != 0) {
         parts.push_back(std::to_string(set.plansThinned) + " plan(s) had more than " +
                         std::to_string(records::kMaxPlanPoints) +
-                        " points and now keep every few of them, " +
-                        std::to_string(records::kMaxPlanPoints) + " at most.");
+                        " points: " + std::to_string(set.pointsLeftOut) +
+                        " point(s) were left out, keeping the first, the last and those that "
+                        "best keep the shape, named points before unnamed ones.");
     }
     if (set.namesShortened != 0) {
         parts.push_back(std::to_string(set.namesShortened) + " plan or point name(s) were cut to " +

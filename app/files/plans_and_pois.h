@@ -33,16 +33,19 @@ struct PlanSet {
     explicit PlanSet(int room) : room(room) {}
 
     // Takes a plan when there is room: its title and point names cut to what
-    // a plan keeps, more than 50 points thinned to every few of them, points
-    // without a name named by their place in the line.
+    // a plan keeps, more than 50 points thinned to the 50 that keep its shape
+    // (the first and the last always, named points before unnamed ones),
+    // points without a name named by their place in the line.
     void add(const std::string& title, const std::vector<PlanPoint>& points);
 
     int room;
     std::vector<StagedPlan> plans;
     // What the plans held cannot keep: plans beyond `room`, plans of more
-    // points than a plan holds (thinned to fit) and names cut to fit.
+    // points than a plan holds (thinned to fit) with the points they lost,
+    // and names cut to fit.
     int plansLeftOut = 0;
     int plansThinned = 0;
+    int pointsLeftOut = 0;
     int namesShortened = 0;
 };
 

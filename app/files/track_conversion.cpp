@@ -28,6 +28,14 @@ class CountingSink : public TrackSink {
         next_.point(point);
     }
     void endTrack() override { next_.endTrack(); }
+    void waypoint(const FileWaypoint& waypoint) override {
+        ++counts_.waypoints;
+        next_.waypoint(waypoint);
+    }
+    void route(const FileRoute& route) override {
+        ++counts_.routes;
+        next_.route(route);
+    }
 
   private:
     TrackSink& next_;
@@ -68,6 +76,11 @@ void intoTrackFile(const std::string& in, const std::string& out, int timeZoneHo
     }
     if (const std::string leftOut = tracks::leftOutMessage(set.leftOut, in); !leftOut.empty()) {
         conversion.notices.push_back(leftOut);
+    }
+    if (const std::string places =
+            waypointsLeftOutMessage(conversion.waypoints, conversion.routes, in, ".trk file");
+        !places.empty()) {
+        conversion.notices.push_back(places);
     }
     const std::string content = trackFileContent(set);
     conversion.error = writeFileAtomically(

@@ -5,11 +5,15 @@
 #include <string>
 
 #include "files/track_set.h"
+#include "files/waypoints.h"
 
 namespace tramor::files {
 
 // Where a reader hands the tracks of a file, point by point, and what a
-// writer takes them as: only tracks with points are begun.
+// writer takes them as: only tracks with points are begun. The waypoints and
+// routes beside the tracks are handed over whole as they are read, outside
+// any track and in no set order with the tracks; a sink that keeps tracks
+// alone leaves them.
 class TrackSink {
   public:
     virtual ~TrackSink() = default;
@@ -19,6 +23,8 @@ class TrackSink {
     virtual void trackColour(std::int32_t) {}
     virtual void point(const FilePoint& point) = 0;
     virtual void endTrack() = 0;
+    virtual void waypoint(const FileWaypoint&) {}
+    virtual void route(const FileRoute&) {}
 };
 
 // Collects the tracks into a set within the store's limits, counting what
