@@ -347,6 +347,7 @@ void TfmMain::btnSavePoiClick() {
     }
     if (writeEncoded(*path, encoded.error, encoded.length)) {
         pois.markKept();
+        noticeIfAny(files::poiNamesLeftOutMessage(gridPoi, *path));
     }
 }
 

@@ -113,8 +113,8 @@ std::string GpxPlaces::readPoint(FileWaypoint& waypoint) {
 void GpxPlaces::endPoint() {
     FileWaypoint waypoint;
     if (const std::string wrong = readPoint(waypoint); !wrong.empty()) {
-        unread_.add(stream_.path() + ", line " + std::to_string(stream_.lineAt(pointOffset_)),
-                    wrong);
+        unread_.add(stream_.path() + ", line " + std::to_string(stream_.lineAt(pointOffset_)) +
+                    ": " + wrong);
         return;
     }
     if (kind_ == Kind::Waypoint) {

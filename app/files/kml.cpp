@@ -535,7 +535,7 @@ std::vector<pugi::xml_node> pointsBeside(pugi::xml_node line) {
 // Whether a Point placemark is one of the points of a line beside its folder.
 bool belongsToLine(pugi::xml_node point) {
     const pugi::xml_node folder = point.parent();
-    if (localName(folder) != "Folder") {
+    if (localName(folder) != "Folder" || textOf(childNamed(folder, "name")) != "Points") {
         return false;
     }
     for (pugi::xml_node sibling : folder.parent().children()) {

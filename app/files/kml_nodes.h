@@ -36,7 +36,9 @@ bool isLinePlacemark(pugi::xml_node node);
 // The Point placemarks of the folders beside a line: the named and timed
 // points GPSBabel writes with each track and route.
 std::vector<pugi::xml_node> pointsBeside(pugi::xml_node line);
-// Whether a Point placemark is one of the points of a line beside its folder.
+// Whether a Point placemark is one of the points of a line beside its
+// folder, which GPSBabel and this program name "Points"; a folder of another
+// name beside a line (OpenTracks' markers) holds waypoints.
 bool belongsToLine(pugi::xml_node point);
 std::optional<PointTime> timeStamp(pugi::xml_node placemark);
 

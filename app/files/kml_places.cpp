@@ -98,7 +98,7 @@ void readKmlPlaces(const std::string& path, pugi::xml_node root, TrackSink& sink
         }
         FileWaypoint waypoint;
         if (const std::string wrong = readWaypoint(path, placemark, waypoint); !wrong.empty()) {
-            unread.add(placeOf(path, placemark), wrong);
+            unread.add(wrong);
             continue;
         }
         sink.waypoint(waypoint);
@@ -109,7 +109,7 @@ void readKmlPlaces(const std::string& path, pugi::xml_node root, TrackSink& sink
         }
         FileRoute route;
         if (const std::string wrong = readRoute(path, placemark, route); !wrong.empty()) {
-            unread.add(placeOf(path, placemark), wrong);
+            unread.add(wrong);
             continue;
         }
         if (!route.points.empty()) {

@@ -33,6 +33,13 @@ std::vector<std::size_t> keptPlanPoints(const std::vector<PlanPoint>& points) {
     return tracks::pointsKeepingShape(line, records::kMaxPlanPoints);
 }
 
+// The name a file gave a POI, kept beside the POI; a name that is a time as
+// the POI grid shows it (as the files of older versions name every POI) is
+// no name.
+std::string keptPoiName(const std::string& name) {
+    return records::parsePoiTime(name) ? std::string() : name;
+}
+
 HeldPlan heldPlan(const std::string& title, const form::StringGrid& grid, int count,
                   std::string_view separator, std::string& error) {
     HeldPlan plan{title, {}};
@@ -137,7 +144,20 @@ void PoiSet::add(const FilePoi& poi, int timeZoneHours, std::chrono::sys_seconds
     rows.push_back(
         {records::poiTimeText(records::poiTimeAt(shown)), form::formatFixed(poi.latitude, 5, "."),
          form::formatFixed(poi.longitude, 5, "."), std::to_string(poi.type.value_or(kPlainPoiType)),
-         poi.elevation ? form::formatFixed(*poi.elevation, 1, ".") : ""});
+         poi.elevation ? form::formatFixed(*poi.elevation, 1, ".") : "", keptPoiName(poi.name)});
+}
+
+std::string poiNamesLeftOutMessage(const form::StringGrid& gridPoi, const std::string& path) {
+    int named = 0;
+    for (int row = 1; row < gridPoi.rowCount() && !gridPoi.cell(0, row).empty(); ++row) {
+        named += gridPoi.cell(records::kPoiNameColumn, row).empty() ? 0 : 1;
+    }
+    if (named == 0) {
+        return {};
+    }
+    return std::to_string(named) + " POI name(s) were left out of " + path +
+           ": the device's POI records hold a time, a position, a symbol and an altitude but "
+           "no name. GPX and KML files keep the names.";
 }
 
 std::string poiSetMessage(const PoiSet& set, const std::string& path) {
@@ -182,7 +202,9 @@ std::vector<FilePoi> heldPois(const form::StringGrid& grid, std::string_view sep
         poi.longitude = *lng;
         poi.elevation = form::parseCellNumber(grid.cell(4, row), separator);
         poi.type = static_cast<int>(*type);
-        poi.name = grid.cell(0, row);
+        // A POI without a name of its own is named by its time as shown.
+        const std::string& name = grid.cell(records::kPoiNameColumn, row);
+        poi.name = name.empty() ? grid.cell(0, row) : name;
         pois.push_back(std::move(poi));
     }
     return pois;

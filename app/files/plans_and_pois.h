@@ -81,7 +81,7 @@ struct FilePoi {
 // The type of a POI from a file that names none: the plain dot.
 inline constexpr int kPlainPoiType = 2;
 
-// The POIs read from a file, as rows of gridPoi.
+// The POIs read from a file, as rows of gridPoi with the names they have.
 struct PoiSet {
     // Takes a POI while there is room; one without a time gets `readAt`.
     void add(const FilePoi& poi, int timeZoneHours, std::chrono::sys_seconds readAt);
@@ -97,11 +97,16 @@ struct PoiRead {
     PoiSet pois;
 };
 
+// Tells the user how many POIs of gridPoi have a name that the device's POI
+// records written to `path` (a .wpt file) cannot hold; empty when none has.
+std::string poiNamesLeftOutMessage(const form::StringGrid& gridPoi, const std::string& path);
+
 // Tells the user what of the POIs in `path` was left out or given a time; empty when nothing.
 std::string poiSetMessage(const PoiSet& set, const std::string& path);
 
 // The POIs of gridPoi, for the writers: times shown `timeZoneHours` ahead of
-// UTC. Empty with `error` set when a cell is not a value.
+// UTC, each named by the name a file gave it or else by its time as shown.
+// Empty with `error` set when a cell is not a value.
 std::vector<FilePoi> heldPois(const form::StringGrid& gridPoi, std::string_view separator,
                               int timeZoneHours, std::string& error);
 

@@ -118,9 +118,9 @@ std::string waypointsLeftOutMessage(int waypoints, int routes, const std::string
            " holds tracks only.";
 }
 
-void UnreadWaypoints::add(const std::string& place, const std::string& wrong) {
+void UnreadWaypoints::add(const std::string& fault) {
     if (count_++ == 0) {
-        first_ = place + ": " + wrong;
+        first_ = fault;
     }
 }
 

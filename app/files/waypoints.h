@@ -20,12 +20,16 @@ struct FileWaypoint {
     std::string description;
     // The symbol as the file names it ("Flag, Blue"), for programs that draw it.
     std::string symbol;
+
+    bool operator==(const FileWaypoint&) const = default;
 };
 
 struct FileRoute {
     std::string name;
     std::string description;
     std::vector<FileWaypoint> points;
+
+    bool operator==(const FileRoute&) const = default;
 };
 
 // GPX 1.1 text of a "wpt" (or, with `element` "rtept", of a route point),
@@ -57,8 +61,8 @@ std::string waypointsLeftOutMessage(int waypoints, int routes, const std::string
 // that one damaged waypoint does not cost the tracks beside it.
 class UnreadWaypoints {
   public:
-    // `place` is "path, line N"; `wrong` says what is wrong.
-    void add(const std::string& place, const std::string& wrong);
+    // `fault` names the place and says what is wrong ("path, line N: ...").
+    void add(const std::string& fault);
     // "<place>: <wrong>; N waypoint(s) or route point(s) that could not be
     // read were left out."; empty for none.
     std::string message() const;

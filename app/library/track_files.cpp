@@ -64,17 +64,19 @@ std::string exportTracks(Library& library, const std::vector<std::int64_t>& ids,
     }
     std::string error;
     const std::string writeError = files::writeFileAtomically(out, [&](std::ostream& stream) {
-        if (gpx) {
-            files::GpxTrackWriter writer(stream);
-            error = writeStoredTracks(library, ids, writer);
-            writer.finish();
-        } else {
-            files::KmlTrackWriter writer(stream, out, pushpinHost);
+        const auto write = [&](auto& writer) {
             error = writeStoredTracks(library, ids, writer);
             writer.finish();
             if (error.empty()) {
                 error = writer.error();
             }
+        };
+        if (gpx) {
+            files::GpxTrackWriter writer(stream);
+            write(writer);
+        } else {
+            files::KmlTrackWriter writer(stream, out, pushpinHost);
+            write(writer);
         }
         return error.empty();
     });
