@@ -1,7 +1,5 @@
 // The waypoints and routes of KML files beside their tracks: read for the
 // track reader and written by the track writer.
-#include <algorithm>
-
 #include "files/kml.h"
 #include "files/kml_nodes.h"
 #include "files/xml_files.h"
