@@ -18,10 +18,11 @@ struct ShapePoint {
 // line's shape: the first and the last always, and of the others those that
 // make the largest triangles with their kept neighbours (Visvalingam-Whyatt:
 // the point whose triangle is smallest goes first, then its neighbours'
-// triangles are measured again). Triangles are measured in metres on a plane
-// tangent to the earth at the first point, which over the extent of a route
-// or a track ranks them as on the sphere. A line of `limit` points or fewer
-// keeps them all; a limit below 2 is taken as 2.
+// triangles are measured again). Triangles are measured in metres on a local
+// plane around the first point (longitudes scaled by the cosine of its
+// latitude), which over the extent of a route or a track ranks them as on
+// the sphere. A line of `limit` points or fewer keeps them all; a limit
+// below 2 is taken as 2.
 std::vector<std::size_t> pointsKeepingShape(std::span<const ShapePoint> points, std::size_t limit);
 
 }  // namespace tramor::tracks
