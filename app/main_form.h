@@ -331,7 +331,7 @@ class TfmMain : private tracks::TrackViewHooks {
     form::Button btnSavePoi{"btnSavePoi", form::ButtonKind::Bit, "Save"};
     form::ComboBox comboTimeZone{"comboTimeZone"};
     // Column 4 holds altitudes and is not shown.
-    form::StringGrid gridPoi{"gridPoi", 5, kPlanCapacity + 1};
+    form::StringGrid gridPoi{"gridPoi", 6, kPlanCapacity + 1};
 
     // Track page.
     form::Label Label5{"Label5", "Time Zone"};

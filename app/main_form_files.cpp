@@ -366,6 +366,7 @@ void TfmMain::btnSavePoiClick() {
     }
     if (writeEncoded(*path, encoded.error, encoded.length)) {
         pois.markKept();
+        noticeIfAny(files::poiNamesLeftOutMessage(gridPoi, *path));
     }
 }
 

@@ -336,16 +336,6 @@ int removeLeftoverTemporaries(const std::string& folder,
     return removed;
 }
 
-std::string joinedLines(const std::vector<std::string>& parts) {
-    std::string message;
-    for (const std::string& part : parts) {
-        if (!part.empty()) {
-            message += (message.empty() ? "" : "\n") + part;
-        }
-    }
-    return message;
-}
-
 std::string extensionOf(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(dot + 1));

@@ -16,9 +16,6 @@ int sameExtension(std::string_view literal, std::string_view extension);
 // Whether the file's name ends in the lower-case `extension` in either case.
 bool hasExtension(std::string_view name, std::string_view extension);
 
-// The texts one to a line, the empty ones left out.
-std::string joinedLines(const std::vector<std::string>& parts);
-
 struct FileBytes {
     std::vector<std::uint8_t> bytes;
     bool exists = false;

@@ -1,7 +1,11 @@
 #include "files/gpx.h"
 
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "files/held_tracks.h"
 #include "files/point_values.h"
@@ -181,6 +185,19 @@ void appendExtensions(const FilePoint& point, std::string& text) {
 }  // namespace
 
 GpxTrackWriter::GpxTrackWriter(std::ostream& out) : out_(out) {
+    tracks_ = std::tmpfile();
+    if (tracks_ == nullptr) {
+        error_ = std::string("no temporary file for the tracks: ") + std::strerror(errno);
+    }
+}
+
+GpxTrackWriter::~GpxTrackWriter() {
+    if (tracks_ != nullptr) {
+        std::fclose(tracks_);
+    }
+}
+
+void GpxTrackWriter::finish() {
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<gpx xmlns=\""
          << kGpxNamespace << "\" xmlns:gpxtpx=\"" << kExtensionNamespace << "\" xmlns:gpxpx=\""
@@ -188,17 +205,39 @@ GpxTrackWriter::GpxTrackWriter(std::ostream& out) : out_(out) {
          << "\" version=\"1.1\" creator=\"Tramor\">\n"
             "  <metadata>\n";
     printName(out_, "Tramor", "    ");
-    out_ << "  </metadata>\n";
-}
-
-void GpxTrackWriter::finish() {
+    out_ << "  </metadata>\n" << waypoints_ << routes_;
+    copySpilledTracks();
     out_ << "</gpx>\n";
 }
 
+void GpxTrackWriter::spill(std::string_view text) {
+    if (tracks_ != nullptr && std::fwrite(text.data(), 1, text.size(), tracks_) != text.size()) {
+        error_ = std::string("cannot keep the tracks: ") + std::strerror(errno);
+        std::fclose(tracks_);
+        tracks_ = nullptr;
+    }
+}
+
+void GpxTrackWriter::copySpilledTracks() {
+    if (tracks_ == nullptr) {
+        return;
+    }
+    std::rewind(tracks_);
+    std::array<char, 1 << 16> buffer;
+    for (std::size_t read = 0; (read = std::fread(buffer.data(), 1, buffer.size(), tracks_)) > 0;) {
+        out_.write(buffer.data(), static_cast<std::streamsize>(read));
+    }
+    if (std::ferror(tracks_) != 0) {
+        error_ = "cannot read back the tracks";
+    }
+}
+
 void GpxTrackWriter::beginTrack(const std::string& name) {
-    out_ << "  <trk>\n";
-    printName(out_, name, "    ");
-    out_ << "    <trkseg>\n";
+    std::ostringstream text;
+    text << "  <trk>\n";
+    printName(text, name, "    ");
+    text << "    <trkseg>\n";
+    spill(text.str());
 }
 
 void GpxTrackWriter::point(const FilePoint& point) {
@@ -223,12 +262,21 @@ void GpxTrackWriter::point(const FilePoint& point) {
     }
     appendExtensions(point, text);
     text += "      </trkpt>\n";
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    spill(text);
 }
 
 void GpxTrackWriter::endTrack() {
-    out_ << "    </trkseg>\n"
-            "  </trk>\n";
+    spill(
+        "    </trkseg>\n"
+        "  </trk>\n");
+}
+
+void GpxTrackWriter::waypoint(const FileWaypoint& waypoint) {
+    waypoints_ += gpxWaypointText(waypoint, "wpt", "  ");
+}
+
+void GpxTrackWriter::route(const FileRoute& route) {
+    routes_ += gpxRouteText(route);
 }
 
 std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
@@ -238,7 +286,7 @@ std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store
     const std::string error =
         writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
     writer.finish();
-    return error;
+    return error.empty() ? writer.error() : error;
 }
 
 pugi::xml_document planGpx(const std::vector<HeldPlan>& plans) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <pugixml.hpp>
 #include <string>
@@ -19,18 +20,38 @@ namespace tramor::files {
 // "trkseg" per segment: elevation and time where a point has them, heart
 // rate, cadence, temperature and speed (in metres per second) in a Garmin
 // TrackPointExtension v2 and power in a Garmin PowerExtension where it has
-// them. The header is written at once; finish() ends the document.
+// them; and the waypoints and routes handed over with their names,
+// descriptions, times, elevations and symbols. GPX puts every "wpt" before
+// every "rte" and those before every "trk", while readers hand waypoints
+// over in the order of their file (after the tracks, in some): so the
+// waypoints and routes, which are few and small, are held in memory, and the
+// tracks, which may be of any length, wait in a temporary file. finish()
+// writes the document in its order.
 class GpxTrackWriter : public TrackWriter {
   public:
     explicit GpxTrackWriter(std::ostream& out);
+    ~GpxTrackWriter() override;
+    GpxTrackWriter(const GpxTrackWriter&) = delete;
+    GpxTrackWriter& operator=(const GpxTrackWriter&) = delete;
+
     void beginTrack(const std::string& name) override;
     void point(const FilePoint& point) override;
     void endTrack() override;
+    void waypoint(const FileWaypoint& waypoint) override;
+    void route(const FileRoute& route) override;
     void finish() override;
+    std::string error() const override { return error_; }
 
   private:
+    void spill(std::string_view text);
+    void copySpilledTracks();
+
     std::ostream& out_;
     std::string pointText_;
+    std::string waypoints_;
+    std::string routes_;
+    std::FILE* tracks_ = nullptr;
+    std::string error_;
 };
 
 // Writes the GPX 1.1 text of every listed track as GpxTrackWriter does.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "files/gpx.h"
+#include "files/gpx_places.h"
 #include "files/point_values.h"
 #include "files/xml_stream.h"
 #include "files/xml_text.h"
@@ -70,7 +71,8 @@ struct ValueText {
 
 class GpxTrackEvents : public XmlEvents {
   public:
-    GpxTrackEvents(XmlStream& stream, TrackSink& sink) : stream_(stream), sink_(sink) {}
+    GpxTrackEvents(XmlStream& stream, TrackSink& sink)
+        : stream_(stream), sink_(sink), places_(stream, sink) {}
 
     bool startElement(pugi::xml_node element) override {
         const std::string_view name = element.name();
@@ -82,16 +84,15 @@ class GpxTrackEvents : public XmlEvents {
             }
             return true;
         }
+        if (places_.inside() || (depth_ == 2 && (name == "rte" || name == "wpt"))) {
+            return places_.start(element, depth_, collecting_);
+        }
         if (pointDepth_ != 0) {
             return startInPoint(name);
         }
         if (depth_ == 2 && name == "trk") {
             startTrack();
             return true;
-        }
-        if (depth_ == 2 && (name == "rte" || name == "wpt")) {
-            ++(name == "rte" ? routes_ : waypoints_);
-            return false;
         }
         if (inTrack_ && depth_ == 3 && name == "name" && !nameSeen_) {
             nameSeen_ = true;
@@ -112,7 +113,9 @@ class GpxTrackEvents : public XmlEvents {
 
     void endElement(std::string_view) override {
         collecting_ = nullptr;
-        if (depth_ == pointDepth_) {
+        if (places_.inside()) {
+            places_.end(depth_);
+        } else if (depth_ == pointDepth_) {
             endPoint();
         } else if (depth_ == extensionsDepth_) {
             extensionsDepth_ = 0;
@@ -141,18 +144,19 @@ class GpxTrackEvents : public XmlEvents {
     // Why a file without a track gives none, and what it holds instead.
     std::string withoutTracks() const {
         const std::string& path = stream_.path();
-        if (routes_ > 0) {
-            return path + " holds " + std::to_string(routes_) +
+        if (places_.routes() > 0) {
+            return path + " holds " + std::to_string(places_.routes()) +
                    " route(s) but no track: convert it to a .rte file to take its routes as "
                    "plans.";
         }
-        if (waypoints_ > 0) {
-            return path + " holds " + std::to_string(waypoints_) +
+        if (places_.waypoints() > 0) {
+            return path + " holds " + std::to_string(places_.waypoints()) +
                    " waypoint(s) but no track: convert it to a .wpt file to take them as POIs.";
         }
         return path + " holds no track with points.";
     }
     const SkippedPoints& skipped() const { return skipped_; }
+    const GpxPlaces& places() const { return places_; }
 
   private:
     void startTrack() {
@@ -297,8 +301,7 @@ class GpxTrackEvents : public XmlEvents {
     bool trackBegun_ = false;
     std::string trackName_;
     int tracks_ = 0;
-    int routes_ = 0;
-    int waypoints_ = 0;
+    GpxPlaces places_;
     std::size_t pointNumber_ = 0;
     int pointDepth_ = 0;
     int extensionsDepth_ = 0;
@@ -316,7 +319,7 @@ ReadStatus readTracks(const std::string& path, TrackSink& sink, Read read) {
     if (status.ok() && events.tracks() == 0) {
         status = {ReadStatus::Kind::Unusable, events.withoutTracks()};
     }
-    status.warning = events.skipped().message();
+    status.warning = joinedLines({events.skipped().message(), events.places().unreadMessage()});
     return status;
 }
 

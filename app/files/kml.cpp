@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "files/held_tracks.h"
+#include "files/kml_nodes.h"
 #include "files/xml_text.h"
 #include "files/xml_time.h"
 #include "form/number_text.h"
@@ -22,7 +23,6 @@ namespace {
 using namespace std::chrono;
 
 constexpr const char* kKmlNamespace = "http://www.opengis.net/kml/2.2";
-constexpr const char* kPathStyle = "zorvaneKmlPath";
 constexpr const char* kTrackSchema = "tramorTrackData";
 constexpr std::string_view kSpace = " \t\r\n";
 // Geometry collections nest; deeper than this is no file a program wrote.
@@ -129,6 +129,8 @@ void writeElement(std::ostream& out, const char* indent, const char* name, std::
 
 // ---- Reading ----
 
+}  // namespace
+
 pugi::xml_node childNamed(pugi::xml_node node, std::string_view name) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && localName(child) == name) {
@@ -177,6 +179,8 @@ pugi::xml_node lineGeometry(pugi::xml_node placemark) {
     return {};
 }
 
+namespace {
+
 bool carriesTimes(pugi::xml_node placemark) {
     const std::string_view shape = localName(lineGeometry(placemark));
     return shape == "Track" || shape == "MultiTrack";
@@ -222,6 +226,8 @@ std::string readTuple(std::string_view token, char separator, FilePoint& point) 
     return {};
 }
 
+}  // namespace
+
 // Reads a "coordinates" text; on failure the message names the line of the bad tuple.
 std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
                             std::vector<FilePoint>& points) {
@@ -241,6 +247,8 @@ std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
     }
     return {};
 }
+
+namespace {
 
 // The values of a gx:SimpleArrayData, in order; empty values stay empty.
 std::string readArray(const std::string& path, pugi::xml_node array, double factor,
@@ -451,6 +459,8 @@ bool hasTimedTwin(pugi::xml_node placemark) {
     return twinIn(parent) || (localName(parent) == "Folder" && twinIn(parent.parent()));
 }
 
+}  // namespace
+
 bool isPointPlacemark(pugi::xml_node node) {
     return node.type() == pugi::node_element && localName(node) == "Placemark" &&
            childNamed(node, "Point") && !lineGeometry(node);
@@ -480,7 +490,7 @@ std::vector<pugi::xml_node> pointsBeside(pugi::xml_node line) {
 // Whether a Point placemark is one of the points of a line beside its folder.
 bool belongsToLine(pugi::xml_node point) {
     const pugi::xml_node folder = point.parent();
-    if (localName(folder) != "Folder") {
+    if (localName(folder) != "Folder" || textOf(childNamed(folder, "name")) != "Points") {
         return false;
     }
     for (pugi::xml_node sibling : folder.parent().children()) {
@@ -495,6 +505,8 @@ std::optional<PointTime> timeStamp(pugi::xml_node placemark) {
     const pugi::xml_node when = childNamed(childNamed(placemark, "TimeStamp"), "when");
     return when ? xmlDateTime(elementText(when)) : std::nullopt;
 }
+
+namespace {
 
 // Gives an untimed line the times of its points beside it, when they are as
 // many as its positions and all timed.
@@ -570,6 +582,7 @@ KmlTrackWriter::KmlTrackWriter(std::ostream& out, const std::string& path,
 }
 
 void KmlTrackWriter::finish() {
+    writePlaces();
     out_ << tail_;
 }
 
@@ -749,9 +762,14 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
     if (!root) {
         return status;
     }
+    UnreadWaypoints unread;
+    readKmlPlaces(path, root, sink, unread);
     int tracks = 0;
     SkippedPoints skipped;
     for (pugi::xml_node placemark : linesOf(root)) {
+        if (isRouteLine(placemark)) {
+            continue;
+        }
         std::vector<FilePoint> points;
         const std::string name = placemarkName(placemark);
         if (std::string wrong = readLine(path, lineGeometry(placemark), points, skipped);
@@ -772,7 +790,7 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
     if (tracks == 0) {
         status = {ReadStatus::Kind::Unusable, withoutTracks(path, root)};
     }
-    status.warning = skipped.message();
+    status.warning = joinedLines({skipped.message(), unread.message()});
     return status;
 }
 

@@ -37,8 +37,10 @@ inline constexpr std::array<std::string_view, 18> PoiIconNames = {
 // has a time, a hidden gx:Track (a gx:MultiTrack of them) that carries the
 // times and the channels. The points wait in a temporary file until the
 // track ends, so a track of any length takes the same memory. The document
-// is named by the file's name and `pushpinHost` serves the pushpin;
-// finish() ends it.
+// is named by the file's name and `pushpinHost` serves the pushpin. The
+// waypoints and routes handed over (few and small, held until then) go in a
+// folder "Waypoints" and a folder "Routes" of a folder a route (its line and
+// its points) when finish() ends the document.
 class KmlTrackWriter : public TrackWriter {
   public:
     KmlTrackWriter(std::ostream& out, const std::string& path, const std::string& pushpinHost);
@@ -46,6 +48,8 @@ class KmlTrackWriter : public TrackWriter {
     void beginTrack(const std::string& name) override;
     void point(const FilePoint& point) override;
     void endTrack() override;
+    void waypoint(const FileWaypoint& waypoint) override;
+    void route(const FileRoute& route) override;
     void finish() override;
     std::string error() const override { return points_.error(); }
 
@@ -54,6 +58,8 @@ class KmlTrackWriter : public TrackWriter {
     void writeTimedTwin();
     void writeGxTrack(std::size_t segment);
     void writeValues(std::size_t segment, std::size_t channel);
+    void writePlaces();
+
     std::ostream& out_;
     std::string tail_;
     std::string name_;
@@ -61,6 +67,8 @@ class KmlTrackWriter : public TrackWriter {
     bool timed_ = true;
     // Which channels (in the order the reader knows them) some point carries.
     std::array<bool, 5> channels_{};
+    std::string waypoints_;
+    std::string routes_;
 };
 
 // Writes every listed track of the store as KML; returns why a point cannot

@@ -7,6 +7,7 @@
 #include "form/utf.h"
 #include "records/plan_image.h"
 #include "tracks/cell_format.h"
+#include "tracks/shape_keeping.h"
 
 namespace tramor::files {
 
@@ -19,6 +20,25 @@ std::string keptName(const std::string& name, int& cuts) {
         ++cuts;
     }
     return kept;
+}
+
+// The points of a plan that fit in one: all of a short plan; of a longer one
+// the first, the last and those that keep its shape, named points (turns
+// the user placed) before unnamed ones.
+std::vector<std::size_t> keptPlanPoints(const std::vector<PlanPoint>& points) {
+    std::vector<tracks::ShapePoint> line;
+    line.reserve(points.size());
+    for (const PlanPoint& point : points) {
+        line.push_back({point.latitude, point.longitude, !point.name.empty()});
+    }
+    return tracks::pointsKeepingShape(line, records::kMaxPlanPoints);
+}
+
+// The name a file gave a POI, kept beside the POI; a name that is a time as
+// the POI grid shows it (as the files of older versions name every POI) is
+// no name.
+std::string keptPoiName(const std::string& name) {
+    return records::parsePoiTime(name) ? std::string() : name;
 }
 
 HeldPlan heldPlan(const std::string& title, const form::StringGrid& grid, int count,
@@ -52,16 +72,15 @@ void PlanSet::add(const std::string& title, const std::vector<PlanPoint>& points
     }
     StagedPlan plan;
     plan.title = keptName(title, namesShortened);
-    const std::size_t n = points.size();
-    const std::size_t limit = records::kMaxPlanPoints;
-    const std::size_t step = n > limit ? (n + limit - 1) / limit : 1;
-    if (step > 1) {
+    const std::vector<std::size_t> kept = keptPlanPoints(points);
+    if (kept.size() < points.size()) {
         ++plansThinned;
+        pointsLeftOut += static_cast<int>(points.size() - kept.size());
     }
-    for (std::size_t i = 0; i < n / step; ++i) {
-        const PlanPoint& point = points[i * step];
+    for (const std::size_t i : kept) {
+        const PlanPoint& point = points[i];
         const std::string name =
-            point.name.empty() ? std::to_string(i * step) : keptName(point.name, namesShortened);
+            point.name.empty() ? std::to_string(i) : keptName(point.name, namesShortened);
         plan.rows.push_back({name, form::formatFixed(point.latitude, 5, "."),
                              form::formatFixed(point.longitude, 5, ".")});
     }
@@ -76,8 +95,9 @@ std::string planSetMessage(const PlanSet& set, const std::string& path) {
     if (set.plansThinned != 0) {
         parts.push_back(std::to_string(set.plansThinned) + " plan(s) had more than " +
                         std::to_string(records::kMaxPlanPoints) +
-                        " points and now keep every few of them, " +
-                        std::to_string(records::kMaxPlanPoints) + " at most.");
+                        " points: " + std::to_string(set.pointsLeftOut) +
+                        " point(s) were left out, keeping the first, the last and those that "
+                        "best keep the shape, named points before unnamed ones.");
     }
     if (set.namesShortened != 0) {
         parts.push_back(std::to_string(set.namesShortened) + " plan or point name(s) were cut to " +
@@ -125,7 +145,20 @@ void PoiSet::add(const FilePoi& poi, int timeZoneHours, std::chrono::sys_seconds
     rows.push_back(
         {records::poiTimeText(records::poiTimeAt(shown)), form::formatFixed(poi.latitude, 5, "."),
          form::formatFixed(poi.longitude, 5, "."), std::to_string(poi.type.value_or(kPlainPoiType)),
-         poi.elevation ? form::formatFixed(*poi.elevation, 1, ".") : ""});
+         poi.elevation ? form::formatFixed(*poi.elevation, 1, ".") : "", keptPoiName(poi.name)});
+}
+
+std::string poiNamesLeftOutMessage(const form::StringGrid& gridPoi, const std::string& path) {
+    int named = 0;
+    for (int row = 1; row < gridPoi.rowCount() && !gridPoi.cell(0, row).empty(); ++row) {
+        named += gridPoi.cell(records::kPoiNameColumn, row).empty() ? 0 : 1;
+    }
+    if (named == 0) {
+        return {};
+    }
+    return std::to_string(named) + " POI name(s) were left out of " + path +
+           ": the device's POI records hold a time, a position, a symbol and an altitude but "
+           "no name. GPX and KML files keep the names.";
 }
 
 std::string poiSetMessage(const PoiSet& set, const std::string& path) {
@@ -170,7 +203,9 @@ std::vector<FilePoi> heldPois(const form::StringGrid& grid, std::string_view sep
         poi.longitude = *lng;
         poi.elevation = form::parseCellNumber(grid.cell(4, row), separator);
         poi.type = static_cast<int>(*type);
-        poi.name = grid.cell(0, row);
+        // A POI without a name of its own is named by its time as shown.
+        const std::string& name = grid.cell(records::kPoiNameColumn, row);
+        poi.name = name.empty() ? grid.cell(0, row) : name;
         pois.push_back(std::move(poi));
     }
     return pois;

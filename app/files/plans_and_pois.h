@@ -33,16 +33,19 @@ struct PlanSet {
     explicit PlanSet(int room) : room(room) {}
 
     // Takes a plan when there is room: its title and point names cut to what
-    // a plan keeps, more than 50 points thinned to every few of them, points
-    // without a name named by their place in the line.
+    // a plan keeps, more than 50 points thinned to the 50 that keep its shape
+    // (the first and the last always, named points before unnamed ones),
+    // points without a name named by their place in the line.
     void add(const std::string& title, const std::vector<PlanPoint>& points);
 
     int room;
     std::vector<StagedPlan> plans;
     // What the plans held cannot keep: plans beyond `room`, plans of more
-    // points than a plan holds (thinned to fit) and names cut to fit.
+    // points than a plan holds (thinned to fit) with the points they lost,
+    // and names cut to fit.
     int plansLeftOut = 0;
     int plansThinned = 0;
+    int pointsLeftOut = 0;
     int namesShortened = 0;
 };
 
@@ -78,7 +81,7 @@ struct FilePoi {
 // The type of a POI from a file that names none: the plain dot.
 inline constexpr int kPlainPoiType = 2;
 
-// The POIs read from a file, as rows of gridPoi.
+// The POIs read from a file, as rows of gridPoi with the names they have.
 struct PoiSet {
     // Takes a POI while there is room; one without a time gets `readAt`.
     void add(const FilePoi& poi, int timeZoneHours, std::chrono::sys_seconds readAt);
@@ -94,11 +97,16 @@ struct PoiRead {
     PoiSet pois;
 };
 
+// Tells the user how many POIs of gridPoi have a name that the device's POI
+// records written to `path` (a .wpt file) cannot hold; empty when none has.
+std::string poiNamesLeftOutMessage(const form::StringGrid& gridPoi, const std::string& path);
+
 // Tells the user what of the POIs in `path` was left out or given a time; empty when nothing.
 std::string poiSetMessage(const PoiSet& set, const std::string& path);
 
 // The POIs of gridPoi, for the writers: times shown `timeZoneHours` ahead of
-// UTC. Empty with `error` set when a cell is not a value.
+// UTC, each named by the name a file gave it or else by its time as shown.
+// Empty with `error` set when a cell is not a value.
 std::vector<FilePoi> heldPois(const form::StringGrid& gridPoi, std::string_view separator,
                               int timeZoneHours, std::string& error);
 

@@ -22,11 +22,25 @@ class CountingSink : public TrackSink {
         next_.point(point);
     }
     void endTrack() override { next_.endTrack(); }
+    void waypoint(const FileWaypoint& waypoint) override {
+        ++counts_.waypoints;
+        next_.waypoint(waypoint);
+    }
+    void route(const FileRoute& route) override {
+        ++counts_.routes;
+        next_.route(route);
+    }
 
   private:
     TrackSink& next_;
     TrackConversion& counts_;
 };
+
+void noticeIfAny(TrackConversion& conversion, const std::string& notice) {
+    if (!notice.empty()) {
+        conversion.notices.push_back(notice);
+    }
+}
 
 // Writes the output as the input is read, through a temporary file.
 void streamInto(const std::string& in, const std::string& out, const TrackFormat& format,
@@ -45,6 +59,11 @@ void streamInto(const std::string& in, const std::string& out, const TrackFormat
             for (std::string& notice : writer->notices()) {
                 conversion.notices.push_back(std::move(notice));
             }
+            if (!format.keepsPlaces) {
+                noticeIfAny(conversion,
+                            waypointsLeftOutMessage(conversion.waypoints, conversion.routes, in,
+                                                    "." + std::string(format.extension) + " file"));
+            }
             return readError.empty();
         },
         NewFileSync::Deferred);
@@ -60,9 +79,9 @@ void intoTrackFile(const std::string& in, const std::string& out, int timeZoneHo
     if (!conversion.error.empty()) {
         return;
     }
-    if (const std::string leftOut = tracks::leftOutMessage(set.leftOut, in); !leftOut.empty()) {
-        conversion.notices.push_back(leftOut);
-    }
+    noticeIfAny(conversion, tracks::leftOutMessage(set.leftOut, in));
+    noticeIfAny(conversion,
+                waypointsLeftOutMessage(conversion.waypoints, conversion.routes, in, ".trk file"));
     const std::string content = trackFileContent(set);
     conversion.error = writeFileAtomically(
         out,

@@ -12,6 +12,8 @@ struct TrackConversion {
     std::vector<std::string> notices;  // what the output left out or the input lost
     int tracks = 0;
     long long points = 0;
+    int waypoints = 0;
+    int routes = 0;
 };
 
 // Converts the tracks of `in` into `out`, in the formats of the table of
@@ -20,8 +22,10 @@ struct TrackConversion {
 // tracks or points and in memory that does not grow with the file; a .trk file
 // keeps what its 64 records and 32769 rows hold and tells what it left out.
 // The output is written through a temporary file: on failure nothing is
-// written under its name. Times of .trk files are shown `timeZoneHours`
-// ahead of UTC; `pushpinHost` serves the KML pushpin.
+// written under its name. The waypoints and routes beside the tracks are
+// kept in GPX and KML and told as left out of a .trk file. Times of .trk
+// files are shown `timeZoneHours` ahead of UTC; `pushpinHost` serves the KML
+// pushpin.
 TrackConversion convertTracks(const std::string& in, const std::string& out, int timeZoneHours,
                               const std::string& pushpinHost);
 

@@ -68,12 +68,12 @@ std::unique_ptr<TrackWriter> tcxWriter(std::ostream& out, const TrackWriteOption
 }
 
 const std::array<TrackFormat, 6> kTrackFormats = {{
-    {"kml", "KML Files", readUtc<readTrackKml>, kmlWriter},
-    {"trk", "Track Files", readNative, nullptr},
-    {"gpx", "GPX Files", readUtc<readTrackGpx>, gpxWriter},
-    {"kmz", "KMZ Files", readUtc<readTrackKmz>, nullptr},
-    {"tcx", "TCX Files", readUtc<readTrackTcx>, tcxWriter},
-    {"fit", "FIT Files", readUtc<readTrackFit>, nullptr},
+    {"kml", "KML Files", readUtc<readTrackKml>, kmlWriter, true},
+    {"trk", "Track Files", readNative, nullptr, false},
+    {"gpx", "GPX Files", readUtc<readTrackGpx>, gpxWriter, true},
+    {"kmz", "KMZ Files", readUtc<readTrackKmz>, nullptr, false},
+    {"tcx", "TCX Files", readUtc<readTrackTcx>, tcxWriter, false},
+    {"fit", "FIT Files", readUtc<readTrackFit>, nullptr, false},
 }};
 
 const TrackFormat* formatWithExtension(const std::string& path) {

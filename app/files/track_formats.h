@@ -33,6 +33,8 @@ struct TrackFormat {
     // The writer of the format on a stream; null for a format that is only
     // read, or (the device's own) whose file is made from the whole set.
     std::unique_ptr<TrackWriter> (*writer)(std::ostream& out, const TrackWriteOptions& options);
+    // Whether its files hold the waypoints and routes beside the tracks.
+    bool keepsPlaces = false;
 };
 
 // Every track format, in the order the file dialogs show them.

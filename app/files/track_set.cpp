@@ -84,6 +84,16 @@ std::string outOfRange(const char* what, std::string_view text, double limit,
     return {};
 }
 
+std::string joinedLines(const std::vector<std::string>& parts) {
+    std::string message;
+    for (const std::string& part : parts) {
+        if (!part.empty()) {
+            message += (message.empty() ? "" : "\n") + part;
+        }
+    }
+    return message;
+}
+
 void TrackSet::measureCurrentTrack() {
     tracks::TrackInfo& info = infos[static_cast<std::size_t>(trackCount)];
     info.distanceKm = 0;

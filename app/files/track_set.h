@@ -72,6 +72,9 @@ inline constexpr double kMaxElevation = 100000;
 std::string outOfRange(const char* what, std::string_view text, double limit,
                        std::string_view separator = ".");
 
+// The parts that are not empty, a line each: the messages of one read.
+std::string joinedLines(const std::vector<std::string>& parts);
+
 // The points a reader left out because they have no position (an empty
 // "gx:coord" a phone writes at each pause, a "trkpt" without "lat"), counted,
 // with the place of the first, so that one such point does not cost the file.

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "files/track_set.h"
+#include "files/waypoints.h"
 
 namespace tramor::files {
 
 // Where a reader hands the tracks of a file, point by point, and what a
-// writer takes them as: only tracks with points are begun.
+// writer takes them as: only tracks with points are begun. The waypoints and
+// routes beside the tracks are handed over whole as they are read, outside
+// any track and in no set order with the tracks; a sink that keeps tracks
+// alone leaves them.
 class TrackSink {
   public:
     virtual ~TrackSink() = default;
@@ -20,6 +24,8 @@ class TrackSink {
     virtual void trackColour(std::int32_t) {}
     virtual void point(const FilePoint& point) = 0;
     virtual void endTrack() = 0;
+    virtual void waypoint(const FileWaypoint&) {}
+    virtual void route(const FileRoute&) {}
 };
 
 // A sink that writes the tracks to a file of one format as they are handed

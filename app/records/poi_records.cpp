@@ -128,8 +128,8 @@ std::string recordFault(std::span<const std::uint8_t> record, bool longForm) {
 
 void PoiStore::ClearPoiGrid() {
     form::Component::UpdateScope scope(views_.gridPoi);
-    // Column 4 holds the altitudes, which must not outlive their POIs.
-    for (int c = 0; c < 5; ++c) {
+    // Columns 4 and 5 hold the altitudes and names, which must not outlive their POIs.
+    for (int c = 0; c < views_.gridPoi.colCount(); ++c) {
         views_.gridPoi.clearColumn(c);
     }
 }

@@ -28,8 +28,11 @@ inline constexpr std::array<std::string_view, kPoiTypes> kPoiSymbolTitles = {
     "Railway", "Fuel",     "Ranger",   "Police",      "Coffee",     "Bus",
     "Target",  "Mechanic", "Hospital", "Post office", "Restaurant", "Business"};
 
-// The cells of one gridPoi row: time, latitude, longitude, type, altitude.
-using PoiRow = std::array<std::string, 5>;
+// The cells of one gridPoi row: time, latitude, longitude, type, altitude
+// and the name a file gave the POI. The device's records hold no name: the
+// name is kept for the files that hold one (GPX, KML) and is not shown.
+using PoiRow = std::array<std::string, 6>;
+inline constexpr int kPoiNameColumn = 5;
 
 // The POI page's components that hold the POIs.
 struct PoiViews {

@@ -1,13 +1,18 @@
 // Files other devices and apps wrote (tests/data/devices), converted by
 // `tramor convert` to GPX, KML and TCX: what comes out must hold the tracks,
-// segments, points, times (with their milliseconds), elevations and channels
-// that an independent reader (track_file_counts.py, ElementTree alone) counts
-// in the file that went in, as its manifest lists them. TCX holds timed
-// points only and no temperature; GPSBabel reads back the TCX written.
+// segments, points, times (with their milliseconds), elevations and channels,
+// and (in GPX and KML) the waypoints and routes beside the tracks with their
+// names, descriptions, times and elevations, that an independent reader
+// (track_file_counts.py, ElementTree alone) counts in the file that went in,
+// as its manifest lists them; and it must be valid against the GPX 1.1 and
+// KML 2.2 schemas. TCX holds timed points only, no temperature and no
+// waypoints; GPSBabel reads back the TCX written. A .trk file holds tracks
+// alone and says what it left out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <string_view>
 
 #include "integration/gpx_summary.h"
@@ -26,12 +31,19 @@ using testing_support::TempDir;
 
 const std::string kCorpus = TRAMOR_DEVICES_DIR;
 
-// The columns the script prints, in its order; waypoints and routes are
-// listed in the manifest but not yet carried beside a track.
-const char* const kColumns[] = {"tracks",     "segments",    "points", "times",
-                                "subseconds", "elevations",  "heart",  "cadence",
-                                "power",      "temperature", "speed"};
+// The columns the script prints, in its order.
+const char* const kColumns[] = {
+    "tracks", "segments",    "points", "times",       "subseconds", "elevations",
+    "heart",  "cadence",     "power",  "temperature", "speed",      "waypoints",
+    "routes", "routepoints", "named",  "described",   "placetimes", "placeelevations"};
 constexpr std::size_t kCompared = std::size(kColumns);
+constexpr std::size_t kWaypoints = 11;
+constexpr std::size_t kRoutes = 12;
+
+// The schema each output is checked against.
+std::string schemaOf(const std::string& kind) {
+    return std::string(TRAMOR_SCHEMA_DIR) + (kind == "gpx" ? "/gpx11.xsd" : "/kml22gx.xsd");
+}
 
 struct Entry {
     std::string file;
@@ -110,13 +122,59 @@ TEST_P(OtherDevicesCorpusTest, ConvertedToGpxKmlAndTcxKeepsWhatAnIndependentRead
         const auto written = countsOf(out);
         ASSERT_GE(written.size(), kCompared);
         for (std::size_t c = 0; c < kCompared; ++c) {
-            const bool dropped = tcx && c == columnOf("temperature");
+            // TCX holds neither temperatures nor waypoints and routes.
+            const bool dropped = tcx && (c == columnOf("temperature") || c >= kWaypoints);
             EXPECT_EQ(written[c], dropped ? "0" : entry.counts[c]) << kColumns[c];
         }
         if (tcx) {
             EXPECT_EQ(gpsbabelTcxPoints(out, dir), entry.counts[columnOf("points")]);
+            continue;
         }
+        const Command valid =
+            run("xmllint --noout --schema " + shellQuoted(schemaOf(kind)) + " " + shellQuoted(out));
+        EXPECT_EQ(valid.exitCode(), 0) << valid.output;
     }
+}
+
+TEST_P(OtherDevicesCorpusTest, ConvertedToATrackFileTellsHowManyWaypointsAndRoutesItLeftOut) {
+    const Entry& entry = GetParam();
+    ASSERT_GE(entry.counts.size(), kCompared);
+    if (entry.counts[0] == "0") {
+        GTEST_SKIP() << "no track to convert";
+    }
+    const std::string in = kCorpus + "/" + entry.file;
+    const Command converted = run(shellQuoted(TRAMOR_CLI) + " convert " + shellQuoted(in) + " " +
+                                  shellQuoted(dir.file("out.trk")) + " --tz 0");
+    ASSERT_EQ(converted.exitCode(), 0) << converted.output;
+    const std::string told = entry.counts[kWaypoints] + " waypoint(s) and " +
+                             entry.counts[kRoutes] + " route(s) of " + in +
+                             " were left out: a .trk file holds tracks only.";
+    const bool besideTracks = entry.counts[kWaypoints] != "0" || entry.counts[kRoutes] != "0";
+    EXPECT_EQ(converted.output.find(told) != std::string::npos, besideTracks) << converted.output;
+}
+
+// Garmin BaseCamp's two named waypoints made POIs of the device's .wpt
+// file: the records hold no name, which the conversion says with the count;
+// the file is byte for byte the one the same waypoints without names make.
+TEST(OtherDevicesPoiNamesTest, AWptFileOfNamedWaypointsSaysHowManyNamesItLeftOut) {
+    TempDir dir;
+    const std::string in = kCorpus + "/gpsbabel/basecamp.gpx";
+    const std::string named = dir.file("named.wpt");
+    const Command withNames = run(shellQuoted(TRAMOR_CLI) + " convert " + shellQuoted(in) + " " +
+                                  shellQuoted(named) + " --tz 0");
+    ASSERT_EQ(withNames.exitCode(), 0) << withNames.output;
+    EXPECT_EQ(withNames.output, "tramor: warning: 2 POI name(s) were left out of " + named +
+                                    ": the device's POI records hold a time, a position, a "
+                                    "symbol and an altitude but no name. GPX and KML files keep "
+                                    "the names.\n");
+    const std::string nameless = dir.write(
+        "nameless.gpx",
+        std::regex_replace(TempDir::read(in), std::regex("<name>[^<]*</name>"), std::string()));
+    const Command withoutNames = run(shellQuoted(TRAMOR_CLI) + " convert " + shellQuoted(nameless) +
+                                     " " + shellQuoted(dir.file("nameless.wpt")) + " --tz 0");
+    ASSERT_EQ(withoutNames.exitCode(), 0) << withoutNames.output;
+    EXPECT_EQ(withoutNames.output, "");
+    EXPECT_EQ(TempDir::read(named), TempDir::read(dir.file("nameless.wpt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, OtherDevicesCorpusTest, ::testing::ValuesIn(readManifest()),

@@ -4,7 +4,7 @@ zipfile for KMZ) alone, as an independent reader for the corpus of other
 devices' files.
 
 Prints one line:
-  tracks|segments|points|times|subseconds|elevations|heart|cadence|power|temperature|speed|waypoints|routes
+  tracks|segments|points|times|subseconds|elevations|heart|cadence|power|temperature|speed|waypoints|routes|routepoints|named|described|placetimes|placeelevations
 
 A track is a trk (GPX), a line placemark (KML) or an Activity or Course (TCX)
 with at least one point with a position; a segment is a trkseg, a LineString
@@ -13,8 +13,21 @@ without a position (a trkpt without lat or lon, an empty gx:coord, a
 Trackpoint without Position) is not counted, nor are its values. A KML line
 placemark with a gx:Track twin of the same name, or starting at the same
 place, beside it (the line every viewer draws) is counted once, as the twin.
-The channels are counted under the names programs give them, compared
+An untimed line takes the times of the Point placemarks in the folders beside
+it when they are as many as its points and all timed (GPSBabel's track
+folders). The channels are counted under the names programs give them, compared
 without regard to case.
+
+Waypoints are GPX wpt and the KML Point placemarks that are not the points of
+a line (those in a folder "Points" beside a line placemark, as GPSBabel
+writes the points of tracks and routes); a waypoint or route point counts when it has a
+position on the earth (latitude within 90 degrees, longitude within 180).
+Routes are GPX rte and the KML line placemarks
+in a folder of the folder "Routes" (GPSBabel's layout), which are then not
+tracks; their points are the rtept, or the positions of the line. Of the
+waypoints and route points together are counted those with a name, a
+description, a time and an elevation; a KML route point takes them from the
+points beside its line when they are as many.
 """
 import sys
 import xml.etree.ElementTree as ET
@@ -28,7 +41,8 @@ CHANNELS = {
     "speed": {"speed"},
 }
 ORDER = ["tracks", "segments", "points", "times", "subseconds", "elevations", "heart",
-         "cadence", "power", "temperature", "speed", "waypoints", "routes"]
+         "cadence", "power", "temperature", "speed", "waypoints", "routes", "routepoints",
+         "named", "described", "placetimes", "placeelevations"]
 
 
 def local(tag):
@@ -73,17 +87,54 @@ def count_time(counts, value):
             counts["subseconds"] += 1
 
 
+def count_place(counts, name, description, time, elevation):
+    """Counts what a waypoint or route point carries."""
+    for key, value in (("named", name), ("described", description), ("placetimes", time),
+                       ("placeelevations", elevation)):
+        if value:
+            counts[key] += 1
+
+
+def gpx_place(counts, point):
+    count_place(counts, text(child(point, "name")), text(child(point, "desc")),
+                text(child(point, "time")), text(child(point, "ele")))
+
+
+def placed(point):
+    return bool(point.get("lat", "").strip() and point.get("lon", "").strip())
+
+
+def on_earth(latitude, longitude):
+    try:
+        return abs(float(latitude)) <= 90 and abs(float(longitude)) <= 180
+    except ValueError:
+        return False
+
+
+def gpx_on_earth(point):
+    return on_earth(point.get("lat", ""), point.get("lon", ""))
+
+
+def kml_on_earth(tuple_text):
+    parts = tuple_text.split(",")
+    return len(parts) >= 2 and on_earth(parts[1], parts[0])
+
+
 def gpx_counts(root):
     counts = dict.fromkeys(ORDER, 0)
-    counts["waypoints"] = len(children(root, "wpt"))
     counts["routes"] = len(children(root, "rte"))
+    for wpt in filter(gpx_on_earth, children(root, "wpt")):
+        counts["waypoints"] += 1
+        gpx_place(counts, wpt)
+    for rte in children(root, "rte"):
+        for rtept in filter(gpx_on_earth, children(rte, "rtept")):
+            counts["routepoints"] += 1
+            gpx_place(counts, rtept)
     for trk in children(root, "trk"):
         track_points = 0
         for seg in children(trk, "trkseg"):
             seg_points = 0
-            for pt in children(seg, "trkpt"):
-                if not pt.get("lat", "").strip() or not pt.get("lon", "").strip():
-                    continue
+            for pt in filter(placed, children(seg, "trkpt")):
                 seg_points += 1
                 count_time(counts, text(child(pt, "time")))
                 if text(child(pt, "ele")):
@@ -187,6 +238,60 @@ def has_twin(placemark, parent):
     return False
 
 
+def is_line_placemark(element):
+    return local(element.tag) == "Placemark" and geometry(element) is not None
+
+
+def is_point_placemark(element):
+    return local(element.tag) == "Placemark" and geometry(element) is None and \
+        child(element, "Point") is not None
+
+
+def of_a_line(point, parents):
+    folder = parents[point]
+    if local(folder.tag) != "Folder" or name_of(folder) != "Points" or folder not in parents:
+        return False
+    return any(is_line_placemark(sibling) for sibling in parents[folder])
+
+
+def is_route(line, parents):
+    folder = parents[line]
+    outer = parents.get(folder)
+    return local(folder.tag) == "Folder" and outer is not None and \
+        local(outer.tag) == "Folder" and name_of(outer) == "Routes" and \
+        local(geometry(line).tag) == "LineString"
+
+
+def kml_place(counts, placemark, tuple_text):
+    when = child(child(placemark, "TimeStamp"), "when") \
+        if child(placemark, "TimeStamp") is not None else None
+    count_place(counts, name_of(placemark), text(child(placemark, "description")), text(when),
+                len(tuple_text.split(",")) >= 3)
+
+
+def kml_route(counts, line, parents):
+    counts["routes"] += 1
+    tuples = text(child(geometry(line), "coordinates")).split()
+    counts["routepoints"] += len(tuples)
+    beside = [p for folder in parents[line] if local(folder.tag) == "Folder"
+              for p in folder if is_point_placemark(p)]
+    for i, tuple_text in enumerate(tuples):
+        if len(beside) == len(tuples):
+            kml_place(counts, beside[i], tuple_text)
+        else:
+            count_place(counts, "", "", "", len(tuple_text.split(",")) >= 3)
+
+
+def times_beside(line, parents, points, counts):
+    beside = [p for folder in parents[line] if local(folder.tag) == "Folder"
+              for p in folder if is_point_placemark(p)]
+    whens = [text(child(child(p, "TimeStamp"), "when")) if child(p, "TimeStamp") is not None
+             else "" for p in beside]
+    if points and len(whens) == points and all(whens):
+        for when in whens:
+            count_time(counts, when)
+
+
 def kml_counts(root):
     counts = dict.fromkeys(ORDER, 0)
     parents = {c: p for p in root.iter() for c in p}
@@ -195,12 +300,21 @@ def kml_counts(root):
             continue
         shape = geometry(placemark)
         if shape is None:
-            if child(placemark, "Point") is not None:
+            place = text(child(child(placemark, "Point"), "coordinates")) \
+                if is_point_placemark(placemark) else ""
+            if kml_on_earth(place) and not of_a_line(placemark, parents):
                 counts["waypoints"] += 1
+                kml_place(counts, placemark, place)
+            continue
+        if is_route(placemark, parents):
+            kml_route(counts, placemark, parents)
             continue
         if has_twin(placemark, parents[placemark]):
             continue
+        before = counts["times"]
         points = line_counts(shape, counts)
+        if counts["times"] == before:
+            times_beside(placemark, parents, points, counts)
         if points:
             counts["tracks"] += 1
             counts["points"] += points

@@ -1,6 +1,7 @@
 #pragma once
 
-// Keeps what a track reader hands over, for tests that look at the points.
+// Keeps what a track reader hands over, for tests that look at the points
+// and at the waypoints and routes beside the tracks.
 #include <string>
 #include <vector>
 
@@ -18,9 +19,13 @@ class CollectingSink : public files::TrackSink {
     void beginTrack(const std::string& name) override { tracks.push_back({name, {}}); }
     void point(const files::FilePoint& point) override { tracks.back().points.push_back(point); }
     void endTrack() override { ++ended; }
+    void waypoint(const files::FileWaypoint& waypoint) override { waypoints.push_back(waypoint); }
+    void route(const files::FileRoute& route) override { routes.push_back(route); }
 
     std::vector<CollectedTrack> tracks;
     int ended = 0;
+    std::vector<files::FileWaypoint> waypoints;
+    std::vector<files::FileRoute> routes;
 };
 
 }  // namespace tramor::testing_support

@@ -141,12 +141,11 @@ TEST_F(KmlGpxTest, PlacemarksAreReadAtAnyDepthAndInCollections) {
 struct ThinningCase {
     int points;
     int kept;
-    int step;
 };
 
 class PlanThinningTest : public KmlGpxTest, public ::testing::WithParamInterface<ThinningCase> {};
 
-TEST_P(PlanThinningTest, KeepsAtMostFiftyEvenlySpacedPoints) {
+TEST_P(PlanThinningTest, KeepsFiftyPointsInTheirOrderWithTheFirstAndTheLast) {
     const auto& c = GetParam();
     std::string coordinates;
     for (int i = 0; i < c.points; ++i) {
@@ -156,16 +155,52 @@ TEST_P(PlanThinningTest, KeepsAtMostFiftyEvenlySpacedPoints) {
     ASSERT_EQ(fm.plans.planCount, 1);
     EXPECT_EQ(fm.plans.planInfos[0].pointCount, c.kept);
     const auto& store = fm.plans.store(0);
-    EXPECT_EQ(store.cell(0, c.kept), std::to_string((c.kept - 1) * c.step));
-    EXPECT_EQ(store.cell(2, 2), "7." + std::to_string(1000 + c.step) + "0");
+    EXPECT_EQ(store.cell(0, 1), "0");
+    EXPECT_EQ(store.cell(2, 1), "7.10000");
+    EXPECT_EQ(store.cell(0, c.kept), std::to_string(c.points - 1));
+    EXPECT_EQ(store.cell(2, c.kept), "7." + std::to_string(1000 + c.points - 1) + "0");
     EXPECT_EQ(store.cell(0, c.kept + 1), "");
+    // Unnamed points are named by their place in the line, which rises.
+    for (int row = 2; row <= c.kept; ++row) {
+        EXPECT_LT(std::stoi(store.cell(0, row - 1)), std::stoi(store.cell(0, row))) << row;
+    }
     EXPECT_EQ(fm.gridPlan.cell(0, 1), "0");
     EXPECT_TRUE(fm.btnSavePlan.enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlanThinningTest,
-                         ::testing::Values(ThinningCase{120, 40, 3}, ThinningCase{50, 50, 1},
-                                           ThinningCase{51, 25, 2}));
+                         ::testing::Values(ThinningCase{120, 50}, ThinningCase{50, 50},
+                                           ThinningCase{51, 50}));
+
+TEST_F(KmlGpxTest, ARouteOfFiftyFivePointsKeepsItsNamedTurnsAndItsDestination) {
+    std::string points;
+    for (int i = 0; i < 55; ++i) {
+        const bool named = i % 5 == 0 || i == 54;
+        points += "<rtept lat=\"46." + std::to_string(5000 + (i % 2) * 10 + i * 3) + "\" lon=\"7." +
+                  std::to_string(1000 + i * 7) + "\">" +
+                  (i == 54 ? "<name>Destination</name>"
+                   : named ? "<name>Turn " + std::to_string(i) + "</name>"
+                           : "") +
+                  "</rtept>";
+    }
+    const std::string path = dir.write(
+        "turns.gpx", "<gpx version=\"1.1\"><rte><name>Turns</name>" + points + "</rte></gpx>");
+    openPlans(path);
+    ASSERT_EQ(fm.plans.planCount, 1);
+    ASSERT_EQ(fm.plans.planInfos[0].pointCount, 50);
+    const auto& store = fm.plans.store(0);
+    EXPECT_EQ(store.cell(0, 1), "Turn 0");
+    EXPECT_EQ(store.cell(0, 50), "Destination");
+    int named = 0;
+    for (int row = 1; row <= 50; ++row) {
+        named += store.cell(0, row).starts_with("Turn ") ? 1 : 0;
+    }
+    EXPECT_EQ(named, 11);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "1 plan(s) had more than 50 points: 5 point(s) were left out, keeping the first, "
+              "the last and those that best keep the shape, named points before unnamed ones.");
+}
 
 TEST_F(KmlGpxTest, PlanTuplesMayHaveTwoNumbersAndPlansAreAppended) {
     openPlans(dir.write("a.kml", kmlWith(linePlacemark("Pair", "113.9,22.5 114.0,22.6"))));
@@ -201,7 +236,9 @@ TEST_F(KmlGpxTest, APlanFileThatDoesNotFitSaysWhatWasThinnedCutAndLeftOut) {
     EXPECT_EQ(dialogs.messages[0].text,
               "The program holds at most 50 plans, so " + path +
                   " did not fit whole. Left out: 2 plan(s).\n"
-                  "1 plan(s) had more than 50 points and now keep every few of them, 50 at most.\n"
+                  "1 plan(s) had more than 50 points: 70 point(s) were left out, keeping the "
+                  "first, the last and those that best keep the shape, named points before "
+                  "unnamed ones.\n"
                   "1 plan or point name(s) were cut to 15 characters.");
 }
 

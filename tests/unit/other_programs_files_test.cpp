@@ -234,6 +234,59 @@ TEST_P(PlanAndPoiRoundTripTest, PoisKeepTimePositionAltitudeAndType) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PlanAndPoiRoundTripTest, ::testing::Values("gpx", "kml"));
 
+// Waypoints with names, as other programs write them: GPX and KML keep the
+// names; the device's POI records cannot, so a .wpt file says how many it
+// left out and is otherwise the file the same POIs without names make.
+TEST_F(OtherProgramsFilesTest, PoiNamesStayInGpxAndKmlAndAWptFileTellsItLeftThemOut) {
+    fm.comboTimeZone.choose(12);
+    const auto waypoints = [](bool named) {
+        const auto name = [named](const char* text) {
+            return named ? "<name>" + std::string(text) + "</name>" : std::string();
+        };
+        return R"(<wpt lat="46.5533" lon="7.9852"><ele>2082.4</ele><time>2001-06-24T20:59:47Z</time>)" +
+               name("LOOKOUT") + R"(<sym>Bus</sym></wpt>
+<wpt lat="46.551" lon="7.981"><time>2001-06-24T21:10:00Z</time>)" +
+               name("Hütte") + R"(</wpt>
+<wpt lat="46.5" lon="7.9"><time>2001-06-25T08:00:00Z</time></wpt>)";
+    };
+    openPois(dir.write("named.gpx", gpxWith(waypoints(true))));
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
+    EXPECT_EQ(poiRow(1), (records::PoiRow{"2001/06/24 20:59:47", "46.55330", "7.98520", "11",
+                                          "2082.4", "LOOKOUT"}));
+    EXPECT_EQ(poiRow(3)[records::kPoiNameColumn], "");
+    for (const char* kind : {"gpx", "kml"}) {
+        SCOPED_TRACE(kind);
+        const std::string path = dir.file(std::string("kept.") + kind);
+        savePoisAs(path);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(path.c_str()));
+        const auto names =
+            doc.select_nodes(std::string(kind) == "gpx" ? "/gpx/wpt/name" : "//Placemark/name");
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_STREQ(names[0].node().child_value(), "LOOKOUT");
+        EXPECT_STREQ(names[1].node().child_value(), "Hütte");
+        // A POI without a name of its own is named by its time, as before.
+        EXPECT_STREQ(names[2].node().child_value(), "2001/06/25 08:00:00");
+        openPois(path);
+        EXPECT_EQ(poiRow(2)[records::kPoiNameColumn], "Hütte");
+        EXPECT_EQ(poiRow(3)[records::kPoiNameColumn], "");
+    }
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
+
+    const std::string named = dir.file("named.wpt");
+    savePoisAs(named);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "2 POI name(s) were left out of " + named +
+                  ": the device's POI records hold a time, a position, a symbol and an "
+                  "altitude but no name. GPX and KML files keep the names.");
+    openPois(dir.write("unnamed.gpx", gpxWith(waypoints(false))));
+    const std::string unnamed = dir.file("unnamed.wpt");
+    savePoisAs(unnamed);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(testing_support::TempDir::read(named), testing_support::TempDir::read(unnamed));
+}
+
 // The shape of GPSBabel's KML: each track a folder of its timed points and a
 // line named "Path"; with its track option also a gx:Track beside the folder.
 TEST_F(OtherProgramsFilesTest, GpsbabelTrackFoldersAreOneTrackEachWithTheirTimes) {

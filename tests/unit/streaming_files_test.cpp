@@ -298,5 +298,89 @@ TEST_F(TrackConversionTest, LongNamesPassThrough) {
     }
 }
 
+// Waypoints and a route between two tracks, out of the order GPX asks (as
+// some programs write them), and a waypoint without a position.
+const char* const kPlacesGpx = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<trk><name>Ridge</name><trkseg>
+<trkpt lat="46.5512" lon="7.9821"><ele>2061.5</ele><time>2023-07-14T08:00:00Z</time></trkpt>
+<trkpt lat="46.5533" lon="7.9852"><ele>2082.4</ele><time>2023-07-14T08:02:00Z</time></trkpt>
+</trkseg></trk>
+<wpt lat="46.5533" lon="7.9852"><ele>2082.4</ele><time>2023-07-14T08:02:10Z</time>
+<name>LOOKOUT</name><desc>Bench &amp; view</desc><sym>Scenic Area</sym>
+<extensions><x:depth xmlns:x="urn:x">3</x:depth></extensions></wpt>
+<wpt lat="46.551" lon="7.981"><name> Hütte </name><sym>Lodge</sym></wpt>
+<wpt lat="46.55" lon=""><name>No place</name></wpt>
+<rte><name>Back down</name><desc>The short way</desc>
+<rtept lat="46.5533" lon="7.9852"><name>LOOKOUT</name></rtept>
+<rtept lat="46.5521" lon="7.98"><ele>2040</ele></rtept>
+<rtept lat="46.551" lon="7.981"><time>2023-07-14T09:00:00Z</time><name>Hütte</name></rtept>
+</rte>
+<trk><name>Descent</name><trkseg>
+<trkpt lat="46.551" lon="7.981"><time>2023-07-14T09:00:00Z</time></trkpt>
+</trkseg></trk>
+</gpx>
+)";
+
+FileWaypoint place(double latitude, double longitude, std::optional<double> elevation,
+                   std::optional<PointTime> time, std::string name, std::string description = {},
+                   std::string symbol = {}) {
+    return {latitude,         longitude, elevation, time, std::move(name), std::move(description),
+            std::move(symbol)};
+}
+
+const PointTime kAtLookout = sys_days(2023y / July / 14) + hours(8) + minutes(2) + seconds(10);
+const PointTime kAtHut = sys_days(2023y / July / 14) + hours(9);
+
+// Waypoints and routes beside the tracks reach GPX and KML with their names,
+// descriptions, times, elevations and symbols, and come back from KML whole;
+// the GPX written puts them in its order, before the tracks.
+TEST_F(TrackConversionTest, WaypointsAndRoutesBesideTracksPassThroughGpxAndKml) {
+    const std::vector<FileWaypoint> waypoints = {
+        place(46.5533, 7.9852, 2082.4, kAtLookout, "LOOKOUT", "Bench & view", "Scenic Area"),
+        place(46.551, 7.981, std::nullopt, std::nullopt, "Hütte", "", "Lodge")};
+    const FileRoute route{"Back down",
+                          "The short way",
+                          {place(46.5533, 7.9852, std::nullopt, std::nullopt, "LOOKOUT"),
+                           place(46.5521, 7.98, 2040, std::nullopt, ""),
+                           place(46.551, 7.981, std::nullopt, kAtHut, "Hütte")}};
+    const std::string in = dir.write("places.gpx", kPlacesGpx);
+    const std::string kml = dir.file("places.kml");
+    const std::string back = dir.file("back.gpx");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {in, dir.file("out.gpx")}, {in, kml}, {kml, back}}) {
+        SCOPED_TRACE(to);
+        const TrackConversion conversion = convertTracks(from, to, 0, "https://host");
+        ASSERT_EQ(conversion.error, "");
+        EXPECT_EQ(conversion.tracks, 2);
+        EXPECT_EQ(conversion.waypoints, 2);
+        EXPECT_EQ(conversion.routes, 1);
+        CollectingSink sink;
+        const ReadStatus read = isGpxPath(to) ? readTrackGpx(to, sink) : readTrackKml(to, sink);
+        ASSERT_TRUE(read.ok()) << read.detail;
+        EXPECT_EQ(read.warning, "");
+        EXPECT_EQ(sink.tracks.size(), 2u);
+        EXPECT_EQ(sink.waypoints, waypoints);
+        EXPECT_EQ(sink.routes, std::vector<FileRoute>{route});
+    }
+    const std::string written = TempDir::read(back);
+    EXPECT_LT(written.rfind("<wpt "), written.find("<rte>"));
+    EXPECT_LT(written.rfind("</rte>"), written.find("<trk>"));
+}
+
+// A .trk file holds tracks alone: it says how many waypoints and routes it
+// left out, and the reader tells the waypoint it could not read.
+TEST_F(TrackConversionTest, ATrackFileTellsTheWaypointsAndRoutesItLeavesOut) {
+    const std::string in = dir.write("places.gpx", kPlacesGpx);
+    const TrackConversion conversion = convertTracks(in, dir.file("places.trk"), 0, "h");
+    ASSERT_EQ(conversion.error, "");
+    EXPECT_EQ(conversion.notices,
+              (std::vector<std::string>{
+                  in + ", line 11: a point without a position; 1 waypoint(s) or route point(s) "
+                       "that could not be read were left out.",
+                  "2 waypoint(s) and 1 route(s) of " + in +
+                      " were left out: a .trk file holds tracks only."}));
+}
+
 }  // namespace
 }  // namespace tramor::files

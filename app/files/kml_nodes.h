@@ -1,0 +1,56 @@
+#pragma once
+
+// The pieces of KML reading that the track reader (kml.cpp) and the reader
+// of waypoints and routes beside tracks (kml_places.cpp) share.
+
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/track_set.h"
+#include "files/track_sink.h"
+#include "files/waypoints.h"
+#include "files/xml_time.h"
+
+namespace tramor::files {
+
+// The style the lines of tracks and plans are drawn in.
+inline constexpr const char* kPathStyle = "zorvaneKmlPath";
+
+// The first child element of that name, whatever its prefix.
+pugi::xml_node childNamed(pugi::xml_node node, std::string_view name);
+// The text of an element without the white space around it.
+std::string textOf(pugi::xml_node node);
+// Every Placemark below `root` in document order, at any depth.
+std::vector<pugi::xml_node> placemarksBelow(pugi::xml_node root);
+bool isLineGeometry(std::string_view name);
+// The LineString, MultiGeometry, gx:Track or gx:MultiTrack of a placemark.
+pugi::xml_node lineGeometry(pugi::xml_node placemark);
+// Reads a "coordinates" text; on failure the message names the line of the bad tuple.
+std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
+                            std::vector<FilePoint>& points);
+bool isPointPlacemark(pugi::xml_node node);
+bool isLinePlacemark(pugi::xml_node node);
+// The Point placemarks of the folders beside a line: the named and timed
+// points GPSBabel writes with each track and route.
+std::vector<pugi::xml_node> pointsBeside(pugi::xml_node line);
+// Whether a Point placemark is one of the points of a line beside its
+// folder, which GPSBabel and this program name "Points"; a folder of another
+// name beside a line (OpenTracks' markers) holds waypoints.
+bool belongsToLine(pugi::xml_node point);
+std::optional<PointTime> timeStamp(pugi::xml_node placemark);
+
+// Defined in kml_places.cpp:
+
+// Whether a line placemark is a route: one in a folder of the folder
+// "Routes", as GPSBabel and this program write routes.
+bool isRouteLine(pugi::xml_node placemark);
+// Hands the waypoints below `root` (the Point placemarks that are not the
+// points of a line) and then its routes to `sink`; what cannot be read is
+// left out and counted in `unread`.
+void readKmlPlaces(const std::string& path, pugi::xml_node root, TrackSink& sink,
+                   UnreadWaypoints& unread);
+
+}  // namespace tramor::files
