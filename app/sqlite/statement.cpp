@@ -117,13 +117,18 @@ void Statement::reset() {
     std::fill(bound_.begin(), bound_.end(), false);
 }
 
+// Rows are read column after column in the same order each time, so the
+// search starts after the column found last: one comparison a read.
 int Statement::columnIndex(std::string_view name) const {
-    const auto found = std::find(columns_.begin(), columns_.end(), name);
-    if (found == columns_.end()) {
-        misuse("no column \"" + std::string(name) + "\"");
-        return -1;
+    for (std::size_t tried = 0; tried < columns_.size(); ++tried) {
+        const std::size_t column = (nextColumn_ + tried) % columns_.size();
+        if (columns_[column] == name) {
+            nextColumn_ = (column + 1) % columns_.size();
+            return static_cast<int>(column);
+        }
     }
-    return static_cast<int>(found - columns_.begin());
+    misuse("no column \"" + std::string(name) + "\"");
+    return -1;
 }
 
 std::int64_t Statement::firstInteger() const {
@@ -131,18 +136,15 @@ std::int64_t Statement::firstInteger() const {
 }
 
 bool Row::isNull(std::string_view column) const {
-    const int index = statement_.columnIndex(column);
-    return index < 0 || sqlite3_column_type(statement_.statement_, index) == SQLITE_NULL;
+    return isNullAt(statement_.columnIndex(column));
 }
 
 std::int64_t Row::integer(std::string_view column) const {
-    const int index = statement_.columnIndex(column);
-    return index < 0 ? 0 : sqlite3_column_int64(statement_.statement_, index);
+    return integerAt(statement_.columnIndex(column));
 }
 
 double Row::real(std::string_view column) const {
-    const int index = statement_.columnIndex(column);
-    return index < 0 ? 0 : sqlite3_column_double(statement_.statement_, index);
+    return realAt(statement_.columnIndex(column));
 }
 
 std::string Row::text(std::string_view column) const {
@@ -165,11 +167,26 @@ std::span<const std::uint8_t> Row::blob(std::string_view column) const {
 }
 
 std::optional<std::int64_t> Row::optionalInteger(std::string_view column) const {
-    return isNull(column) ? std::nullopt : std::optional<std::int64_t>(integer(column));
+    const int index = statement_.columnIndex(column);
+    return isNullAt(index) ? std::nullopt : std::optional<std::int64_t>(integerAt(index));
 }
 
 std::optional<double> Row::optionalReal(std::string_view column) const {
-    return isNull(column) ? std::nullopt : std::optional<double>(real(column));
+    const int index = statement_.columnIndex(column);
+    return isNullAt(index) ? std::nullopt : std::optional<double>(realAt(index));
+}
+
+// A column the query lacks (index -1) reads as NULL.
+bool Row::isNullAt(int index) const {
+    return index < 0 || sqlite3_column_type(statement_.statement_, index) == SQLITE_NULL;
+}
+
+std::int64_t Row::integerAt(int index) const {
+    return index < 0 ? 0 : sqlite3_column_int64(statement_.statement_, index);
+}
+
+double Row::realAt(int index) const {
+    return index < 0 ? 0 : sqlite3_column_double(statement_.statement_, index);
 }
 
 }  // namespace tramor::sqlite

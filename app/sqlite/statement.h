@@ -35,6 +35,10 @@ class Row {
   private:
     friend class Statement;
     explicit Row(const Statement& statement) : statement_(statement) {}
+    bool isNullAt(int index) const;
+    std::int64_t integerAt(int index) const;
+    double realAt(int index) const;
+
     const Statement& statement_;
 };
 
@@ -103,6 +107,7 @@ class Statement {
     std::string sql_;
     // The names of the result's columns, read once when prepared.
     std::vector<std::string> columns_;
+    mutable std::size_t nextColumn_ = 0;
     std::vector<bool> bound_;
     mutable std::optional<Error> misuse_;
 };
