@@ -6,8 +6,6 @@
 
 namespace tramor::sqlite {
 
-static_assert(kGenericError == SQLITE_ERROR);
-
 namespace {
 
 // How many virtual machine instructions run between two looks at the clock.
@@ -33,18 +31,6 @@ int pastDeadline(void* deadline) {
 }
 
 }  // namespace
-
-bool Error::busy() const {
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
-bool Error::interrupted() const {
-    return code == SQLITE_INTERRUPT;
-}
-
-std::string Error::text() const {
-    return file + ": " + message;
-}
 
 Result<Connection> Connection::open(const std::string& path, Access access,
                                     std::chrono::milliseconds busyTimeout) {

@@ -45,7 +45,8 @@ class Row {
 // A statement prepared once and run as often as needed, finalised when it
 // goes. What goes wrong before it runs (preparing it, a parameter it lacks
 // or left unbound, a column it lacks) is kept and given by its next step, so
-// that the caller sees every error where it checks the step.
+// that the caller sees every error where it checks the step. It keeps a
+// reference to its connection, which must neither go nor move before it.
 class Statement {
   public:
     Statement(const Connection& connection, std::string_view sql);
