@@ -6,12 +6,12 @@
 
 namespace tramor::sqlite {
 
-// What SQLite said of a call that failed: its primary result code, its
-// message, and the database file the connection is to.
 // SQLite's code for a failure of no more particular kind; what a caller
 // finds wrong in what it read is an error of this code.
 inline constexpr int kGenericError = 1;
 
+// What SQLite said of a call that failed: its primary result code, its
+// message, and the database file the connection is to.
 struct Error {
     int code = kGenericError;
     std::string message;
