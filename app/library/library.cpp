@@ -7,6 +7,8 @@
 #include "library/same_ride.h"
 #include "library/schema.h"
 #include "library/track_columns.h"
+#include "sqlite/statement.h"
+#include "sqlite/transaction.h"
 #include "stats/file_points.h"
 #include "stats/track_stats.h"
 #include "tracks/track_info.h"
@@ -26,10 +28,6 @@ std::optional<sys_seconds> firstTime(const std::vector<stats::TrackPoint>& point
     return std::nullopt;
 }
 
-std::optional<double> optionalReal(const Statement& statement, int column) {
-    return statement.isNull(column) ? std::nullopt : std::optional<double>(statement.real(column));
-}
-
 // A copy of a ride that the library holds.
 struct KeptCopy {
     std::int64_t id = 0;
@@ -41,14 +39,17 @@ CopyContent contentOf(const stats::TrackStats& figures, double positionErrorM) {
             positionErrorM};
 }
 
-// The kept tracks that may be copies of an arriving one, read by keptCopyOf,
-// their points in column 1; a WHERE clause follows.
+// The kept tracks that may be copies of an arriving one, read by keptCopyOf;
+// a WHERE clause follows.
 constexpr const char* kKeptCopySql =
-    "SELECT id, points, average_heart_rate IS NOT NULL, min_elevation_m IS NOT NULL, "
-    "position_error_m FROM track JOIN track_points ON track_id = id ";
+    "SELECT id, points, average_heart_rate IS NOT NULL AS has_heart_rate, "
+    "min_elevation_m IS NOT NULL AS has_elevation, position_error_m "
+    "FROM track JOIN track_points ON track_id = id ";
 
-KeptCopy keptCopyOf(const Statement& row) {
-    return {row.integer(0), {row.integer(2) != 0, row.integer(3) != 0, row.real(4)}};
+KeptCopy keptCopyOf(const sqlite::Row& row) {
+    return {row.integer("id"),
+            {row.integer("has_heart_rate") != 0, row.integer("has_elevation") != 0,
+             row.real("position_error_m")}};
 }
 
 // Keeps each track that ends in the open transaction, unless the library
@@ -56,28 +57,31 @@ KeptCopy keptCopyOf(const Statement& row) {
 // name of the one kept first.
 class ImportSink : public files::TrackSink {
   public:
-    ImportSink(Connection& connection, const TrackSource& source, ImportResult& result)
+    ImportSink(sqlite::Connection& connection, const TrackSource& source, ImportResult& result)
         : connection_(connection),
           source_(source),
           result_(result),
-          findRide_(connection.get(), std::string(kKeptCopySql) +
-                                          "WHERE start_time = ?1 AND point_count = ?2 ORDER BY id"),
-          findPoints_(connection.get(), std::string(kKeptCopySql) +
-                                            "WHERE start_time IS NULL AND point_hash = ?1 "
-                                            "ORDER BY id"),
-          insertTrack_(connection.get(),
+          findRide_(connection, std::string(kKeptCopySql) +
+                                    "WHERE start_time = :start AND point_count = :points "
+                                    "ORDER BY id"),
+          findPoints_(connection,
+                      std::string(kKeptCopySql) +
+                          "WHERE start_time IS NULL AND point_hash = :hash ORDER BY id"),
+          insertTrack_(connection,
                        std::string("INSERT INTO track (") + kStatisticsColumnNames +
                            ", name, source, start_time, point_hash, colour, position_error_m) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                           "?15, ?16, ?17)"),
-          insertPoints_(connection.get(),
-                        "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)"),
-          replaceTrack_(connection.get(),
-                        std::string("UPDATE track SET ") + kStatisticsAssignments +
-                            ", source = ?12, point_hash = ?13, colour = coalesce(colour, ?14), "
-                            "position_error_m = ?15 WHERE id = ?16"),
-          replacePoints_(connection.get(),
-                         "UPDATE track_points SET points = ?2 WHERE track_id = ?1") {}
+                           "VALUES (" +
+                           kStatisticsParameters +
+                           ", :name, :source, :start_time, :point_hash, :colour, "
+                           ":position_error_m)"),
+          insertPoints_(connection,
+                        "INSERT INTO track_points (track_id, points) VALUES (:id, :points)"),
+          replaceTrack_(connection, std::string("UPDATE track SET ") + kStatisticsAssignments +
+                                        ", source = :source, point_hash = :point_hash, "
+                                        "colour = coalesce(colour, :colour), "
+                                        "position_error_m = :position_error_m WHERE id = :id"),
+          replacePoints_(connection,
+                         "UPDATE track_points SET points = :points WHERE track_id = :id") {}
 
     void beginTrack(const std::string& name) override {
         name_ = name;
@@ -89,14 +93,13 @@ class ImportSink : public files::TrackSink {
         points_.push_back(stats::trackPointOf(point));
     }
     void endTrack() override {
-        if (error_.empty()) {
+        if (!error_) {
             keep();
         }
     }
 
-    // The first failed write, with its result code.
-    const std::string& error() const { return error_; }
-    int errorCode() const { return errorCode_; }
+    // The first failed read or write.
+    const std::optional<sqlite::Error>& error() const { return error_; }
 
   private:
     void keep() {
@@ -108,7 +111,7 @@ class ImportSink : public files::TrackSink {
         const stats::TrackStats figures = stats::trackStats(points_);
         const std::optional<KeptCopy> kept =
             startSeconds ? findSameRide(*startSeconds) : findSamePoints(hash, blob);
-        if (!error_.empty()) {
+        if (error_) {
             return;
         }
         if (!kept) {
@@ -123,17 +126,16 @@ class ImportSink : public files::TrackSink {
     void insert(const stats::TrackStats& figures, std::optional<std::int64_t> startSeconds,
                 std::int64_t hash, const std::vector<std::uint8_t>& blob) {
         bindStatistics(insertTrack_, figures);
-        insertTrack_.bind(12, std::string_view(name_));
-        insertTrack_.bind(13, std::string_view(source_.name));
-        insertTrack_.bind(14, startSeconds);
-        insertTrack_.bind(15, hash);
-        insertTrack_.bind(16, colour_);
-        insertTrack_.bind(17, source_.positionErrorM);
-        if (!done(insertTrack_)) {
+        insertTrack_.bind(":name", std::string_view(name_))
+            .bind(":source", std::string_view(source_.name))
+            .bind(":start_time", startSeconds)
+            .bind(":point_hash", hash)
+            .bind(":colour", colour_)
+            .bind(":position_error_m", source_.positionErrorM);
+        if (!succeeded(insertTrack_.run())) {
             return;
         }
-        const auto id = static_cast<std::int64_t>(sqlite3_last_insert_rowid(connection_.get()));
-        if (keepPoints(insertPoints_, id, blob)) {
+        if (keepPoints(insertPoints_, connection_.lastInsertId(), blob)) {
             ++result_.added;
             result_.points += static_cast<std::int64_t>(points_.size());
         }
@@ -144,29 +146,28 @@ class ImportSink : public files::TrackSink {
     void replace(std::int64_t id, const stats::TrackStats& figures, std::int64_t hash,
                  const std::vector<std::uint8_t>& blob) {
         bindStatistics(replaceTrack_, figures);
-        replaceTrack_.bind(12, std::string_view(source_.name));
-        replaceTrack_.bind(13, hash);
-        replaceTrack_.bind(14, colour_);
-        replaceTrack_.bind(15, source_.positionErrorM);
-        replaceTrack_.bind(16, id);
-        if (done(replaceTrack_) && keepPoints(replacePoints_, id, blob)) {
+        replaceTrack_.bind(":source", std::string_view(source_.name))
+            .bind(":point_hash", hash)
+            .bind(":colour", colour_)
+            .bind(":position_error_m", source_.positionErrorM)
+            .bind(":id", id);
+        if (succeeded(replaceTrack_.run()) && keepPoints(replacePoints_, id, blob)) {
             ++result_.replaced;
         }
     }
 
-    bool keepPoints(Statement& statement, std::int64_t id, const std::vector<std::uint8_t>& blob) {
-        statement.bind(1, id);
-        statement.bind(2, std::span<const std::uint8_t>(blob));
-        return done(statement);
+    bool keepPoints(sqlite::Statement& statement, std::int64_t id,
+                    const std::vector<std::uint8_t>& blob) {
+        return succeeded(
+            statement.bind(":id", id).bind(":points", std::span<const std::uint8_t>(blob)).run());
     }
 
     // The first kept track with the same start that is a copy of the same ride.
     std::optional<KeptCopy> findSameRide(std::int64_t startSeconds) {
-        findRide_.bind(1, startSeconds);
-        findRide_.bind(2, static_cast<std::int64_t>(points_.size()));
-        return firstFound(findRide_, [this](const Statement& row) -> std::optional<KeptCopy> {
+        findRide_.bind(":start", startSeconds).bind(":points", points_.size());
+        return firstFound(findRide_, [this](const sqlite::Row& row) -> std::optional<KeptCopy> {
             std::string damage;
-            const auto points = decodePoints(row.blob(1), damage);
+            const auto points = decodePoints(row.blob("points"), damage);
             if (!points || !sameRide(*points, points_)) {
                 return std::nullopt;
             }
@@ -178,9 +179,9 @@ class ImportSink : public files::TrackSink {
     // ride only when every kept value is the same.
     std::optional<KeptCopy> findSamePoints(std::int64_t hash,
                                            const std::vector<std::uint8_t>& blob) {
-        findPoints_.bind(1, hash);
-        return firstFound(findPoints_, [&blob](const Statement& row) -> std::optional<KeptCopy> {
-            const auto other = row.blob(1);
+        findPoints_.bind(":hash", hash);
+        return firstFound(findPoints_, [&blob](const sqlite::Row& row) -> std::optional<KeptCopy> {
+            const auto other = row.blob("points");
             if (!std::equal(other.begin(), other.end(), blob.begin(), blob.end())) {
                 return std::nullopt;
             }
@@ -189,112 +190,111 @@ class ImportSink : public files::TrackSink {
     }
 
     template <typename Match>
-    std::optional<KeptCopy> firstFound(Statement& query, const Match& match) {
+    std::optional<KeptCopy> firstFound(sqlite::Statement& query, const Match& match) {
         std::optional<KeptCopy> found;
-        int result = SQLITE_ROW;
-        while (!found && (result = query.step()) == SQLITE_ROW) {
-            found = match(query);
-        }
-        if (result != SQLITE_ROW && result != SQLITE_DONE) {
-            fail();
-        }
-        query.reset();
+        succeeded(query.forEach([&](const sqlite::Row& row) {
+            found = match(row);
+            return !found;
+        }));
         return found;
     }
 
-    bool done(Statement& statement) {
-        const bool ok = statement.step() == SQLITE_DONE;
-        if (!ok) {
-            fail();
+    bool succeeded(const sqlite::Status& status) {
+        if (!status.ok()) {
+            error_ = status.error();
         }
-        statement.reset();
-        return ok;
+        return status.ok();
     }
 
-    void fail() {
-        errorCode_ = connection_.errorCode();
-        error_ = connection_.lastError();
-    }
-
-    Connection& connection_;
+    sqlite::Connection& connection_;
     const TrackSource& source_;
     ImportResult& result_;
-    Statement findRide_;
-    Statement findPoints_;
-    Statement insertTrack_;
-    Statement insertPoints_;
-    Statement replaceTrack_;
-    Statement replacePoints_;
+    sqlite::Statement findRide_;
+    sqlite::Statement findPoints_;
+    sqlite::Statement insertTrack_;
+    sqlite::Statement insertPoints_;
+    sqlite::Statement replaceTrack_;
+    sqlite::Statement replacePoints_;
     std::string name_;
     std::optional<std::int64_t> colour_;
     std::vector<stats::TrackPoint> points_;
-    std::string error_;
-    int errorCode_ = SQLITE_OK;
+    std::optional<sqlite::Error> error_;
 };
 
-TrackSummary summaryOf(const Statement& row) {
+TrackSummary summaryOf(const sqlite::Row& row) {
     TrackSummary track;
-    track.id = row.integer(0);
-    track.name = row.text(1);
-    if (!row.isNull(2)) {
-        track.colour = static_cast<std::int32_t>(row.integer(2));
+    track.id = row.integer("id");
+    track.name = row.text("name");
+    if (const auto colour = row.optionalInteger("colour")) {
+        track.colour = static_cast<std::int32_t>(*colour);
     }
-    track.source = row.text(3);
-    if (!row.isNull(4)) {
-        track.start = sys_seconds{seconds{row.integer(4)}};
+    track.source = row.text("source");
+    if (const auto start = row.optionalInteger("start_time")) {
+        track.start = sys_seconds{seconds{*start}};
     }
-    track.points = row.integer(5);
-    track.distanceM = row.real(6);
-    track.duration = seconds{row.integer(7)};
-    track.movingTime = seconds{row.integer(8)};
-    track.ascentM = row.real(9);
-    track.descentM = row.real(10);
-    track.minElevationM = optionalReal(row, 11);
-    track.maxElevationM = optionalReal(row, 12);
-    track.maxSpeedKmh = optionalReal(row, 13);
-    track.averageHeartRate = optionalReal(row, 14);
-    track.maxHeartRate = optionalReal(row, 15);
+    track.points = row.integer("point_count");
+    track.distanceM = row.real("distance_m");
+    track.duration = seconds{row.integer("duration_s")};
+    track.movingTime = seconds{row.integer("moving_s")};
+    track.ascentM = row.real("ascent_m");
+    track.descentM = row.real("descent_m");
+    track.minElevationM = row.optionalReal("min_elevation_m");
+    track.maxElevationM = row.optionalReal("max_elevation_m");
+    track.maxSpeedKmh = row.optionalReal("max_speed_kmh");
+    track.averageHeartRate = row.optionalReal("average_heart_rate");
+    track.maxHeartRate = row.optionalReal("max_heart_rate");
     return track;
 }
 
 // The name of the period a track's start falls in, as SQL over its start
-// moved by the time zone (parameter 1, in seconds).
+// moved by the time zone (the parameter :offset, in seconds).
 const char* periodKey(Period period) {
     switch (period) {
         case Period::Week:
-            return "date(start_time + ?1, 'unixepoch', 'weekday 0', '-6 days')";
+            return "date(start_time + :offset, 'unixepoch', 'weekday 0', '-6 days')";
         case Period::Month:
-            return "strftime('%Y-%m', start_time + ?1, 'unixepoch')";
+            return "strftime('%Y-%m', start_time + :offset, 'unixepoch')";
         case Period::Year:
-            return "strftime('%Y', start_time + ?1, 'unixepoch')";
+            return "strftime('%Y', start_time + :offset, 'unixepoch')";
     }
     return "";
 }
 
 // Readers go on beside a writer, and a write never leaves the file half done.
-bool walJournal(Connection& connection) {
-    Statement journal(connection.get(), "PRAGMA journal_mode = WAL");
-    return journal.step() == SQLITE_ROW && journal.text(0) == "wal";
+sqlite::Status walJournal(sqlite::Connection& connection) {
+    sqlite::Statement journal(connection, "PRAGMA journal_mode = WAL");
+    std::string mode;
+    const sqlite::Status set = journal.forEach([&mode](const sqlite::Row& row) {
+        mode = row.text("journal_mode");
+        return false;
+    });
+    if (!set.ok() || mode == "wal") {
+        return set;
+    }
+    return sqlite::Error{sqlite::kGenericError, "its journal stays in " + mode + " mode",
+                         connection.path()};
 }
 
-bool isBusy(int result) {
-    return result == SQLITE_BUSY || result == SQLITE_LOCKED;
+std::string noTrack(std::int64_t id) {
+    return "the library holds no track " + std::to_string(id) + ".";
 }
 
 }  // namespace
 
 Opened Library::open(const std::string& path, const OpenOptions& options) {
-    std::unique_ptr<Library> library(new Library(path));
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code ignored;
     if (!folder.empty() && !std::filesystem::is_directory(folder, ignored) &&
         !std::filesystem::create_directories(folder, ignored)) {
         return {nullptr, "cannot create the folder " + folder.string() + " for the library."};
     }
-    if (std::string error = library->connection_.open(path, true, options.busyTimeoutMs);
-        !error.empty()) {
-        return {nullptr, "cannot open the library " + path + ": " + error + "."};
+    auto connection = sqlite::Connection::open(path, sqlite::Access::ReadWriteCreate,
+                                               milliseconds(options.busyTimeoutMs));
+    if (!connection.ok()) {
+        return {nullptr,
+                "cannot open the library " + path + ": " + connection.error().message + "."};
     }
+    std::unique_ptr<Library> library(new Library(path, std::move(connection.value())));
     if (std::string error = library->check(); !error.empty()) {
         return {nullptr, error};
     }
@@ -304,42 +304,51 @@ Opened Library::open(const std::string& path, const OpenOptions& options) {
 // Nothing is written before the file is known to be a library or empty.
 std::string Library::check() {
     const auto tables = connection_.integer("SELECT count(*) FROM sqlite_schema");
-    if (!tables) {
-        return isBusy(connection_.errorCode())
-                   ? std::string(kLibraryInUse)
-                   : path_ + " is damaged or is not a track library (" + connection_.lastError() +
-                         "); it was left as it is.";
-    }
     const auto applicationId = connection_.integer("PRAGMA application_id");
     const auto version = connection_.integer("PRAGMA user_version");
-    const bool empty = *tables == 0 && applicationId == 0 && version == 0;
-    if (!empty && applicationId != kLibraryApplicationId) {
+    for (const auto* read : {&tables, &applicationId, &version}) {
+        if (!read->ok()) {
+            return read->error().busy() ? std::string(kLibraryInUse)
+                                        : path_ + " is damaged or is not a track library (" +
+                                              read->error().message + "); it was left as it is.";
+        }
+    }
+    const bool empty = tables.value() == 0 && applicationId.value() == 0 && version.value() == 0;
+    if (!empty && applicationId.value() != kLibraryApplicationId) {
         return path_ +
                " is a database of another program, not a track library; it was left as "
                "it is.";
     }
-    if (version > kSchemaVersion) {
+    if (version.value() > kSchemaVersion) {
         return path_ + " was written by a newer version of the program (library version " +
-               std::to_string(*version) + "); it was left as it is.";
+               std::to_string(version.value()) + "); it was left as it is.";
     }
-    if (!walJournal(connection_)) {
-        return writeError(connection_.errorCode());
+    if (const sqlite::Status journal = walJournal(connection_); !journal.ok()) {
+        return writeError(journal.error());
     }
-    if (connection_.execute("PRAGMA synchronous = FULL") != SQLITE_OK) {
-        return writeError(connection_.errorCode());
+    if (const sqlite::Status synchronous = connection_.execute("PRAGMA synchronous = FULL");
+        !synchronous.ok()) {
+        return writeError(synchronous.error());
     }
-    if (const std::string error = migrate(connection_); !error.empty()) {
-        return isBusy(connection_.errorCode()) ? std::string(kLibraryInUse) : path_ + ": " + error;
+    if (const sqlite::Status migrated = migrate(connection_); !migrated.ok()) {
+        return migrated.error().busy() ? std::string(kLibraryInUse)
+                                       : path_ + ": " + migrated.error().message;
     }
     return {};
 }
 
 std::string Library::damageBeforeWriting() {
     if (!damage_) {
-        Statement check(connection_.get(), "PRAGMA quick_check(1)");
-        const int result = check.step();
-        const std::string found = result == SQLITE_ROW ? check.text(0) : connection_.lastError();
-        damage_ = result == SQLITE_ROW && found == "ok"
+        sqlite::Statement check(connection_, "PRAGMA quick_check(1)");
+        std::string found;
+        const sqlite::Status checked = check.forEach([&found](const sqlite::Row& row) {
+            found = row.text("quick_check");
+            return false;
+        });
+        if (!checked.ok()) {
+            found = checked.error().message;
+        }
+        damage_ = checked.ok() && found == "ok"
                       ? std::string()
                       : path_ + " is damaged (" + found +
                             "), so nothing was written to it; it was left as it is. Export "
@@ -349,10 +358,13 @@ std::string Library::damageBeforeWriting() {
     return *damage_;
 }
 
-std::string Library::writeError(int result) const {
-    return isBusy(result)
-               ? std::string(kLibraryInUse)
-               : "cannot write to the library " + path_ + ": " + connection_.lastError() + ".";
+std::string Library::writeError(const sqlite::Error& error) const {
+    return error.busy() ? std::string(kLibraryInUse)
+                        : "cannot write to the library " + path_ + ": " + error.message + ".";
+}
+
+std::string Library::readError(const sqlite::Error& error) const {
+    return "cannot read the library " + path_ + ": " + error.message + ".";
 }
 
 ImportResult Library::import(const TrackSource& source,
@@ -362,102 +374,107 @@ ImportResult Library::import(const TrackSource& source,
         result.error = std::move(damage);
         return result;
     }
-    if (connection_.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
-        result.error = writeError(connection_.errorCode());
+    auto transaction = sqlite::Transaction::begin(connection_);
+    if (!transaction.ok()) {
+        result.error = writeError(transaction.error());
         return result;
     }
-    std::string readError;
-    try {
+    std::string error;
+    {
         ImportSink sink(connection_, source, result);
-        readError = read(sink);
-        if (readError.empty() && !sink.error().empty()) {
-            readError = writeError(sink.errorCode());
+        error = read(sink);
+        if (error.empty() && sink.error()) {
+            error = writeError(*sink.error());
         }
-    } catch (...) {
-        connection_.execute("ROLLBACK");
-        throw;
     }
-    if (readError.empty() && connection_.execute("COMMIT") != SQLITE_OK) {
-        readError = writeError(connection_.errorCode());
+    if (const sqlite::Status committed =
+            error.empty() ? transaction.value().commit() : sqlite::Status();
+        !committed.ok()) {
+        error = writeError(committed.error());
     }
-    if (!readError.empty()) {
-        connection_.execute("ROLLBACK");
+    if (!error.empty()) {
         ImportResult failed;
-        failed.error = readError;
+        failed.error = error;
         return failed;
     }
     return result;
 }
 
 Result<std::vector<TrackSummary>> Library::list(const ListFilter& filter) {
-    Statement query(connection_.get(),
-                    "SELECT id, name, colour, source, start_time, point_count, distance_m, "
-                    "duration_s, moving_s, ascent_m, descent_m, min_elevation_m, "
-                    "max_elevation_m, max_speed_kmh, average_heart_rate, max_heart_rate "
-                    "FROM track WHERE (?1 IS NULL OR start_time >= ?1) "
-                    "AND (?2 IS NULL OR start_time < ?2) "
-                    "AND (?3 = '' OR instr(lower(name), lower(?3)) > 0) "
-                    "ORDER BY start_time, id");
+    sqlite::Statement query(connection_,
+                            "SELECT id, name, colour, source, start_time, point_count, "
+                            "distance_m, duration_s, moving_s, ascent_m, descent_m, "
+                            "min_elevation_m, max_elevation_m, max_speed_kmh, "
+                            "average_heart_rate, max_heart_rate "
+                            "FROM track WHERE (:from IS NULL OR start_time >= :from) "
+                            "AND (:to IS NULL OR start_time < :to) "
+                            "AND (:text = '' OR instr(lower(name), lower(:text)) > 0) "
+                            "ORDER BY start_time, id");
     const auto secondsOf = [](const std::optional<sys_seconds>& time) {
         return time ? std::optional<std::int64_t>(time->time_since_epoch().count()) : std::nullopt;
     };
-    query.bind(1, secondsOf(filter.from));
-    query.bind(2, secondsOf(filter.to));
-    query.bind(3, std::string_view(filter.text));
+    query.bind(":from", secondsOf(filter.from))
+        .bind(":to", secondsOf(filter.to))
+        .bind(":text", std::string_view(filter.text));
     Result<std::vector<TrackSummary>> listed;
-    int result = SQLITE_ROW;
-    while ((result = query.step()) == SQLITE_ROW) {
-        listed.value.push_back(summaryOf(query));
-    }
-    if (result != SQLITE_DONE) {
-        listed.error = "cannot read the library " + path_ + ": " + connection_.lastError() + ".";
+    const sqlite::Status read = query.forEach(
+        [&listed](const sqlite::Row& row) { listed.value.push_back(summaryOf(row)); });
+    if (!read.ok()) {
+        listed.error = readError(read.error());
     }
     return listed;
 }
 
 Result<std::vector<PeriodTotal>> Library::totals(Period period, int timeZoneHours) {
-    Statement query(connection_.get(), std::string("SELECT ") + periodKey(period) +
-                                           ", count(*), sum(distance_m), sum(duration_s), "
-                                           "sum(moving_s) FROM track WHERE start_time IS NOT "
-                                           "NULL GROUP BY 1 ORDER BY 1");
-    query.bind(1, static_cast<std::int64_t>(timeZoneHours) * 3600);
+    sqlite::Statement query(connection_, std::string("SELECT ") + periodKey(period) +
+                                             " AS period, count(*) AS tracks, "
+                                             "sum(distance_m) AS distance_m, "
+                                             "sum(duration_s) AS duration_s, "
+                                             "sum(moving_s) AS moving_s FROM track "
+                                             "WHERE start_time IS NOT NULL GROUP BY 1 ORDER BY 1");
+    query.bind(":offset", static_cast<std::int64_t>(timeZoneHours) * 3600);
     Result<std::vector<PeriodTotal>> totals;
-    int result = SQLITE_ROW;
-    while ((result = query.step()) == SQLITE_ROW) {
-        totals.value.push_back({query.text(0), query.integer(1), query.real(2),
-                                seconds{query.integer(3)}, seconds{query.integer(4)}});
-    }
-    if (result != SQLITE_DONE) {
-        totals.error = "cannot read the library " + path_ + ": " + connection_.lastError() + ".";
+    const sqlite::Status read = query.forEach([&totals](const sqlite::Row& row) {
+        totals.value.push_back({row.text("period"), row.integer("tracks"), row.real("distance_m"),
+                                seconds{row.integer("duration_s")},
+                                seconds{row.integer("moving_s")}});
+    });
+    if (!read.ok()) {
+        totals.error = readError(read.error());
     }
     return totals;
 }
 
 Result<StoredTrack> Library::track(std::int64_t id) {
-    Statement query(connection_.get(),
-                    "SELECT name, points, colour FROM track JOIN track_points ON track_id = id "
-                    "WHERE id = ?1");
-    query.bind(1, id);
+    sqlite::Statement query(connection_,
+                            "SELECT name, points, colour FROM track JOIN track_points "
+                            "ON track_id = id WHERE id = :id");
+    query.bind(":id", id);
     Result<StoredTrack> stored;
-    const int result = query.step();
-    if (result != SQLITE_ROW) {
+    bool found = false;
+    std::optional<std::string> damage;
+    const sqlite::Status read = query.forEach([&](const sqlite::Row& row) {
+        found = true;
+        stored.value.name = row.text("name");
+        if (const auto colour = row.optionalInteger("colour")) {
+            stored.value.colour = static_cast<std::int32_t>(*colour);
+        }
+        std::string error;
+        if (auto points = decodePoints(row.blob("points"), error)) {
+            stored.value.points = std::move(*points);
+        } else {
+            damage = error;
+        }
+        return false;
+    });
+    if (!read.ok()) {
+        stored.error = readError(read.error());
+    } else if (!found) {
+        stored.error = noTrack(id);
+    } else if (damage) {
         stored.error =
-            result == SQLITE_DONE
-                ? "the library holds no track " + std::to_string(id) + "."
-                : "cannot read the library " + path_ + ": " + connection_.lastError() + ".";
-        return stored;
+            "the points of track " + std::to_string(id) + " are damaged: " + *damage + ".";
     }
-    stored.value.name = query.text(0);
-    if (!query.isNull(2)) {
-        stored.value.colour = static_cast<std::int32_t>(query.integer(2));
-    }
-    std::string error;
-    auto points = decodePoints(query.blob(1), error);
-    if (!points) {
-        stored.error = "the points of track " + std::to_string(id) + " are damaged: " + error + ".";
-        return stored;
-    }
-    stored.value.points = std::move(*points);
     return stored;
 }
 
@@ -465,52 +482,38 @@ std::string Library::rename(std::int64_t id, const std::string& name) {
     if (std::string damage = damageBeforeWriting(); !damage.empty()) {
         return damage;
     }
-    Statement update(connection_.get(), "UPDATE track SET name = ?1 WHERE id = ?2");
-    update.bind(1, std::string_view(name));
-    update.bind(2, id);
-    if (update.step() != SQLITE_DONE) {
-        return writeError(connection_.errorCode());
+    sqlite::Statement update(connection_, "UPDATE track SET name = :name WHERE id = :id");
+    if (const sqlite::Status renamed =
+            update.bind(":name", std::string_view(name)).bind(":id", id).run();
+        !renamed.ok()) {
+        return writeError(renamed.error());
     }
-    return sqlite3_changes(connection_.get()) == 1
-               ? std::string()
-               : "the library holds no track " + std::to_string(id) + ".";
+    return connection_.changes() == 1 ? std::string() : noTrack(id);
 }
 
 std::string Library::remove(const std::vector<std::int64_t>& ids) {
     if (std::string damage = damageBeforeWriting(); !damage.empty()) {
         return damage;
     }
-    if (connection_.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
-        return writeError(connection_.errorCode());
+    auto transaction = sqlite::Transaction::begin(connection_);
+    if (!transaction.ok()) {
+        return writeError(transaction.error());
     }
-    Statement track(connection_.get(), "DELETE FROM track WHERE id = ?1");
-    Statement points(connection_.get(), "DELETE FROM track_points WHERE track_id = ?1");
-    std::string error;
+    sqlite::Statement track(connection_, "DELETE FROM track WHERE id = :id");
+    sqlite::Statement points(connection_, "DELETE FROM track_points WHERE track_id = :id");
     for (const std::int64_t id : ids) {
-        track.bind(1, id);
-        points.bind(1, id);
-        if (track.step() != SQLITE_DONE) {
-            error = writeError(connection_.errorCode());
-            break;
+        if (const sqlite::Status removed = track.bind(":id", id).run(); !removed.ok()) {
+            return writeError(removed.error());
         }
-        if (sqlite3_changes(connection_.get()) == 0) {
-            error = "the library holds no track " + std::to_string(id) + ".";
-            break;
+        if (connection_.changes() == 0) {
+            return noTrack(id);
         }
-        if (points.step() != SQLITE_DONE) {
-            error = writeError(connection_.errorCode());
-            break;
+        if (const sqlite::Status removed = points.bind(":id", id).run(); !removed.ok()) {
+            return writeError(removed.error());
         }
-        track.reset();
-        points.reset();
     }
-    if (error.empty() && connection_.execute("COMMIT") != SQLITE_OK) {
-        error = writeError(connection_.errorCode());
-    }
-    if (!error.empty()) {
-        connection_.execute("ROLLBACK");
-    }
-    return error;
+    const sqlite::Status committed = transaction.value().commit();
+    return committed.ok() ? std::string() : writeError(committed.error());
 }
 
 std::string replacedText(int replaced, std::string_view separator) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/track_sink.h"
-#include "library/sqlite_db.h"
+#include "sqlite/connection.h"
 #include "stats/track_point.h"
 
 namespace tramor::library {
@@ -136,17 +136,19 @@ class Library {
     const std::string& path() const { return path_; }
 
   private:
-    explicit Library(std::string path) : path_(std::move(path)) {}
+    Library(std::string path, sqlite::Connection connection)
+        : path_(std::move(path)), connection_(std::move(connection)) {}
     std::string check();
     // A failed write's message: the clear one when another copy holds the library.
-    std::string writeError(int result) const;
+    std::string writeError(const sqlite::Error& error) const;
+    std::string readError(const sqlite::Error& error) const;
     // Why nothing may be written: damage inside the file that opening it
     // does not see (a page of a table or an index). Checked once, before the
     // first write; empty when the file is sound.
     std::string damageBeforeWriting();
 
     std::string path_;
-    Connection connection_;
+    sqlite::Connection connection_;
     std::optional<std::string> damage_;
 };
 

@@ -4,6 +4,8 @@
 #include "library/shown_tracks.h"
 #include "library/track_columns.h"
 #include "records/track_decoding.h"
+#include "sqlite/statement.h"
+#include "sqlite/transaction.h"
 #include "stats/track_stats.h"
 
 namespace tramor::library {
@@ -44,36 +46,35 @@ ALTER TABLE track ADD COLUMN max_heart_rate REAL;
 constexpr const char* kVersion3 =
     "ALTER TABLE track ADD COLUMN position_error_m REAL NOT NULL DEFAULT 0";
 
-std::string createTables(Connection& connection) {
-    if (connection.execute(kVersion1) != SQLITE_OK) {
-        return connection.lastError();
+sqlite::Status createTables(sqlite::Connection& connection) {
+    if (sqlite::Status created = connection.execute(kVersion1); !created.ok()) {
+        return created;
     }
-    const std::string id = "PRAGMA application_id = " + std::to_string(kLibraryApplicationId);
-    return connection.execute(id.c_str()) == SQLITE_OK ? std::string() : connection.lastError();
+    return connection.execute("PRAGMA application_id = " + std::to_string(kLibraryApplicationId));
 }
 
-std::string addStatistics(Connection& connection) {
-    if (connection.execute(kVersion2) != SQLITE_OK) {
-        return connection.lastError();
+sqlite::Status addStatistics(sqlite::Connection& connection) {
+    if (sqlite::Status added = connection.execute(kVersion2); !added.ok()) {
+        return added;
     }
     return refreshStatistics(connection);
 }
 
 // Tracks kept from the serial link before now get that link's error, so that
 // a richer copy downloaded later replaces them.
-std::string addPositionError(Connection& connection) {
-    if (connection.execute(kVersion3) != SQLITE_OK) {
-        return connection.lastError();
+sqlite::Status addPositionError(sqlite::Connection& connection) {
+    if (sqlite::Status added = connection.execute(kVersion3); !added.ok()) {
+        return added;
     }
-    Statement serial(connection.get(),
-                     "UPDATE track SET position_error_m = ?1 "
-                     "WHERE substr(source, 1, length(?2)) = ?2");
-    serial.bind(1, records::kLoggerDumpPositionErrorM);
-    serial.bind(2, kSerialLinkSource);
-    return serial.step() == SQLITE_DONE ? std::string() : connection.lastError();
+    sqlite::Statement serial(connection,
+                             "UPDATE track SET position_error_m = :error "
+                             "WHERE substr(source, 1, length(:source)) = :source");
+    return serial.bind(":error", records::kLoggerDumpPositionErrorM)
+        .bind(":source", std::string_view(kSerialLinkSource))
+        .run();
 }
 
-std::string stepTo(Connection& connection, int version) {
+sqlite::Status stepTo(sqlite::Connection& connection, int version) {
     switch (version) {
         case 1:
             return createTables(connection);
@@ -84,60 +85,74 @@ std::string stepTo(Connection& connection, int version) {
     }
 }
 
+// One step of the migration in its own transaction; false when the library
+// was at `toVersion` already.
+sqlite::Result<bool> migrateOneStep(sqlite::Connection& connection, int toVersion) {
+    auto transaction = sqlite::Transaction::begin(connection);
+    if (!transaction.ok()) {
+        return transaction.error();
+    }
+    // Read inside the transaction: another copy may have migrated meanwhile.
+    const auto version = connection.integer("PRAGMA user_version");
+    if (!version.ok()) {
+        return version.error();
+    }
+    if (version.value() >= toVersion) {
+        return false;
+    }
+    const int next = static_cast<int>(version.value()) + 1;
+    sqlite::Status stepped = stepTo(connection, next);
+    if (stepped.ok()) {
+        stepped = connection.execute("PRAGMA user_version = " + std::to_string(next));
+    }
+    if (stepped.ok()) {
+        stepped = transaction.value().commit();
+    }
+    if (!stepped.ok()) {
+        return stepped.error();
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string migrate(Connection& connection, int toVersion) {
+sqlite::Status migrate(sqlite::Connection& connection, int toVersion) {
     // A library that is up to date is only read, so it opens beside a writer.
     if (const auto version = connection.integer("PRAGMA user_version");
-        version && *version >= toVersion) {
+        version.ok() && version.value() >= toVersion) {
         return {};
     }
     for (;;) {
-        if (connection.execute("BEGIN IMMEDIATE") != SQLITE_OK) {
-            return connection.lastError();
-        }
-        // Read inside the transaction: another copy may have migrated meanwhile.
-        const auto version = connection.integer("PRAGMA user_version");
-        if (!version || *version >= toVersion) {
-            connection.execute(version ? "COMMIT" : "ROLLBACK");
-            return version ? std::string() : connection.lastError();
-        }
-        const int next = static_cast<int>(*version) + 1;
-        std::string error = stepTo(connection, next);
-        const std::string setVersion = "PRAGMA user_version = " + std::to_string(next);
-        if (error.empty() && connection.execute(setVersion.c_str()) != SQLITE_OK) {
-            error = connection.lastError();
-        }
-        if (error.empty() && connection.execute("COMMIT") != SQLITE_OK) {
-            error = connection.lastError();
-        }
-        if (!error.empty()) {
-            connection.execute("ROLLBACK");
-            return error;
+        const sqlite::Result<bool> stepped = migrateOneStep(connection, toVersion);
+        if (!stepped.ok() || !stepped.value()) {
+            return stepped.status();
         }
     }
 }
 
-std::string refreshStatistics(Connection& connection) {
-    Statement read(connection.get(),
-                   "SELECT track.id, points FROM track JOIN track_points ON track_id = track.id");
-    Statement write(connection.get(), std::string("UPDATE track SET ") + kStatisticsAssignments +
-                                          " WHERE id = ?" + std::to_string(kStatisticsColumns + 1));
-    int result = SQLITE_ROW;
-    while ((result = read.step()) == SQLITE_ROW) {
-        std::string error;
-        const auto points = decodePoints(read.blob(1), error);
+sqlite::Status refreshStatistics(sqlite::Connection& connection) {
+    sqlite::Statement read(
+        connection,
+        "SELECT track.id AS id, points FROM track JOIN track_points ON track_id = track.id");
+    sqlite::Statement write(
+        connection, std::string("UPDATE track SET ") + kStatisticsAssignments + " WHERE id = :id");
+    std::optional<sqlite::Error> failed;
+    sqlite::Status readAll = read.forEach([&](const sqlite::Row& row) {
+        std::string damage;
+        const auto points = decodePoints(row.blob("points"), damage);
         if (!points) {
-            return "track " + std::to_string(read.integer(0)) + ": " + error;
+            failed = sqlite::Error{sqlite::kGenericError,
+                                   "track " + std::to_string(row.integer("id")) + ": " + damage,
+                                   connection.path()};
+            return false;
         }
         bindStatistics(write, stats::trackStats(*points));
-        write.bind(kStatisticsColumns + 1, read.integer(0));
-        if (write.step() != SQLITE_DONE) {
-            return connection.lastError();
+        if (sqlite::Status written = write.bind(":id", row.integer("id")).run(); !written.ok()) {
+            failed = written.error();
         }
-        write.reset();
-    }
-    return result == SQLITE_DONE ? std::string() : connection.lastError();
+        return !failed;
+    });
+    return failed ? sqlite::Status(*failed) : readAll;
 }
 
 }  // namespace tramor::library

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
+#include <cstdint>
 
-#include "library/sqlite_db.h"
+#include "sqlite/connection.h"
 
 namespace tramor::library {
 
@@ -14,10 +14,10 @@ inline constexpr std::int64_t kLibraryApplicationId = 0x54726C62;
 inline constexpr int kSchemaVersion = 3;
 
 // Brings the library from its version up to `toVersion`, one step at a time,
-// each step in its own transaction; the error text, empty on success.
-std::string migrate(Connection& connection, int toVersion = kSchemaVersion);
+// each step in its own transaction.
+sqlite::Status migrate(sqlite::Connection& connection, int toVersion = kSchemaVersion);
 
 // Computes the statistics of every track from its points.
-std::string refreshStatistics(Connection& connection);
+sqlite::Status refreshStatistics(sqlite::Connection& connection);
 
 }  // namespace tramor::library

@@ -1,34 +1,39 @@
 #pragma once
 
-#include "library/sqlite_db.h"
+#include "sqlite/statement.h"
 #include "stats/track_stats.h"
 
 namespace tramor::library {
 
-// The statistics columns of a track, bound as parameters 1 to
-// kStatisticsColumns by bindStatistics.
-inline constexpr int kStatisticsColumns = 11;
+// The statistics columns of a track. bindStatistics binds each to the
+// parameter of its own name (":point_count").
 inline constexpr const char* kStatisticsColumnNames =
     "point_count, distance_m, duration_s, moving_s, ascent_m, descent_m, min_elevation_m, "
     "max_elevation_m, max_speed_kmh, average_heart_rate, max_heart_rate";
-// The same columns set from parameters 1 to kStatisticsColumns, for an UPDATE.
+// Their parameters in the same order, for the VALUES of an INSERT.
+inline constexpr const char* kStatisticsParameters =
+    ":point_count, :distance_m, :duration_s, :moving_s, :ascent_m, :descent_m, "
+    ":min_elevation_m, :max_elevation_m, :max_speed_kmh, :average_heart_rate, :max_heart_rate";
+// The columns set from their parameters, for an UPDATE.
 inline constexpr const char* kStatisticsAssignments =
-    "point_count = ?1, distance_m = ?2, duration_s = ?3, moving_s = ?4, ascent_m = ?5, "
-    "descent_m = ?6, min_elevation_m = ?7, max_elevation_m = ?8, max_speed_kmh = ?9, "
-    "average_heart_rate = ?10, max_heart_rate = ?11";
+    "point_count = :point_count, distance_m = :distance_m, duration_s = :duration_s, "
+    "moving_s = :moving_s, ascent_m = :ascent_m, descent_m = :descent_m, "
+    "min_elevation_m = :min_elevation_m, max_elevation_m = :max_elevation_m, "
+    "max_speed_kmh = :max_speed_kmh, average_heart_rate = :average_heart_rate, "
+    "max_heart_rate = :max_heart_rate";
 
-inline void bindStatistics(Statement& statement, const stats::TrackStats& figures) {
-    statement.bind(1, static_cast<std::int64_t>(figures.points));
-    statement.bind(2, figures.motion.distanceM);
-    statement.bind(3, static_cast<std::int64_t>(figures.motion.totalTime.count()));
-    statement.bind(4, static_cast<std::int64_t>(figures.motion.movingTime.count()));
-    statement.bind(5, figures.climb.ascentM);
-    statement.bind(6, figures.climb.descentM);
-    statement.bind(7, figures.climb.minElevationM);
-    statement.bind(8, figures.climb.maxElevationM);
-    statement.bind(9, figures.motion.maxSpeedKmh);
-    statement.bind(10, figures.heart.average);
-    statement.bind(11, figures.heart.max);
+inline void bindStatistics(sqlite::Statement& statement, const stats::TrackStats& figures) {
+    statement.bind(":point_count", figures.points)
+        .bind(":distance_m", figures.motion.distanceM)
+        .bind(":duration_s", figures.motion.totalTime.count())
+        .bind(":moving_s", figures.motion.movingTime.count())
+        .bind(":ascent_m", figures.climb.ascentM)
+        .bind(":descent_m", figures.climb.descentM)
+        .bind(":min_elevation_m", figures.climb.minElevationM)
+        .bind(":max_elevation_m", figures.climb.maxElevationM)
+        .bind(":max_speed_kmh", figures.motion.maxSpeedKmh)
+        .bind(":average_heart_rate", figures.heart.average)
+        .bind(":max_heart_rate", figures.heart.max);
 }
 
 }  // namespace tramor::library

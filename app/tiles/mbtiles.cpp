@@ -1,30 +1,15 @@
 #include "tiles/mbtiles.h"
 
-#include <sqlite3.h>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 namespace tramor::tiles {
 
 namespace {
-
-// A prepared statement, finalized when it goes.
-struct Statement {
-    sqlite3_stmt* handle = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &handle, nullptr); }
-    ~Statement() { sqlite3_finalize(handle); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    std::string text(int column) const {
-        const auto* value = sqlite3_column_text(handle, column);
-        return value == nullptr
-                   ? std::string()
-                   : std::string(reinterpret_cast<const char*>(value),
-                                 static_cast<std::size_t>(sqlite3_column_bytes(handle, column)));
-    }
-};
 
 std::optional<int> zoomLevel(const std::string& text) {
     char* end = nullptr;
@@ -46,16 +31,126 @@ std::optional<std::array<double, 4>> parseBounds(const std::string& text) {
     return bounds;
 }
 
-// Ends a query that runs past its deadline.
-int pastDeadline(void* deadline) {
-    return std::chrono::steady_clock::now() > static_cast<MbTiles::Deadline*>(deadline)->at ? 1 : 0;
-}
-
-constexpr int kInstructionsBetweenChecks = 1000;
-
 bool isRasterFormat(const std::string& format) {
     return format.empty() || format == "png" || format == "jpg" || format == "jpeg" ||
            format == "webp";
+}
+
+using Metadata = std::map<std::string, std::string>;
+
+// Refuses a file: as too slow when the deadline ended the query, with
+// `message` otherwise.
+sqlite::Error refused(const sqlite::Error& error, const std::string& message) {
+    return {error.code,
+            error.interrupted() ? error.file +
+                                      " cannot be used: reading it takes longer than a second (a "
+                                      "view or trigger in it may never end)"
+                                : message,
+            error.file};
+}
+
+sqlite::Result<std::set<std::string>> tablesOf(sqlite::Connection& connection) {
+    sqlite::Statement tables(connection,
+                             "SELECT name FROM sqlite_master WHERE name IN ('tiles', 'metadata')");
+    std::set<std::string> names;
+    const sqlite::Status read =
+        tables.forEach([&names](const sqlite::Row& row) { names.insert(row.text("name")); });
+    if (!read.ok()) {
+        return refused(read.error(),
+                       connection.path() + " is not an MBTiles file: " + read.error().message);
+    }
+    return names;
+}
+
+// The names and values of the metadata table. A table of other columns, or
+// one that fails part way, describes the file as far as it can be read;
+// only one that takes too long refuses the file.
+sqlite::Result<Metadata> readMetadata(sqlite::Connection& connection) {
+    sqlite::Statement rows(connection, "SELECT name, value FROM metadata");
+    Metadata metadata;
+    const sqlite::Status read = rows.forEach(
+        [&metadata](const sqlite::Row& row) { metadata[row.text("name")] = row.text("value"); });
+    if (!read.ok() && read.error().interrupted()) {
+        return refused(read.error(), {});
+    }
+    return metadata;
+}
+
+// The zoom levels of the tiles the file holds.
+sqlite::Result<std::pair<int, int>> zoomRange(sqlite::Connection& connection) {
+    sqlite::Statement range(connection,
+                            "SELECT MIN(zoom_level) AS least, MAX(zoom_level) AS most FROM tiles");
+    std::optional<std::pair<int, int>> zooms;
+    const sqlite::Status read = range.forEach([&zooms](const sqlite::Row& row) {
+        if (!row.isNull("least")) {
+            zooms = {static_cast<int>(row.integer("least")), static_cast<int>(row.integer("most"))};
+        }
+        return false;
+    });
+    const std::string empty = connection.path() + " holds no tiles";
+    if (!read.ok()) {
+        return refused(read.error(), empty);
+    }
+    if (!zooms) {
+        return sqlite::Error{sqlite::kGenericError, empty, connection.path()};
+    }
+    return *zooms;
+}
+
+// The metadata of a file with a tiles table; none when it has no metadata table.
+sqlite::Result<Metadata> metadataOf(sqlite::Connection& connection) {
+    const auto tables = tablesOf(connection);
+    if (!tables.ok()) {
+        return tables.error();
+    }
+    if (!tables.value().contains("tiles")) {
+        return sqlite::Error{sqlite::kGenericError,
+                             connection.path() + " is not an MBTiles file: it has no tiles table",
+                             connection.path()};
+    }
+    return tables.value().contains("metadata") ? readMetadata(connection) : Metadata();
+}
+
+sqlite::Result<MbTilesInfo> describe(sqlite::Connection& connection) {
+    const std::string& path = connection.path();
+    auto metadata = metadataOf(connection);
+    if (!metadata.ok()) {
+        return metadata.error();
+    }
+    auto& values = metadata.value();
+    MbTilesInfo info;
+    info.name =
+        values["name"].empty() ? std::filesystem::path(path).stem().string() : values["name"];
+    info.attribution = values["attribution"];
+    info.format = values["format"];
+    if (!isRasterFormat(info.format)) {
+        return sqlite::Error{sqlite::kGenericError,
+                             path + " holds " + info.format +
+                                 " tiles: only PNG and JPEG pictures can be shown as a map",
+                             path};
+    }
+    info.bounds = parseBounds(values["bounds"]);
+    const sqlite::Statement probe(
+        connection, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles LIMIT 1");
+    if (const sqlite::Status columns = probe.prepared(); !columns.ok()) {
+        return refused(
+            columns.error(),
+            path + " is not an MBTiles file: its tiles table has not the columns of map tiles (" +
+                columns.error().message + ")");
+    }
+    const auto least = zoomLevel(values["minzoom"]);
+    const auto most = zoomLevel(values["maxzoom"]);
+    if (least && most && *least <= *most) {
+        info.minZoom = *least;
+        info.maxZoom = *most;
+        return info;
+    }
+    const auto zooms = zoomRange(connection);
+    if (!zooms.ok()) {
+        return zooms.error();
+    }
+    std::tie(info.minZoom, info.maxZoom) = zooms.value();
+    return info;
 }
 
 }  // namespace
@@ -74,7 +169,6 @@ std::string pictureType(std::string_view bytes) {
 }
 
 MbTilesOpening MbTiles::open(const std::string& path) {
-    const std::string notMbTiles = path + " is not an MBTiles file: ";
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         return {nullptr, path + " cannot be opened: there is no such file"};
@@ -82,111 +176,56 @@ MbTilesOpening MbTiles::open(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, error)) {
         return {nullptr, path + " cannot be opened: it is not a regular file"};
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const std::string reason = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return {nullptr, path + " cannot be opened: " + reason};
+    auto connection = sqlite::Connection::open(path, sqlite::Access::ReadOnly);
+    if (!connection.ok()) {
+        return {nullptr, path + " cannot be opened: " + connection.error().message};
     }
-    auto deadline = std::make_unique<Deadline>(std::chrono::steady_clock::now() + kOpenTime);
-    sqlite3_progress_handler(db, kInstructionsBetweenChecks, pastDeadline, deadline.get());
-    sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-    const auto fail = [db, &path](const std::string& message) {
-        const bool interrupted = sqlite3_errcode(db) == SQLITE_INTERRUPT;
-        sqlite3_close(db);
-        return MbTilesOpening{nullptr, interrupted ? path +
-                                                         " cannot be used: reading it takes "
-                                                         "longer than a second (a view or "
-                                                         "trigger in it may never end)"
-                                                   : message};
-    };
-    std::map<std::string, std::string> metadata;
-    {
-        Statement tables(db, "SELECT name FROM sqlite_master WHERE name IN ('tiles', 'metadata')");
-        if (tables.handle == nullptr) {
-            return fail(notMbTiles + sqlite3_errmsg(db));
-        }
-        bool hasTiles = false;
-        bool hasMetadata = false;
-        while (sqlite3_step(tables.handle) == SQLITE_ROW) {
-            hasTiles = hasTiles || tables.text(0) == "tiles";
-            hasMetadata = hasMetadata || tables.text(0) == "metadata";
-        }
-        if (sqlite3_errcode(db) == SQLITE_INTERRUPT) {
-            return fail({});
-        }
-        if (!hasTiles) {
-            return fail(notMbTiles + "it has no tiles table");
-        }
-        if (hasMetadata) {
-            Statement rows(db, "SELECT name, value FROM metadata");
-            while (rows.handle != nullptr && sqlite3_step(rows.handle) == SQLITE_ROW) {
-                metadata[rows.text(0)] = rows.text(1);
-            }
-            if (sqlite3_errcode(db) == SQLITE_INTERRUPT) {
-                return fail({});
-            }
-        }
+    connection.value().endStatementsAt(std::chrono::steady_clock::now() + kOpenTime);
+    if (const sqlite::Status readOnly = connection.value().execute("PRAGMA query_only = 1");
+        !readOnly.ok()) {
+        return {nullptr, path + " cannot be opened: " + readOnly.error().message};
     }
-    MbTilesInfo info;
-    info.name =
-        metadata["name"].empty() ? std::filesystem::path(path).stem().string() : metadata["name"];
-    info.attribution = metadata["attribution"];
-    info.format = metadata["format"];
-    if (!isRasterFormat(info.format)) {
-        return fail(path + " holds " + info.format +
-                    " tiles: only PNG and JPEG pictures can be shown as a map");
+    auto info = describe(connection.value());
+    if (!info.ok()) {
+        return {nullptr, info.error().message};
     }
-    info.bounds = parseBounds(metadata["bounds"]);
-    Statement probe(db, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles LIMIT 1");
-    if (probe.handle == nullptr) {
-        return fail(notMbTiles + "its tiles table has not the columns of map tiles (" +
-                    sqlite3_errmsg(db) + ")");
-    }
-    const auto least = zoomLevel(metadata["minzoom"]);
-    const auto most = zoomLevel(metadata["maxzoom"]);
-    if (least && most && *least <= *most) {
-        info.minZoom = *least;
-        info.maxZoom = *most;
-    } else {
-        Statement range(db, "SELECT MIN(zoom_level), MAX(zoom_level) FROM tiles");
-        if (sqlite3_step(range.handle) != SQLITE_ROW ||
-            sqlite3_column_type(range.handle, 0) == SQLITE_NULL) {
-            return fail(path + " holds no tiles");
-        }
-        info.minZoom = sqlite3_column_int(range.handle, 0);
-        info.maxZoom = sqlite3_column_int(range.handle, 1);
-    }
-    return {std::unique_ptr<MbTiles>(new MbTiles(db, std::move(deadline), std::move(info))), {}};
+    return {std::unique_ptr<MbTiles>(
+                new MbTiles(std::move(connection.value()), std::move(info.value()))),
+            {}};
 }
 
-MbTiles::~MbTiles() {
-    sqlite3_close(db_);
-}
+MbTiles::MbTiles(sqlite::Connection connection, MbTilesInfo info)
+    : connection_(std::move(connection)),
+      // A blob's length is known without reading it: one too large is not read.
+      tileQuery_(connection_,
+                 "SELECT CASE WHEN length(tile_data) <= :most THEN tile_data END AS tile_data "
+                 "FROM tiles WHERE zoom_level = :zoom AND tile_column = :column "
+                 "AND tile_row = :row"),
+      info_(std::move(info)) {}
 
 std::optional<Tile> MbTiles::tile(const TileKey& key) const {
     if (!onGrid(key)) {
         return std::nullopt;
     }
-    deadline_->at = std::chrono::steady_clock::now() + kTileTime;
-    // A blob's length is known without reading it: one too large is not read.
-    Statement query(db_,
-                    "SELECT CASE WHEN length(tile_data) <= ? THEN tile_data END FROM tiles "
-                    "WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?");
-    sqlite3_bind_int64(query.handle, 1, static_cast<sqlite3_int64>(kMostTileBytes));
-    sqlite3_bind_int(query.handle, 2, key.z);
-    sqlite3_bind_int(query.handle, 3, key.x);
-    sqlite3_bind_int(query.handle, 4, southernRow(key));
-    if (sqlite3_step(query.handle) != SQLITE_ROW ||
-        sqlite3_column_type(query.handle, 0) == SQLITE_NULL) {
+    connection_.endStatementsAt(std::chrono::steady_clock::now() + kTileTime);
+    tileQuery_.bind(":most", kMostTileBytes)
+        .bind(":zoom", key.z)
+        .bind(":column", key.x)
+        .bind(":row", southernRow(key));
+    std::optional<Tile> found;
+    // A tile that cannot be read, in time or at all, is not served.
+    const sqlite::Status read = tileQuery_.forEach([&found](const sqlite::Row& row) {
+        if (!row.isNull("tile_data")) {
+            const auto bytes = row.blob("tile_data");
+            found = Tile{std::string(bytes.begin(), bytes.end()), {}};
+        }
+        return false;
+    });
+    if (!read.ok() || !found) {
         return std::nullopt;
     }
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(query.handle, 0));
-    Tile found;
-    found.bytes.assign(data == nullptr ? "" : data,
-                       static_cast<std::size_t>(sqlite3_column_bytes(query.handle, 0)));
-    found.contentType = pictureType(found.bytes);
-    if (found.contentType.empty()) {
+    found->contentType = pictureType(found->bytes);
+    if (found->contentType.empty()) {
         return std::nullopt;
     }
     return found;

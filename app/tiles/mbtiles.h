@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "sqlite/connection.h"
+#include "sqlite/statement.h"
 #include "tiles/tile_key.h"
-
-struct sqlite3;
 
 namespace tramor::tiles {
 
@@ -48,7 +48,6 @@ struct MbTilesOpening {
 class MbTiles {
   public:
     static MbTilesOpening open(const std::string& path);
-    ~MbTiles();
     MbTiles(const MbTiles&) = delete;
     MbTiles& operator=(const MbTiles&) = delete;
 
@@ -61,17 +60,13 @@ class MbTiles {
     static constexpr std::chrono::milliseconds kTileTime{250};
     static constexpr std::size_t kMostTileBytes = std::size_t{8} << 20;
 
-    // The time by which the query running must end.
-    struct Deadline {
-        std::chrono::steady_clock::time_point at;
-    };
-
   private:
-    MbTiles(sqlite3* db, std::unique_ptr<Deadline> deadline, MbTilesInfo info)
-        : db_(db), deadline_(std::move(deadline)), info_(std::move(info)) {}
+    MbTiles(sqlite::Connection connection, MbTilesInfo info);
 
-    sqlite3* db_;
-    std::unique_ptr<Deadline> deadline_;
+    // Asking for a tile sets the connection's deadline and runs the tile
+    // query, neither of which changes what the file shows.
+    mutable sqlite::Connection connection_;
+    mutable sqlite::Statement tileQuery_;
     MbTilesInfo info_;
 };
 

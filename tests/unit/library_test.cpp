@@ -15,6 +15,7 @@
 #include "library/schema.h"
 #include "library/shown_tracks.h"
 #include "library/track_files.h"
+#include "sqlite/statement.h"
 #include "stats/file_points.h"
 #include "support/temp_dir.h"
 
@@ -608,41 +609,43 @@ TEST_F(LibraryTest, KeepsWhatItHoldsWhenReopened) {
 
 // Keeps a track as the first version of the library did: its distance and
 // duration made up, the rest of its statistics unknown.
-void keepInVersion1(tramor::library::Connection& old, std::int64_t id, const std::string& name,
+void keepInVersion1(tramor::sqlite::Connection& old, std::int64_t id, const std::string& name,
                     const std::string& source, const std::vector<TrackPoint>& points) {
-    tramor::library::Statement insert(
-        old.get(),
+    tramor::sqlite::Statement insert(
+        old,
         "INSERT INTO track (id, name, source, start_time, point_count, distance_m, "
         "duration_s, point_hash) VALUES (?1, ?2, ?3, ?4, ?5, 8000, 1799, ?6)");
     const auto blob = tramor::library::encodePoints(points);
-    insert.bind(1, id);
-    insert.bind(2, std::string_view(name));
-    insert.bind(3, std::string_view(source));
-    insert.bind(4, static_cast<std::int64_t>(points[0].time->time_since_epoch().count()));
-    insert.bind(5, static_cast<std::int64_t>(points.size()));
-    insert.bind(6, static_cast<std::int64_t>(tramor::library::blobHash(blob)));
-    ASSERT_EQ(insert.step(), SQLITE_DONE) << old.lastError();
-    tramor::library::Statement blobRow(
-        old.get(), "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)");
-    blobRow.bind(1, id);
-    blobRow.bind(2, std::span<const std::uint8_t>(blob));
-    ASSERT_EQ(blobRow.step(), SQLITE_DONE) << old.lastError();
+    const auto inserted = insert.bind(1, id)
+                              .bind(2, std::string_view(name))
+                              .bind(3, std::string_view(source))
+                              .bind(4, points[0].time->time_since_epoch().count())
+                              .bind(5, points.size())
+                              .bind(6, static_cast<std::int64_t>(tramor::library::blobHash(blob)))
+                              .run();
+    ASSERT_TRUE(inserted.ok()) << inserted.error().text();
+    tramor::sqlite::Statement blobRow(
+        old, "INSERT INTO track_points (track_id, points) VALUES (?1, ?2)");
+    const auto kept = blobRow.bind(1, id).bind(2, std::span<const std::uint8_t>(blob)).run();
+    ASSERT_TRUE(kept.ok()) << kept.error().text();
 }
 
 // A library file of the first version, holding what `keep` puts into it.
 template <typename Keep>
 void makeVersion1Library(const std::string& path, const Keep& keep) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    tramor::library::Connection old;
-    ASSERT_EQ(old.open(path, true, 1000), "");
-    ASSERT_EQ(tramor::library::migrate(old, 1), "");
-    ASSERT_EQ(old.integer("PRAGMA user_version"), 1);
-    keep(old);
+    auto old = tramor::sqlite::Connection::open(path, tramor::sqlite::Access::ReadWriteCreate,
+                                                std::chrono::milliseconds(1000));
+    ASSERT_TRUE(old.ok()) << old.error().text();
+    const auto migrated = tramor::library::migrate(old.value(), 1);
+    ASSERT_TRUE(migrated.ok()) << migrated.error().text();
+    ASSERT_EQ(old.value().integer("PRAGMA user_version").value(), 1);
+    keep(old.value());
 }
 
 TEST_F(LibraryTest, AnOlderLibraryIsBroughtUpToDate) {
     const auto points = ride(at(2024, 5, 1, 6), 1800);
-    makeVersion1Library(path, [&](tramor::library::Connection& old) {
+    makeVersion1Library(path, [&](tramor::sqlite::Connection& old) {
         keepInVersion1(old, 7, "Old", "old.gpx", points);
     });
     auto library = open();
@@ -662,7 +665,7 @@ TEST_F(LibraryTest, AnOlderLibraryIsBroughtUpToDate) {
 TEST_F(LibraryTest, AnOlderLibraryKnowsWhichTracksCameOverTheSerialLink) {
     const auto serialRide = ride(at(2024, 5, 1, 6), 600);
     const auto fileRide = ride(at(2024, 5, 2, 6), 600);
-    makeVersion1Library(path, [&](tramor::library::Connection& old) {
+    makeVersion1Library(path, [&](tramor::sqlite::Connection& old) {
         keepInVersion1(old, 3, "Over serial", "device over the serial port /dev/ttyUSB0",
                        overSerial(serialRide));
         keepInVersion1(old, 4, "From a file", "/home/user/ride.gpx", overSerial(fileRide));
