@@ -124,7 +124,8 @@ void TfmMain::btnSaveTrackFileClick() {
 void TfmMain::openTrackFile(const std::string& path) {
     if (files::isKmlPath(path) || files::isGpxPath(path)) {
         files::TrackSet set;
-        files::TrackSetSink sink(set, process.timeZoneHours);
+        files::TrackSetSink store(set, process.timeZoneHours);
+        files::FilePointKeeper sink(set, store);
         const files::ReadStatus status = files::isKmlPath(path) ? files::readTrackKml(path, sink)
                                                                 : files::readTrackGpx(path, sink);
         if (!status.ok()) {
@@ -132,6 +133,7 @@ void TfmMain::openTrackFile(const std::string& path) {
             return;
         }
         trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
+        fileTrackPoints = sink.take();
         noticeIfAny(status.warning);
         noticeIfAny(tracks::leftOutMessage(set.leftOut, path));
         return;

@@ -10,6 +10,7 @@
 
 #include "form/number_text.h"
 #include "qt/bindings.h"
+#include "stats/file_points.h"
 #include "stats/held_points.h"
 #include "stats/track_stats.h"
 #include "stats/units.h"
@@ -24,10 +25,35 @@ constexpr int kGap = 8;
 // The names of the figures, in the order of StatsPanel::Figure. The distance
 // is the full one, along every point, unlike the logged distance of the Track
 // Summaries.
-constexpr const char* kFigureNames[] = {
-    "Full distance", "Total time", "Moving time", "Pauses",   "Average speed", "Moving average",
-    "Maximum speed", "Ascent",     "Descent",     "Altitude", "Heart rate",    "Average heart rate",
-    "Zone 1",        "Zone 2",     "Zone 3",      "Zone 4",   "Zone 5"};
+constexpr const char* kFigureNames[] = {"Segments",
+                                        "Full distance",
+                                        "Total time",
+                                        "Moving time",
+                                        "Pauses",
+                                        "Average speed",
+                                        "Moving average",
+                                        "Maximum speed",
+                                        "Ascent",
+                                        "Descent",
+                                        "Altitude",
+                                        "Heart rate",
+                                        "Average heart rate",
+                                        "Zone 1",
+                                        "Zone 2",
+                                        "Zone 3",
+                                        "Zone 4",
+                                        "Zone 5",
+                                        "Cadence",
+                                        "Power",
+                                        "Temperature"};
+
+constexpr const char* kSegmentsHint =
+    "The track was read from a file in this many segments, each held as a track of its own; "
+    "the figures are those of the whole track, and the gaps between its segments count as "
+    "neither distance nor time.";
+
+constexpr const char* kSensorHint =
+    "The average over the points that carry a value, then the highest value.";
 
 constexpr const char* kDistanceHint =
     "The full distance, along every point of the track. The Track Summaries show the logged "
@@ -74,6 +100,15 @@ class FigureTexts {
     }
     std::string beatRange(const stats::HeartRate& heart) const {
         return heart.min && heart.max ? fixed(*heart.min, 0) + " to " + beats(heart.max) : kNoValue;
+    }
+    // "85 rpm, max 102": the average and the highest value of a channel.
+    std::string channel(const stats::ChannelFigures& figures, const char* unit,
+                        int decimals) const {
+        if (!figures.average || !figures.max) {
+            return kNoValue;
+        }
+        return fixed(*figures.average, decimals) + " " + unit + ", max " +
+               fixed(*figures.max, decimals);
     }
 
   private:
@@ -131,6 +166,17 @@ void StatsPanel::addFigures() {
     for (QLabel* distance : {names_[kDistance], values_[kDistance]}) {
         distance->setToolTip(kDistanceHint);
     }
+    for (QLabel* segments : {names_[kSegments], values_[kSegments]}) {
+        segments->setToolTip(kSegmentsHint);
+    }
+    for (const Figure sensor : {kCadence, kPower, kTemperature}) {
+        for (QLabel* label : {names_[sensor], values_[sensor]}) {
+            label->setToolTip(kSensorHint);
+        }
+    }
+    for (const Figure optional : {kSegments, kCadence, kPower, kTemperature}) {
+        showRow(optional, false);
+    }
     addMaximumHeartRate(kFigureCount);
     grid->setRowStretch(kFigureCount + 1, 1);
 }
@@ -183,19 +229,37 @@ void StatsPanel::placeBesideGrid() {
     setGeometry(left, grid.top(), parentWidget()->width() - left - kGap, grid.height());
 }
 
-void StatsPanel::showFigures() {
+std::vector<stats::TrackPoint> StatsPanel::shownPoints(int& segments) const {
+    const int track = form_.gridTrackName.row() - 1;
+    const std::span<const files::FilePoint> read = form_.fileTrackPoints.wholeTrackPoints(
+        track, form_.trackWorkspace.rowsOfTrack(track).count);
+    if (!read.empty()) {
+        segments = form_.fileTrackPoints.segmentCount(track);
+        return stats::trackPointsOf(read);
+    }
+    segments = 1;
     const form::StringGrid& rows = form_.gridTrack;
+    return stats::heldTrackPoints(rows, 1, rows.rowCount() - 1, form_.process.decimalSeparator,
+                                  form_.process.timeZoneHours);
+}
+
+void StatsPanel::showRow(Figure figure, bool shown) {
+    names_[static_cast<std::size_t>(figure)]->setVisible(shown);
+    values_[static_cast<std::size_t>(figure)]->setVisible(shown);
+}
+
+void StatsPanel::showFigures() {
     stats::StatsSettings settings;
     settings.zones.maxHeartRate = maxHeartRate_->value();
-    const stats::TrackStats figures = stats::trackStats(
-        stats::heldTrackPoints(rows, 1, rows.rowCount() - 1, form_.process.decimalSeparator,
-                               form_.process.timeZoneHours),
-        settings);
+    int segments = 1;
+    const stats::TrackStats figures = stats::trackStats(shownPoints(segments), settings);
     const FigureTexts texts(form_.rbImperial.checked(), form_.process.decimalSeparator);
     const stats::Motion& motion = figures.motion;
     const stats::Climb& climb = figures.climb;
     const stats::HeartRate& heart = figures.heart;
-    std::array<std::string, kFigureCount> shown{texts.distance(motion.distanceM),
+    const stats::Sensors& sensors = figures.sensors;
+    std::array<std::string, kFigureCount> shown{std::to_string(segments),
+                                                texts.distance(motion.distanceM),
                                                 FigureTexts::time(motion.totalTime),
                                                 FigureTexts::time(motion.movingTime),
                                                 FigureTexts::time(motion.pauseTime),
@@ -212,9 +276,16 @@ void StatsPanel::showFigures() {
         shown[kZone1 + zone] = heart.average ? FigureTexts::time(heart.zoneTime[zone]) : kNoValue;
         names_[kZone1 + zone]->setText(zoneName(zone, limits));
     }
+    shown[kCadence] = texts.channel(sensors.cadence, "rpm", 0);
+    shown[kPower] = texts.channel(sensors.power, "W", 0);
+    shown[kTemperature] = texts.channel(sensors.temperature, "\u00b0C", 1);
     for (std::size_t figure = 0; figure < shown.size(); ++figure) {
         values_[figure]->setText(QString::fromStdString(shown[figure]));
     }
+    showRow(kSegments, segments > 1);
+    showRow(kCadence, sensors.cadence.average.has_value());
+    showRow(kPower, sensors.power.average.has_value());
+    showRow(kTemperature, sensors.temperature.average.has_value());
 }
 
 }  // namespace tramor::qt

@@ -3,9 +3,11 @@
 #include <QGroupBox>
 #include <QTimer>
 #include <array>
+#include <vector>
 
 #include "main_form.h"
 #include "stats/heart_rate.h"
+#include "stats/track_point.h"
 
 class QLabel;
 class QSpinBox;
@@ -25,6 +27,7 @@ class StatsPanel : public QGroupBox {
 
   private:
     enum Figure {
+        kSegments,
         kDistance,
         kTotalTime,
         kMovingTime,
@@ -38,7 +41,10 @@ class StatsPanel : public QGroupBox {
         kHeartRate,
         kAverageHeartRate,
         kZone1,
-        kFigureCount = kZone1 + static_cast<int>(stats::kHeartRateZones)
+        kCadence = kZone1 + static_cast<int>(stats::kHeartRateZones),
+        kPower,
+        kTemperature,
+        kFigureCount
     };
 
     void addFigures();
@@ -47,7 +53,12 @@ class StatsPanel : public QGroupBox {
     stats::HeartRateZones zones() const;
     void saveMaximumHeartRate(int beatsPerMinute);
     void placeBesideGrid();
+    // The points of the shown track: as its file gave them, every segment of
+    // the file's track, when it was opened from one; else as the store holds them.
+    std::vector<stats::TrackPoint> shownPoints(int& segments) const;
     void showFigures();
+    // Shows a figure's row, or hides it when the track has nothing for it.
+    void showRow(Figure figure, bool shown);
 
     TfmMain& form_;
     QWidget& pointGrid_;
