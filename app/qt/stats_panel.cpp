@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "form/number_text.h"
 #include "qt/bindings.h"
@@ -14,6 +15,7 @@
 #include "stats/held_points.h"
 #include "stats/track_stats.h"
 #include "stats/units.h"
+#include "tracks/chart_series.h"
 #include "tracks/track_workspace.h"
 
 namespace tramor::qt {
@@ -276,16 +278,18 @@ void StatsPanel::showFigures() {
         shown[kZone1 + zone] = heart.average ? FigureTexts::time(heart.zoneTime[zone]) : kNoValue;
         names_[kZone1 + zone]->setText(zoneName(zone, limits));
     }
-    shown[kCadence] = texts.channel(sensors.cadence, "rpm", 0);
-    shown[kPower] = texts.channel(sensors.power, "W", 0);
-    shown[kTemperature] = texts.channel(sensors.temperature, "\u00b0C", 1);
+    for (const auto& [figure, channel, channelFigures] :
+         {std::tuple{kCadence, tracks::SensorChannel::Cadence, &sensors.cadence},
+          std::tuple{kPower, tracks::SensorChannel::Power, &sensors.power},
+          std::tuple{kTemperature, tracks::SensorChannel::Temperature, &sensors.temperature}}) {
+        shown[figure] = texts.channel(*channelFigures, tracks::sensorUnit(channel),
+                                      tracks::sensorDecimals(channel));
+        showRow(figure, channelFigures->average.has_value());
+    }
     for (std::size_t figure = 0; figure < shown.size(); ++figure) {
         values_[figure]->setText(QString::fromStdString(shown[figure]));
     }
     showRow(kSegments, segments > 1);
-    showRow(kCadence, sensors.cadence.average.has_value());
-    showRow(kPower, sensors.power.average.has_value());
-    showRow(kTemperature, sensors.temperature.average.has_value());
 }
 
 }  // namespace tramor::qt

@@ -34,6 +34,18 @@ std::vector<QColor> trackColours(const TfmMain& form, const std::vector<ChartedT
     return colours;
 }
 
+// "   85 rpm   180 W": the sensor channels the point carries; most tracks have none.
+std::string sensorTexts(const stats::TrackPoint& point, const std::string& separator) {
+    std::string texts;
+    for (const tracks::SensorChannel channel : tracks::kSensorChannels) {
+        if (const std::optional<double> value = sensorValue(point, channel)) {
+            texts += "   " + form::formatFixed(*value, tracks::sensorDecimals(channel), separator) +
+                     " " + tracks::sensorUnit(channel);
+        }
+    }
+    return texts;
+}
+
 QSharedPointer<QCPAxisTicker> tickerFor(ChartX x) {
     switch (x) {
         case ChartX::TimeOfDay:
@@ -249,6 +261,7 @@ QString TrackChart::readout(const ChartedTrack& track, int point) const {
     std::string altitude = kNoValue;
     std::string speed = kNoValue;
     std::string heartRate = kNoValue;
+    std::string sensors;
     if (const std::optional<stats::TrackPoint>& at = track.points[index]) {
         if (at->elevation) {
             altitude = imperial ? fixed(stats::metresToFeet(*at->elevation), 0) + " ft"
@@ -261,15 +274,7 @@ QString TrackChart::readout(const ChartedTrack& track, int point) const {
         if (at->hasHeartRate()) {
             heartRate = fixed(*at->heartRate, 0) + " bpm";
         }
-    }
-    std::string sensors;
-    if (const std::optional<stats::TrackPoint>& at = track.points[index]) {
-        for (const tracks::SensorChannel channel : tracks::kSensorChannels) {
-            if (const std::optional<double> value = sensorValue(*at, channel)) {
-                const int decimals = channel == tracks::SensorChannel::Temperature ? 1 : 0;
-                sensors += "   " + fixed(*value, decimals) + " " + tracks::sensorUnit(channel);
-            }
-        }
+        sensors = sensorTexts(*at, separator);
     }
     return QString::fromStdString(track.name + ": " + track.times[index] + "   " + distance +
                                   "   " + altitude + "   " + speed + "   " + heartRate + sensors);

@@ -166,19 +166,20 @@ void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
 struct SensorLook {
     int nameLine;
     const char* unit;
+    int decimals;
     std::int32_t colour;  // 0x00BBGGRR
 };
 
 SensorLook lookOf(SensorChannel channel) {
     switch (channel) {
         case SensorChannel::Cadence:
-            return {123, "rpm", 0x808000};
+            return {123, "rpm", 0, 0x808000};
         case SensorChannel::Power:
-            return {124, "W", 0x0080FF};
+            return {124, "W", 0, 0x0080FF};
         case SensorChannel::Temperature:
             break;
     }
-    return {125, "\u00b0C", 0x004080};
+    return {125, "\u00b0C", 1, 0x004080};
 }
 
 }  // namespace
@@ -189,6 +190,10 @@ int sensorNameLine(SensorChannel channel) {
 
 const char* sensorUnit(SensorChannel channel) {
     return lookOf(channel).unit;
+}
+
+int sensorDecimals(SensorChannel channel) {
+    return lookOf(channel).decimals;
 }
 
 std::string sensorAxisTitle(SensorChannel channel, const std::string& name) {

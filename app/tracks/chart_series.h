@@ -45,6 +45,8 @@ inline constexpr std::array<SensorChannel, 3> kSensorChannels = {
 int sensorNameLine(SensorChannel channel);
 // "rpm", "W", "°C".
 const char* sensorUnit(SensorChannel channel);
+// The decimals a value of the channel is shown with.
+int sensorDecimals(SensorChannel channel);
 // "Cadence (rpm)": the channel's name, as the language file gives it, and its unit.
 std::string sensorAxisTitle(SensorChannel channel, const std::string& name);
 

@@ -241,7 +241,7 @@ TEST_F(MapTrackFocusTest, SelectedTracksAreDrawnTogetherEachInItsColour) {
 TEST_F(MapTrackFocusTest, TheSegmentsOfAFileAreDrawnAsLinesOfTheirOwn) {
     loadMapPage();
     showPage(4);
-    fm.dialogs.openNames = {std::string(TRAMOR_DEVICES_DIR) + "/hand/hike-two-segments.gpx"};
+    dialogs.openNames = {std::string(TRAMOR_DEVICES_DIR) + "/hand/hike-two-segments.gpx"};
     QTest::mouseClick(window.widgetFor("btnOpenTrackFile"), Qt::LeftButton);
     ASSERT_EQ(fm.trackWorkspace.trackCount, 2);
     auto* list = qobject_cast<QTableView*>(window.widgetFor("gridTrackName"));

@@ -476,7 +476,8 @@ TEST_P(FileFiguresTest, TheBoxShowsWhatTramorStatsPrintsForEachTrackOfTheFile) {
         }
     }
     EXPECT_EQ(held, fm.trackWorkspace.trackCount);
-    EXPECT_TRUE(saveScreenshot(window, QString("stats-of-") + QFileInfo(path).baseName()));
+    EXPECT_TRUE(saveScreenshot(
+        window, QString("stats-of-") + QFileInfo(QString::fromStdString(path)).baseName()));
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherDevicesFiles, FileFiguresTest,

@@ -118,6 +118,16 @@ class TrackChartTest : public ::testing::Test, protected testing::FormHarness {
         QTest::qWait(QApplication::doubleClickInterval() + 100);
     }
 
+    // Selects the first two tracks of the list with clicks and compares them against `x`.
+    void compareFirstTwoTracks(ChartX x) {
+        fm.pgctlMain.setActivePage(fm.sheetTrack);
+        clickTrack(0);
+        clickTrack(1, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([this] { return window.trackFocus().tracks().size() == 2; }));
+        fm.pgctlMain.setActivePage(fm.sheetData);
+        chooseX(x);
+    }
+
     // Clicks a check box or radio button of the Data page, as a user would.
     void clickButton(const char* name) {
         auto* button = qobject_cast<QAbstractButton*>(window.widgetFor(name));
@@ -281,12 +291,7 @@ TEST_F(TrackChartTest, EachTickedSeriesHasAnAxisOfItsOwnNamingItsUnit) {
 TEST_F(TrackChartTest, ComparedTracksDrawEachSeriesOnTheAxisNamingIt) {
     clickButton("cbPathSpeed");
     ASSERT_TRUE(fm.cbPathAltitude.checked() && fm.cbPathSpeed.checked() && fm.cbPathHRM.checked());
-    fm.pgctlMain.setActivePage(fm.sheetTrack);
-    clickTrack(0);
-    clickTrack(1, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([this] { return window.trackFocus().tracks().size() == 2; }));
-    fm.pgctlMain.setActivePage(fm.sheetData);
-    chooseX(ChartX::Distance);
+    compareFirstTwoTracks(ChartX::Distance);
 
     const std::pair<QString, QString> titles[] = {
         {"Altitude", "Altitude (m)"}, {"Speed", "Speed (km/h)"}, {"Heart rate", "HR (bpm)"}};
@@ -554,12 +559,7 @@ TEST_F(SensorChartTest, TheSegmentsComparedAreSeparateLines) {
     const auto cadences = cadencesBySegment(hike);
     clickBox("chartPower");
     clickBox("chartTemperature");
-    fm.pgctlMain.setActivePage(fm.sheetTrack);
-    clickTrack(0);
-    clickTrack(1, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([this] { return window.trackFocus().tracks().size() == 2; }));
-    fm.pgctlMain.setActivePage(fm.sheetData);
-    chooseX(ChartX::ElapsedTime);
+    compareFirstTwoTracks(ChartX::ElapsedTime);
     for (const QString channel : {"Power", "Temperature"}) {
         SCOPED_TRACE(channel.toStdString());
         const std::vector<const QCPGraph*> drawn = graphsNamed("Hike \u2014 " + channel);
