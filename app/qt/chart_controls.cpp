@@ -11,7 +11,7 @@ namespace tramor::qt {
 
 namespace {
 
-constexpr int kGap = 16;
+constexpr int kGap = 8;
 
 // In the order of tracks::kSensorChannels.
 constexpr const char* kSensorBoxNames[] = {"chartCadence", "chartPower", "chartTemperature"};

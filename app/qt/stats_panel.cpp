@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ namespace tramor::qt {
 namespace {
 
 constexpr int kGap = 8;
+constexpr int kThinMargin = 2;
 
 // The names of the figures, in the order of StatsPanel::Figure. The distance
 // is the full one, along every point, unlike the logged distance of the Track
@@ -55,7 +58,7 @@ constexpr const char* kSegmentsHint =
     "neither distance nor time.";
 
 constexpr const char* kSensorHint =
-    "The average over the points that carry a value, then the highest value.";
+    "The average over the points that carry a value / the highest value.";
 
 constexpr const char* kDistanceHint =
     "The full distance, along every point of the track. The Track Summaries show the logged "
@@ -103,14 +106,14 @@ class FigureTexts {
     std::string beatRange(const stats::HeartRate& heart) const {
         return heart.min && heart.max ? fixed(*heart.min, 0) + " to " + beats(heart.max) : kNoValue;
     }
-    // "85 rpm, max 102": the average and the highest value of a channel.
+    // "85 / 102 rpm": the average and the highest value of a channel.
     std::string channel(const stats::ChannelFigures& figures, const char* unit,
                         int decimals) const {
         if (!figures.average || !figures.max) {
             return kNoValue;
         }
-        return fixed(*figures.average, decimals) + " " + unit + ", max " +
-               fixed(*figures.max, decimals);
+        return fixed(*figures.average, decimals) + " / " + fixed(*figures.max, decimals) + " " +
+               unit;
     }
 
   private:
@@ -152,8 +155,11 @@ StatsPanel::StatsPanel(TfmMain& form, QWidget& pointGrid)
 
 void StatsPanel::addFigures() {
     static_assert(std::size(kFigureNames) == kFigureCount);
-    auto* grid = new QGridLayout(this);
-    grid->setHorizontalSpacing(kGap);
+    auto* figures = new QWidget;
+    auto* grid = new QGridLayout(figures);
+    grid->setContentsMargins(0, 0, kThinMargin, 0);
+    // The values are right-aligned: only the widest name meets the widest value.
+    grid->setHorizontalSpacing(kGap / 2);
     grid->setVerticalSpacing(0);
     for (int figure = 0; figure < kFigureCount; ++figure) {
         grid->addWidget(new QLabel(kFigureNames[figure]), figure, 0);
@@ -179,19 +185,33 @@ void StatsPanel::addFigures() {
     for (const Figure optional : {kSegments, kCadence, kPower, kTemperature}) {
         showRow(optional, false);
     }
-    addMaximumHeartRate(kFigureCount);
+    addMaximumHeartRate(*grid, kFigureCount);
     grid->setRowStretch(kFigureCount + 1, 1);
+    scrollInBox(*figures);
 }
 
-void StatsPanel::addMaximumHeartRate(int row) {
-    auto* grid = static_cast<QGridLayout*>(layout());
+void StatsPanel::scrollInBox(QWidget& figures) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("statsScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(&figures);
+    auto* box = new QVBoxLayout(this);
+    // The scroll bar takes the side margins rather than the figures' width.
+    const QMargins margins = box->contentsMargins();
+    box->setContentsMargins(kThinMargin, margins.top(), 0, margins.bottom());
+    box->addWidget(scroll);
+}
+
+void StatsPanel::addMaximumHeartRate(QGridLayout& grid, int row) {
     maxHeartRate_ = new QSpinBox;
     maxHeartRate_->setObjectName("statsMaxHeartRate");
     maxHeartRate_->setRange(kLowestMaxHeartRate, kHighestMaxHeartRate);
     maxHeartRate_->setSuffix(" bpm");
     maxHeartRate_->setValue(static_cast<int>(zones().maxHeartRate));
-    grid->addWidget(new QLabel("Max heart rate"), row, 0);
-    grid->addWidget(maxHeartRate_, row, 1);
+    grid.addWidget(new QLabel("Max heart rate"), row, 0);
+    grid.addWidget(maxHeartRate_, row, 1);
     connect(maxHeartRate_, &QSpinBox::valueChanged, this, [this](int beatsPerMinute) {
         saveMaximumHeartRate(beatsPerMinute);
         refresh_.start();

@@ -9,6 +9,7 @@
 #include "stats/heart_rate.h"
 #include "stats/track_point.h"
 
+class QGridLayout;
 class QLabel;
 class QSpinBox;
 
@@ -48,7 +49,10 @@ class StatsPanel : public QGroupBox {
     };
 
     void addFigures();
-    void addMaximumHeartRate(int row);
+    void addMaximumHeartRate(QGridLayout& grid, int row);
+    // The figures scroll where the box is lower than they need, as a track
+    // with sensor channels in a small window.
+    void scrollInBox(QWidget& figures);
     // The zones of the maximum heart rate kept in the settings.
     stats::HeartRateZones zones() const;
     void saveMaximumHeartRate(int beatsPerMinute);

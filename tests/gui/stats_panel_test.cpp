@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -413,7 +414,7 @@ void readPrintedLine(const std::string& line, PrintedTrack& track) {
                        R"(^  (cadence|power|temperature) +(\S+) (\S+) average, (\S+) highest)"))) {
         std::string name = m[1];
         name[0] = static_cast<char>(std::toupper(name[0]));
-        f[name] = std::string(m[2]) + " " + std::string(m[3]) + ", max " + std::string(m[4]);
+        f[name] = std::string(m[2]) + " / " + std::string(m[4]) + " " + std::string(m[3]);
     } else if (std::regex_search(line, m,
                                  std::regex(R"(^  heart rate +(\d+ to \d+ bpm), average (\d+))"))) {
         f["Heartrate"] = m[1];
@@ -473,6 +474,10 @@ TEST_P(FileFiguresTest, TheBoxShowsWhatTramorStatsPrintsForEachTrackOfTheFile) {
             ASSERT_TRUE(waitFor([&] { return boxFigures()["Fulldistance"] == distance; }))
                 << boxFigures()["Fulldistance"] << " for " << distance;
             EXPECT_EQ(boxFigures(), track.figures);
+            auto* scroll = window.findChild<QScrollArea*>("statsScroll");
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+                << "a figure is cut";
         }
     }
     EXPECT_EQ(held, fm.trackWorkspace.trackCount);

@@ -518,6 +518,10 @@ TEST_F(SensorChartTest, ACadenceTickedIsDrawnOnAnAxisOfItsOwnWithTheFilesValues)
         EXPECT_FALSE(box(name)->isChecked()) << name;
     }
     EXPECT_EQ(box("chartCadence")->text(), "Cadence");
+    QWidget* controls = window.findChild<QWidget*>("chartControls");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->parentWidget()->rect().contains(controls->geometry()))
+        << "the row of the chart's controls fits its box";
     EXPECT_TRUE(graphsNamed("Cadence").empty()) << "drawn only once ticked";
 
     clickBox("chartCadence");
