@@ -4,9 +4,11 @@
 
 #include "files/file_io.h"
 #include "files/gpx.h"
+#include "files/held_tracks.h"
 #include "files/kml.h"
 #include "files/native_files.h"
 #include "files/plans_and_pois.h"
+#include "files/track_formats.h"
 #include "files/xml_files.h"
 #include "files/xml_text.h"
 #include "main_form.h"
@@ -15,10 +17,16 @@ namespace tramor {
 
 namespace {
 
-const form::FileDialogOptions kSaveTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
-                                               "kml", "", ""};
-const form::FileDialogOptions kOpenTrackDialog{"KML Files|*.kml|Track Files|*.trk|GPX Files|*.gpx",
-                                               "", "", "*.kml;*.trk;*.gpx"};
+// The track formats in the dialogs: KML, the device's own and GPX first, as
+// they always were, then the others of the table of track formats.
+form::FileDialogOptions trackDialog(bool save) {
+    if (save) {
+        return {files::trackFileFilter(files::Formats::Written), "kml", "", ""};
+    }
+    return {files::trackFileFilter(files::Formats::Read), "", "",
+            files::trackFilePatterns(files::Formats::Read)};
+}
+
 const form::FileDialogOptions kSavePlanDialog{"Route Plan|*.rte|KML Files|*.kml|GPX Files|*.gpx",
                                               "rte", "", ""};
 const form::FileDialogOptions kOpenPlanDialog{"Route Plan|*.rte|KML Files|*.kml|GPX Files|*.gpx",
@@ -95,46 +103,57 @@ bool TfmMain::writeEncoded(const std::string& path, const std::string& encodeErr
 }
 
 void TfmMain::btnSaveTrackFileClick() {
-    const auto path = dialogs.saveFileName(kSaveTrackDialog);
+    const auto path = dialogs.saveFileName(trackDialog(true));
     if (!path) {
         return;
     }
-    if (files::isKmlPath(*path) || files::isGpxPath(*path)) {
-        std::string conversionError;
-        const std::string error = files::writeFileAtomically(*path, [&](std::ostream& out) {
-            conversionError =
-                files::isKmlPath(*path)
-                    ? files::writeTrackKml(out, *path, trackWorkspace, gridTrackName,
-                                           process.decimalSeparator, process.timeZoneHours,
-                                           pushpinHost())
-                    : files::writeTrackGpx(out, trackWorkspace, gridTrackName,
-                                           process.decimalSeparator, process.timeZoneHours);
-            return conversionError.empty();
-        });
-        if (!conversionError.empty()) {
-            dialogs.messageBox(conversionError, fmMain.caption(), form::MessageButtons::Ok);
-        } else if (saved(*path, error, 107)) {
+    const files::TrackFormat* format = files::trackFormatToWrite(*path);
+    if (format == nullptr) {
+        if (writeDocument(*path, files::trackFileContent(trackWorkspace), 107)) {
             trackWorkspace.markKept();
         }
-    } else if (writeDocument(*path, files::trackFileContent(trackWorkspace), 107)) {
+        return;
+    }
+    std::string conversionError;
+    std::vector<std::string> leftOut;
+    const std::string error = files::writeFileAtomically(*path, [&](std::ostream& out) {
+        const std::unique_ptr<files::TrackWriter> writer =
+            format->writer(out, {*path, pushpinHost()});
+        conversionError =
+            files::writeHeldTracks(trackWorkspace, gridTrackName, process.decimalSeparator,
+                                   process.timeZoneHours, *writer);
+        writer->finish();
+        if (conversionError.empty()) {
+            conversionError = writer->error();
+        }
+        leftOut = writer->notices();
+        return conversionError.empty();
+    });
+    if (!conversionError.empty()) {
+        dialogs.messageBox(conversionError, fmMain.caption(), form::MessageButtons::Ok);
+    } else if (saved(*path, error, 107)) {
         trackWorkspace.markKept();
+        noticeIfAny(files::joinedLines(leftOut));
     }
 }
 
 void TfmMain::openTrackFile(const std::string& path) {
-    if (files::isKmlPath(path) || files::isGpxPath(path)) {
+    if (!files::isNativeTrackPath(path)) {
         files::TrackSet set;
         files::TrackSetSink store(set, process.timeZoneHours);
         files::FilePointKeeper sink(set, store);
-        const files::ReadStatus status = files::isKmlPath(path) ? files::readTrackKml(path, sink)
-                                                                : files::readTrackGpx(path, sink);
+        std::vector<std::string> notices;
+        const files::ReadStatus status =
+            files::readTrackFormat(path, process.timeZoneHours, sink, notices);
         if (!status.ok()) {
             showReadFailure(status);
             return;
         }
         trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
         fileTrackPoints = sink.take();
-        noticeIfAny(status.warning);
+        for (const std::string& notice : notices) {
+            noticeIfAny(notice);
+        }
         noticeIfAny(tracks::leftOutMessage(set.leftOut, path));
         return;
     }
@@ -181,7 +200,7 @@ void TfmMain::readDeviceTrackFile() {
 }
 
 void TfmMain::btnOpenTrackFileClick() {
-    if (const auto path = dialogs.openFileName(kOpenTrackDialog)) {
+    if (const auto path = dialogs.openFileName(trackDialog(false))) {
         openTracksFrom(*path);
     }
 }

@@ -9,7 +9,8 @@ class TfmMain;
 
 // Opens files dropped on the window, named on the command line or picked from
 // the recent files, each on the page of its kind as that page's Open button
-// would: tracks (.trk, .gpx, .kml), plans (.rte) and POIs (.wpt). The page of
+// would: tracks (every format of the table of track formats), plans (.rte)
+// and POIs (.wpt). The page of
 // the last one opened is shown; a file of another kind is refused with a message.
 void openOnTheirPages(TfmMain& form, const std::vector<std::string>& paths);
 

@@ -1,4 +1,5 @@
-// Any bytes as a track file, and as KML and GPX files of tracks, plans and POIs.
+// Any bytes as a track file, as KML and GPX files of tracks, plans and POIs,
+// and as a TCX file.
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -6,6 +7,7 @@
 #include "files/gpx.h"
 #include "files/kml.h"
 #include "files/native_files.h"
+#include "files/tcx.h"
 #include "files/xml_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tramor::files::TrackSet tracks;
     tramor::files::TrackSetSink sink(tracks, 8);
     tramor::files::readTrackGpxText("fuzz.gpx", content, sink);
+    tramor::files::TrackSet tcxTracks;
+    tramor::files::TrackSetSink tcxSink(tcxTracks, 8);
+    tramor::files::readTrackTcxText("fuzz.tcx", content, tcxSink);
     pugi::xml_document document;
     if (tramor::files::parseXml("fuzz.xml", content, document).ok()) {
         const std::chrono::sys_seconds readAt{};

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 qt6-webengine-dev qt6-svg-dev libjs-leaflet
   qt6-translations-l10n
-  libfreetype-dev fonts-wine fonts-wqy-zenhei libpugixml-dev libsqlite3-dev libusb-1.0-0-dev libcurl4-openssl-dev
+  libfreetype-dev fonts-wine fonts-wqy-zenhei libpugixml-dev libzip-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev libusb-1.0-0-dev libcurl4-openssl-dev
   libxml2-utils gpsbabel lrzsz gdal-bin python3-gpxpy gpxinfo
   fonts-dejavu-core
   libexiv2-dev exiv2 libimage-exiftool-perl gpscorrelate

@@ -1,51 +1,34 @@
 #include "cli/cli_text.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "form/number_text.h"
+#include <cmath>
+#include <iostream>
 
 namespace tramor::cli {
 
-std::string jsonText(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
+nlohmann::ordered_json jsonNumber(const std::optional<double>& value, int decimals) {
+    if (!value) {
+        return nullptr;
     }
-    return quoted + "\"";
+    if (decimals == 0) {
+        return std::llround(*value);
+    }
+    const double scale = std::pow(10.0, decimals);
+    return std::round(*value * scale) / scale;
 }
 
-std::string jsonNumber(const std::optional<double>& value, int decimals) {
-    return value ? form::formatRounded(*value, decimals, ".") : "null";
-}
-
-std::optional<int> timeZoneOption(const std::string& value, std::string& error,
-                                  const std::string& option) {
-    const auto hours = form::parseCellInteger(value);
-    if (!hours || *hours < -12 || *hours > 12) {
-        error = option + " takes whole hours from -12 to +12, not \"" + value + "\"";
-        return std::nullopt;
+void printJsonLines(const std::vector<nlohmann::ordered_json>& objects) {
+    std::cout << "[";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        std::cout << (i == 0 ? "\n  " : ",\n  ")
+                  << objects[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    return static_cast<int>(*hours);
+    std::cout << (objects.empty() ? "]\n" : "\n]\n");
 }
 
 std::string oneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
-}
-
-bool asksForHelp(const std::vector<std::string>& args) {
-    return std::ranges::any_of(
-        args, [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
 }
 
 }  // namespace tramor::cli

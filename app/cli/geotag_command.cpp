@@ -1,5 +1,4 @@
-#include "cli/geotag_command.h"
-
+// tramor geotag: the places of the tracks written into photos.
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_text.h"
+#include "cli/commands.h"
 #include "files/track_conversion.h"
 #include "form/number_text.h"
 #include "geotag/geotag_plan.h"
@@ -18,54 +18,36 @@ namespace tramor::cli {
 
 namespace {
 
-constexpr const char* kGeotagUsage =
-    "usage: tramor geotag PHOTOS... --track FILE... [--camera-tz HOURS] [--offset SECONDS]\n"
-    "                     [--max-gap SECONDS] [--dry-run] [--overwrite] [--backup] [--tz HOURS]\n"
-    "                     [--sidecar | --sidecar-only]\n"
-    "       tramor geotag PHOTOS... --remove [--backup]\n"
+constexpr const char* kGeotagDetails =
+    "Puts the places of the tracks into the photos. A photo's capture time "
+    "(DateTimeOriginal with SubSecTimeOriginal, in the zone of OffsetTimeOriginal when the "
+    "photo holds one, otherwise in the camera's zone) with the camera clock corrected is "
+    "looked up on the tracks of the files (any track file convert reads): the position "
+    "between the two track points around it, and its altitude, are written as the photo's "
+    "GPS tags with the GPS date and time and the datum WGS-84; GPS tags it held before are "
+    "removed. The new photo is read back before it replaces the old one: when anything but "
+    "its GPS tags would change (maker notes, other tags, XMP, previews, the image), it is not "
+    "written and stays byte for byte as it was.\n"
+    "A photo is skipped, with the reason, when it holds a position already, when it was taken "
+    "outside the tracks or between two of them, or when the nearest track point is further "
+    "away in time than the maximum gap. A photo changed since it was read is read and placed "
+    "again before it is written.\n"
+    "An existing sidecar keeps its other properties; a position in a sidecar counts as the "
+    "photo's.\n"
     "\n"
-    "Puts the places of the tracks into the photos. A photo's capture time\n"
-    "(DateTimeOriginal with SubSecTimeOriginal, in the zone of OffsetTimeOriginal\n"
-    "when the photo holds one, otherwise in the camera's zone) with the camera\n"
-    "clock corrected is looked up on the tracks of the files (.trk, .kml, .gpx):\n"
-    "the position between the two track points around it, and its altitude, are\n"
-    "written as the photo's GPS tags with the GPS date and time and the datum\n"
-    "WGS-84; GPS tags it held before are removed. The new photo is read back\n"
-    "before it replaces the old one: when anything but its GPS tags would change\n"
-    "(maker notes, other tags, XMP, previews, the image), it is not written and\n"
-    "stays byte for byte as it was.\n"
-    "A photo is skipped, with the reason, when it holds a position already, when\n"
-    "it was taken outside the tracks or between two of them, or when the nearest\n"
-    "track point is further away in time than the maximum gap. A photo changed\n"
-    "since it was read is read and placed again before it is written.\n"
-    "\n"
-    "options:\n"
-    "  --track FILE       a track file; give one --track for each file\n"
-    "  --camera-tz HOURS  the camera's time zone, -12 to +12 (default: the system's)\n"
-    "  --offset SECONDS   added to the camera's clock to make it agree with the\n"
-    "                     logger's: -30 when the camera was 30 s fast\n"
-    "  --max-gap SECONDS  the farthest the nearest track point may be (default 120)\n"
-    "  --dry-run          prints what would be placed and writes nothing\n"
-    "  --overwrite        replaces a position a photo holds already\n"
-    "  --backup           keeps each photo as it was, as PHOTO.bak\n"
-    "  --tz HOURS         the time zone of the times of .trk files (default: the system's)\n"
-    "  --sidecar          writes into an XMP sidecar (PHOTO.xmp) where the photo cannot\n"
-    "                     take the position safely: raw files, TIFF, HEIC, and photos\n"
-    "                     whose check refuses the write\n"
-    "  --sidecar-only     writes every position into the sidecar, never into a photo\n"
-    "  --remove           takes the GPS tags off the photos and their sidecars\n"
-    "\n"
-    "An existing sidecar keeps its other properties; a position in a sidecar counts\n"
-    "as the photo's.\n"
-    "\n"
-    "Exit status: 0 when every placed photo was written, 1 when a photo or a track\n"
-    "file could not be read or a photo could not be written, 2 for a wrong call.\n";
+    "Exit status: 0 when every placed photo was written, 1 when a photo or a track file could "
+    "not be read or a photo could not be written, 2 for a wrong call.";
 
 struct GeotagOptions {
     std::vector<std::string> photos;
     std::vector<std::string> tracks;
     geotag::GeotagSettings settings;
     int timeZoneHours = 0;
+    int cameraZoneHours = 0;
+    std::int64_t offsetSeconds = 0;
+    std::int64_t maxGapSeconds = 0;
+    bool sidecar = false;
+    bool sidecarOnly = false;
     bool dryRun = false;
     bool backup = false;
     bool remove = false;
@@ -73,100 +55,6 @@ struct GeotagOptions {
 
 // A century: far beyond any camera clock or gap, well within the range of times.
 constexpr std::int64_t kMostSeconds = 3155760000;
-
-// A whole number of seconds from `least` to a century; nullopt with `error`
-// set when it is none.
-std::optional<std::chrono::seconds> secondsOption(const std::string& option,
-                                                  const std::string& value, std::int64_t least,
-                                                  std::string& error) {
-    const auto number = form::parseCellInteger(value);
-    if (!number || *number < least || *number > kMostSeconds) {
-        error = option + " takes whole seconds from " + std::to_string(least) + " to " +
-                std::to_string(kMostSeconds) + ", not \"" + value + "\"";
-        return std::nullopt;
-    }
-    return std::chrono::seconds(*number);
-}
-
-// Keeps a parsed option's value; false when there is none.
-template <typename Value>
-bool keep(const std::optional<Value>& value, Value& target) {
-    if (value) {
-        target = *value;
-    }
-    return value.has_value();
-}
-
-bool takesValue(const std::string& arg) {
-    return arg == "--track" || arg == "--camera-tz" || arg == "--offset" || arg == "--max-gap" ||
-           arg == "--tz";
-}
-
-// Applies the option `arg` with its `value`; false with `error` set for a wrong one.
-bool applyValueOption(const std::string& arg, const std::string& value, GeotagOptions& options,
-                      std::string& error) {
-    if (arg == "--track") {
-        options.tracks.push_back(value);
-        return true;
-    }
-    if (arg == "--tz") {
-        return keep(timeZoneOption(value, error, arg), options.timeZoneHours);
-    }
-    if (arg == "--camera-tz") {
-        const auto hours = timeZoneOption(value, error, arg);
-        if (hours) {
-            options.settings.cameraZone = std::chrono::hours(*hours);
-        }
-        return hours.has_value();
-    }
-    if (arg == "--max-gap") {
-        return keep(secondsOption(arg, value, 0, error), options.settings.maxGap);
-    }
-    return keep(secondsOption(arg, value, -kMostSeconds, error), options.settings.cameraOffset);
-}
-
-// The options after "geotag"; nullopt with `error` set for a wrong call.
-std::optional<GeotagOptions> parseGeotag(const std::vector<std::string>& args, int systemZone,
-                                         std::string& error) {
-    GeotagOptions options;
-    options.timeZoneHours = systemZone;
-    options.settings.cameraZone = std::chrono::hours(systemZone);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (takesValue(arg)) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return std::nullopt;
-            }
-            if (!applyValueOption(arg, args[++i], options, error)) {
-                return std::nullopt;
-            }
-        } else if (arg == "--dry-run") {
-            options.dryRun = true;
-        } else if (arg == "--overwrite") {
-            options.settings.overwrite = true;
-        } else if (arg == "--backup") {
-            options.backup = true;
-        } else if (arg == "--sidecar" || arg == "--sidecar-only") {
-            options.settings.destination = arg == "--sidecar" ? geotag::Destination::PhotoOrSidecar
-                                                              : geotag::Destination::Sidecar;
-        } else if (arg == "--remove") {
-            options.remove = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        } else {
-            options.photos.push_back(arg);
-        }
-    }
-    if (options.photos.empty() || options.tracks.empty() == !options.remove) {
-        error =
-            "expected: tramor geotag PHOTOS... --track FILE... or tramor geotag PHOTOS... "
-            "--remove (see tramor geotag --help)";
-        return std::nullopt;
-    }
-    return options;
-}
 
 // The tracks of all the files; nullopt when one cannot be read (told on standard error).
 std::optional<geotag::TrackTimeline> readTracks(const GeotagOptions& options) {
@@ -225,33 +113,32 @@ int removePositions(const GeotagOptions& options) {
     return failures > 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int runGeotag(const std::vector<std::string>& args, int systemTimeZoneHours) {
-    if (asksForHelp(args)) {
-        std::cout << kGeotagUsage;
-        return 0;
+int geotagPhotos(GeotagOptions& options) {
+    if (options.tracks.empty() == !options.remove) {
+        throw WrongCall{
+            "expected: tramor geotag PHOTOS... --track FILE... or tramor geotag PHOTOS... "
+            "--remove (see tramor geotag --help)"};
     }
-    std::string error;
-    const auto options = parseGeotag(args, systemTimeZoneHours, error);
-    if (!options) {
-        std::cerr << "tramor: " << error << "\n";
-        return 2;
+    if (options.remove) {
+        return removePositions(options);
     }
-    if (options->remove) {
-        return removePositions(*options);
-    }
-    const auto tracks = readTracks(*options);
+    options.settings.cameraZone = std::chrono::hours(options.cameraZoneHours);
+    options.settings.cameraOffset = std::chrono::seconds(options.offsetSeconds);
+    options.settings.maxGap = std::chrono::seconds(options.maxGapSeconds);
+    options.settings.destination = options.sidecarOnly ? geotag::Destination::Sidecar
+                                   : options.sidecar   ? geotag::Destination::PhotoOrSidecar
+                                                       : geotag::Destination::Photo;
+    const auto tracks = readTracks(options);
     if (!tracks) {
         return 1;
     }
     platform::Exiv2Photos metadata;
-    std::vector<geotag::Photo> photos = geotag::readPhotos(options->photos, metadata);
-    std::vector<geotag::PhotoPlan> plans = geotag::planGeotags(photos, *tracks, options->settings);
-    const int failures = options->dryRun
+    std::vector<geotag::Photo> photos = geotag::readPhotos(options.photos, metadata);
+    std::vector<geotag::PhotoPlan> plans = geotag::planGeotags(photos, *tracks, options.settings);
+    const int failures = options.dryRun
                              ? 0
-                             : geotag::writeGeotags(plans, photos, {*tracks, options->settings},
-                                                    metadata, options->backup);
+                             : geotag::writeGeotags(plans, photos, {*tracks, options.settings},
+                                                    metadata, options.backup);
     int placed = 0;
     int unreadable = 0;
     for (const geotag::PhotoPlan& plan : plans) {
@@ -260,8 +147,56 @@ int runGeotag(const std::vector<std::string>& args, int systemTimeZoneHours) {
         unreadable += plan.outcome == geotag::Outcome::Unreadable ? 1 : 0;
     }
     std::cout << placed << " of " << plans.size() << " photos placed"
-              << (options->dryRun ? " (dry run: nothing written)" : "") << "\n";
+              << (options.dryRun ? " (dry run: nothing written)" : "") << "\n";
     return failures + unreadable > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void addGeotagCommand(CommandLine& line, int systemTimeZoneHours) {
+    auto options = std::make_shared<GeotagOptions>();
+    options->timeZoneHours = systemTimeZoneHours;
+    options->cameraZoneHours = systemTimeZoneHours;
+    options->maxGapSeconds = options->settings.maxGap.count();
+    CLI::App& command = line.add(
+        line.root(), "geotag", "Writes the places of the tracks into photos", kGeotagDetails,
+        "expected: tramor geotag PHOTOS... --track FILE... or tramor geotag PHOTOS... "
+        "--remove (see tramor geotag --help)",
+        [options] { return geotagPhotos(*options); });
+    command.add_option("PHOTOS", options->photos, "the photos")->required();
+    command.add_option("--track", options->tracks, "a track file; give one --track for each file")
+        ->option_text("FILE")
+        ->allow_extra_args(false);
+    addTimeZone(command, options->cameraZoneHours,
+                "the camera's time zone, -12 to +12 (default: the system's)", "--camera-tz");
+    command
+        .add_option("--offset", options->offsetSeconds,
+                    "added to the camera's clock to make it agree with the logger's: -30 when "
+                    "the camera was 30 s fast")
+        ->option_text("SECONDS")
+        ->transform(wholeNumberFrom("--offset", -kMostSeconds, kMostSeconds, "seconds"));
+    command
+        .add_option("--max-gap", options->maxGapSeconds,
+                    "the farthest the nearest track point may be (default 120)")
+        ->option_text("SECONDS")
+        ->transform(wholeNumberFrom("--max-gap", 0, kMostSeconds, "seconds"));
+    command.add_flag("--dry-run", options->dryRun,
+                     "prints what would be placed and writes nothing");
+    command.add_flag("--overwrite", options->settings.overwrite,
+                     "replaces a position a photo holds already");
+    command.add_flag("--backup", options->backup, "keeps each photo as it was, as PHOTO.bak");
+    addTimeZone(command, options->timeZoneHours,
+                "the time zone of the times of .trk files (default: the system's)");
+    CLI::Option* sidecar = command.add_flag(
+        "--sidecar", options->sidecar,
+        "writes into an XMP sidecar (PHOTO.xmp) where the photo cannot take the position "
+        "safely: raw files, TIFF, HEIC, and photos whose check refuses the write");
+    command
+        .add_flag("--sidecar-only", options->sidecarOnly,
+                  "writes every position into the sidecar, never into a photo")
+        ->excludes(sidecar);
+    command.add_flag("--remove", options->remove,
+                     "takes the GPS tags off the photos and their sidecars");
 }
 
 }  // namespace tramor::cli

@@ -1,4 +1,6 @@
-#include "cli/library_command.h"
+// tramor library: the track library's verbs.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -7,8 +9,8 @@
 #include <optional>
 
 #include "cli/cli_text.h"
+#include "cli/commands.h"
 #include "files/kml.h"
-#include "files/xml_files.h"
 #include "files/xml_time.h"
 #include "form/number_text.h"
 #include "library/library.h"
@@ -25,17 +27,15 @@ using namespace std::chrono;
 struct LibraryOptions {
     std::string verb;
     std::vector<std::string> positional;
-    std::vector<std::int64_t> ids;  // of export, rename and delete
+    std::vector<std::int64_t> ids;  // of export and delete
+    std::int64_t id = 0;            // of rename
+    std::string name;               // of rename
     std::string path;
-    std::optional<sys_days> from;
-    std::optional<sys_days> to;
+    std::string from;
+    std::string to;
     bool json = false;
-    library::Period period = library::Period::Month;
+    std::string period = "month";
     int timeZoneHours = 0;
-};
-
-struct UsageError {
-    std::string message;
 };
 
 int fail(const std::string& message) {
@@ -55,125 +55,52 @@ std::optional<sys_days> parseDate(const std::string& text) {
     return date.ok() ? std::optional<sys_days>(date) : std::nullopt;
 }
 
-std::optional<library::Period> parsePeriod(const std::string& text) {
-    if (text == "week")
-        return library::Period::Week;
-    if (text == "month")
-        return library::Period::Month;
-    if (text == "year")
-        return library::Period::Year;
-    return std::nullopt;
+library::Period periodNamed(const std::string& text) {
+    return text == "week"   ? library::Period::Week
+           : text == "year" ? library::Period::Year
+                            : library::Period::Month;
 }
 
-// Takes the value of the option at `i`, moving past it.
-const std::string& valueOf(const std::vector<std::string>& arguments, std::size_t& i) {
-    if (i + 1 >= arguments.size()) {
-        throw UsageError{arguments[i] + " needs a value"};
-    }
-    return arguments[++i];
+CLI::Validator dateIn(const std::string& option) {
+    return CLI::Validator(
+        [option](const std::string& value) {
+            return parseDate(value) ? std::string()
+                                    : option + " takes a date as YYYY-MM-DD, not \"" + value + "\"";
+        },
+        "DATE");
 }
 
-void takeOption(const std::vector<std::string>& arguments, std::size_t& i,
-                LibraryOptions& options) {
-    const std::string& option = arguments[i];
-    if (option == "--json") {
-        options.json = true;
-        return;
-    }
-    const std::string& value = valueOf(arguments, i);
-    if (option == "--library") {
-        options.path = value;
-    } else if (option == "--from" || option == "--to") {
-        const auto date = parseDate(value);
-        if (!date) {
-            throw UsageError{option + " takes a date as YYYY-MM-DD, not \"" + value + "\""};
-        }
-        (option == "--from" ? options.from : options.to) = date;
-    } else if (option == "--by") {
-        const auto period = parsePeriod(value);
-        if (!period) {
-            throw UsageError{"--by takes week, month or year, not \"" + value + "\""};
-        }
-        options.period = *period;
-    } else if (option == "--tz") {
-        std::string error;
-        const auto hours = timeZoneOption(value, error);
-        if (!hours) {
-            throw UsageError{error};
-        }
-        options.timeZoneHours = *hours;
-    } else {
-        throw UsageError{"unknown option " + option};
-    }
-}
-
-std::int64_t trackId(const std::string& text) {
+std::optional<std::int64_t> trackId(const std::string& text) {
     const auto id = form::parseCellInteger(text);
-    if (!id || *id <= 0) {
-        throw UsageError{"\"" + text + "\" is not a track ID"};
-    }
-    return *id;
+    return id && *id > 0 ? id : std::nullopt;
 }
 
-// The track IDs and the output file of an export.
+std::string notATrackId(const std::string& text) {
+    return "\"" + text + "\" is not a track ID";
+}
+
+CLI::Validator trackIds() {
+    return CLI::Validator(
+        [](const std::string& value) {
+            return trackId(value) ? std::string() : notATrackId(value);
+        },
+        "ID");
+}
+
+// The track IDs and the output file of an export, refused before the
+// library is opened.
 void takeExport(LibraryOptions& options) {
-    for (std::size_t i = 0; i + 1 < options.positional.size(); ++i) {
-        options.ids.push_back(trackId(options.positional[i]));
-    }
     const std::string& out = options.positional.back();
-    if (!files::isGpxPath(out) && !files::isKmlPath(out)) {
-        throw UsageError{"cannot export tracks to " + out +
-                         ": they are written to .gpx and .kml files."};
+    if (std::string refusal = library::exportRefusal(out); !refusal.empty()) {
+        throw WrongCall{std::move(refusal)};
     }
-}
-
-bool wrongArguments(const LibraryOptions& options) {
-    const std::string& verb = options.verb;
-    const std::size_t count = options.positional.size();
-    return ((verb == "add" || verb == "delete") && count == 0) || (verb == "export" && count < 2) ||
-           (verb == "rename" && count != 2) || ((verb == "list" || verb == "stats") && count != 0);
-}
-
-void takeIds(LibraryOptions& options) {
-    if (options.verb == "export") {
-        takeExport(options);
-    } else if (options.verb == "rename") {
-        options.ids.push_back(trackId(options.positional.front()));
-    } else if (options.verb == "delete") {
-        for (const std::string& text : options.positional) {
-            options.ids.push_back(trackId(text));
+    for (std::size_t i = 0; i + 1 < options.positional.size(); ++i) {
+        const auto id = trackId(options.positional[i]);
+        if (!id) {
+            throw WrongCall{notATrackId(options.positional[i])};
         }
+        options.ids.push_back(*id);
     }
-}
-
-LibraryOptions parse(const std::vector<std::string>& arguments) {
-    LibraryOptions options;
-    options.timeZoneHours = common::systemTimeZoneHours();
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i].rfind("--", 0) == 0) {
-            takeOption(arguments, i, options);
-        } else if (options.verb.empty()) {
-            options.verb = arguments[i];
-        } else {
-            options.positional.push_back(arguments[i]);
-        }
-    }
-    const std::string& verb = options.verb;
-    if (verb != "add" && verb != "list" && verb != "export" && verb != "stats" &&
-        verb != "rename" && verb != "delete") {
-        throw UsageError{
-            "expected: tramor library add, list, export, stats, rename or delete (see tramor "
-            "--help)"};
-    }
-    if (wrongArguments(options)) {
-        throw UsageError{"wrong arguments for tramor library " + verb + " (see tramor --help)"};
-    }
-    takeIds(options);
-    if (options.path.empty()) {
-        options.path =
-            library::defaultLibraryPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    }
-    return options;
 }
 
 int add(library::Library& library, const LibraryOptions& options) {
@@ -197,23 +124,25 @@ int add(library::Library& library, const LibraryOptions& options) {
 }
 
 void printJson(const std::vector<library::TrackSummary>& tracks) {
-    std::cout << "[";
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const library::TrackSummary& t = tracks[i];
-        std::cout << (i == 0 ? "\n" : ",\n") << "  {\"id\": " << t.id
-                  << ", \"name\": " << jsonText(t.name) << ", \"start\": "
-                  << (t.start ? jsonText(files::xmlDateTimeText(*t.start)) : std::string("null"))
-                  << ", \"points\": " << t.points
-                  << ", \"distance_m\": " << jsonNumber(t.distanceM, 1)
-                  << ", \"duration_s\": " << t.duration.count()
-                  << ", \"moving_s\": " << t.movingTime.count()
-                  << ", \"ascent_m\": " << jsonNumber(t.ascentM, 1)
-                  << ", \"descent_m\": " << jsonNumber(t.descentM, 1)
-                  << ", \"max_speed_kmh\": " << jsonNumber(t.maxSpeedKmh, 2)
-                  << ", \"average_heart_rate\": " << jsonNumber(t.averageHeartRate, 1)
-                  << ", \"source\": " << jsonText(t.source) << "}";
+    std::vector<nlohmann::ordered_json> objects;
+    for (const library::TrackSummary& t : tracks) {
+        objects.push_back({
+            {"id", t.id},
+            {"name", t.name},
+            {"start", t.start ? nlohmann::ordered_json(files::xmlDateTimeText(*t.start))
+                              : nlohmann::ordered_json(nullptr)},
+            {"points", t.points},
+            {"distance_m", jsonNumber(t.distanceM, 1)},
+            {"duration_s", t.duration.count()},
+            {"moving_s", t.movingTime.count()},
+            {"ascent_m", jsonNumber(t.ascentM, 1)},
+            {"descent_m", jsonNumber(t.descentM, 1)},
+            {"max_speed_kmh", jsonNumber(t.maxSpeedKmh, 2)},
+            {"average_heart_rate", jsonNumber(t.averageHeartRate, 1)},
+            {"source", t.source},
+        });
     }
-    std::cout << (tracks.empty() ? "]\n" : "\n]\n");
+    printJsonLines(objects);
 }
 
 void printTable(const std::vector<library::TrackSummary>& tracks, int timeZoneHours) {
@@ -230,11 +159,11 @@ void printTable(const std::vector<library::TrackSummary>& tracks, int timeZoneHo
 int list(library::Library& library, const LibraryOptions& options) {
     library::ListFilter filter;
     const hours zone{options.timeZoneHours};
-    if (options.from) {
-        filter.from = sys_seconds{*options.from} - zone;
+    if (const auto from = parseDate(options.from)) {
+        filter.from = sys_seconds{*from} - zone;
     }
-    if (options.to) {
-        filter.to = sys_seconds{*options.to + days{1}} - zone;
+    if (const auto to = parseDate(options.to)) {
+        filter.to = sys_seconds{*to + days{1}} - zone;
     }
     const auto listed = library.list(filter);
     if (!listed.ok()) {
@@ -249,7 +178,7 @@ int list(library::Library& library, const LibraryOptions& options) {
 }
 
 int stats(library::Library& library, const LibraryOptions& options) {
-    const auto totals = library.totals(options.period, options.timeZoneHours);
+    const auto totals = library.totals(periodNamed(options.period), options.timeZoneHours);
     if (!totals.ok()) {
         return fail(totals.error);
     }
@@ -270,7 +199,7 @@ int exportTracks(library::Library& library, const LibraryOptions& options) {
 }
 
 int rename(library::Library& library, const LibraryOptions& options) {
-    const std::string error = library.rename(options.ids.front(), options.positional.back());
+    const std::string error = library.rename(options.id, options.name);
     return error.empty() ? 0 : fail(error);
 }
 
@@ -284,15 +213,14 @@ int remove(library::Library& library, const LibraryOptions& options) {
     return 0;
 }
 
-}  // namespace
-
-int libraryCommand(const std::vector<std::string>& arguments) {
-    LibraryOptions options;
-    try {
-        options = parse(arguments);
-    } catch (const UsageError& error) {
-        std::cerr << "tramor: " << error.message << "\n";
-        return 2;
+// Opens the library and runs the verb on it.
+int runVerb(LibraryOptions& options) {
+    if (options.verb == "export") {
+        takeExport(options);
+    }
+    if (options.path.empty()) {
+        options.path =
+            library::defaultLibraryPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     }
     const library::Opened opened = library::Library::open(options.path);
     if (!opened.library) {
@@ -318,6 +246,76 @@ int libraryCommand(const std::vector<std::string>& arguments) {
         return remove(library, options);
     }
     return stats(library, options);
+}
+
+constexpr const char* kLibraryDetails =
+    "The library is one file in the user's data folder ($XDG_DATA_HOME/tramor/library.sqlite, "
+    "or the file that --library names).";
+
+// A verb of `tramor library` with the options every verb has.
+CLI::App& addVerb(CommandLine& line, CLI::App& group, const std::string& verb,
+                  const std::string& description, const std::shared_ptr<LibraryOptions>& options) {
+    CLI::App& command = line.add(
+        group, verb, description, "",
+        "wrong arguments for tramor library " + verb + " (see tramor --help)", [options, verb] {
+            options->verb = verb;
+            return runVerb(*options);
+        });
+    command.add_option("--library", options->path, "the library file")->option_text("PATH");
+    addTimeZone(command, options->timeZoneHours,
+                "the time zone of shown times and days, and of the times of .trk files, -12 to "
+                "+12 (default: the system's)");
+    return command;
+}
+
+}  // namespace
+
+void addLibraryCommand(CommandLine& line, int systemTimeZoneHours) {
+    CLI::App& group = line.addGroup(
+        line.root(), "library", "Keeps tracks in the track library", kLibraryDetails,
+        "expected: tramor library add, list, export, stats, rename or delete (see tramor "
+        "--help)");
+    auto options = std::make_shared<LibraryOptions>();
+    options->timeZoneHours = systemTimeZoneHours;
+
+    CLI::App& add = addVerb(line, group, "add",
+                            "Keeps the tracks of the track files convert reads, leaving out "
+                            "those already kept (same start time and same points).",
+                            options);
+    add.add_option("FILE", options->positional, "a track file")->required();
+
+    CLI::App& list =
+        addVerb(line, group, "list",
+                "Shows the tracks kept, those starting from --from up to --to.", options);
+    list.add_option("--from", options->from, "the first day shown")->check(dateIn("--from"));
+    list.add_option("--to", options->to, "the last day shown")->check(dateIn("--to"));
+    list.add_flag("--json", options->json, "one JSON array of the tracks, metric units");
+
+    CLI::App& exported =
+        addVerb(line, group, "export",
+                "Writes the tracks of the IDs that list shows into one file of a format written as "
+                "the tracks stream by.",
+                options);
+    // CLI11 cannot give OUT a positional of its own after a list of IDs.
+    exported
+        .add_option("ID", options->positional, "the track IDs, then the file written: ID... OUT")
+        ->required()
+        ->expected(2, -1);
+
+    CLI::App& totals = addVerb(line, group, "stats",
+                               "Totals the tracks by week, month (the default) or year.", options);
+    totals.add_option("--by", options->period, "week, month or year")
+        ->option_text("PERIOD")
+        ->check(oneOf("--by", {"week", "month", "year"}));
+
+    CLI::App& renamed = addVerb(line, group, "rename", "Gives a track a new name.", options);
+    renamed.add_option("ID", options->id, "the track's ID")->required()->check(trackIds());
+    renamed.add_option("NAME", options->name, "its new name")->required();
+
+    CLI::App& deleted =
+        addVerb(line, group, "delete",
+                "Removes the tracks of the IDs, or none when one of them is not kept.", options);
+    deleted.add_option("ID", options->ids, "a track's ID")->required()->check(trackIds());
 }
 
 }  // namespace tramor::cli

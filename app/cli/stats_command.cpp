@@ -1,5 +1,3 @@
-#include "cli/stats_command.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/cli_text.h"
+#include "cli/commands.h"
 #include "files/track_conversion.h"
 #include "form/number_text.h"
 #include "stats/file_points.h"
@@ -22,25 +23,16 @@ namespace tramor::cli {
 
 namespace {
 
-constexpr const char* kStatsUsage =
-    "usage: tramor stats FILE... [--json] [--max-hr BPM] [--tz HOURS]\n"
+constexpr const char* kStatsDetails =
+    "Prints the statistics of every track of the files: distance, total, moving and pause "
+    "time, average, moving average and maximum speed, ascent and descent, lowest and highest "
+    "altitude, heart rate and the time in five heart-rate zones, and the average and highest "
+    "cadence, power and temperature. The gap between two segments of a track (where the "
+    "recording stopped) counts neither as distance nor as time.\n"
     "\n"
-    "Prints the statistics of every track of the files (.trk, .kml, .gpx): distance,\n"
-    "total, moving and pause time, average, moving average and maximum speed, ascent\n"
-    "and descent, lowest and highest altitude, heart rate and the time in five\n"
-    "heart-rate zones, and the average and highest cadence, power and temperature.\n"
-    "The gap between two segments of a track (where the recording stopped) counts\n"
-    "neither as distance nor as time.\n"
-    "\n"
-    "A step between two points counts as moving at 1 km/h or more. Ascent and\n"
-    "descent count a climb once the altitude has turned by 5 m, so GPS noise does\n"
-    "not add up. The maximum speed is the highest held over 5 points in a row.\n"
-    "\n"
-    "options:\n"
-    "  --json        one JSON array of the tracks, metric units\n"
-    "  --max-hr BPM  the maximum heart rate the zones are parts of (default 190);\n"
-    "                zones 1 to 5 start at 50, 60, 70, 80 and 90 % of it\n"
-    "  --tz HOURS    the time zone of the times of .trk files, -12 to +12\n";
+    "A step between two points counts as moving at 1 km/h or more. Ascent and descent count "
+    "a climb once the altitude has turned by 5 m, so GPS noise does not add up. The maximum "
+    "speed is the highest held over 5 points in a row.";
 
 struct StatsOptions {
     std::vector<std::string> files;
@@ -120,40 +112,44 @@ void printText(const TrackFigures& track, const stats::StatsSettings& settings) 
     std::cout << "  below: " << stats::durationText(heart.belowZonesTime) << "\n";
 }
 
-std::string jsonOf(const TrackFigures& track) {
+nlohmann::ordered_json jsonOf(const TrackFigures& track) {
     const stats::Motion& motion = track.stats.motion;
     const stats::Climb& climb = track.stats.climb;
     const stats::HeartRate& heart = track.stats.heart;
-    std::ostringstream json;
-    json << "{\"file\":" << jsonText(track.file) << ",\"track\":" << track.number
-         << ",\"name\":" << jsonText(track.name) << ",\"points\":" << track.stats.points
-         << ",\"segments\":" << track.segments << ",\"distance_m\":" << fixed(motion.distanceM, 1)
-         << ",\"total_time_s\":" << motion.totalTime.count()
-         << ",\"moving_time_s\":" << motion.movingTime.count()
-         << ",\"pause_time_s\":" << motion.pauseTime.count()
-         << ",\"average_speed_kmh\":" << jsonNumber(motion.averageSpeedKmh, 2)
-         << ",\"moving_average_speed_kmh\":" << jsonNumber(motion.movingAverageSpeedKmh, 2)
-         << ",\"max_speed_kmh\":" << jsonNumber(motion.maxSpeedKmh, 2)
-         << ",\"ascent_m\":" << fixed(climb.ascentM, 1)
-         << ",\"descent_m\":" << fixed(climb.descentM, 1)
-         << ",\"min_altitude_m\":" << jsonNumber(climb.minElevationM, 1)
-         << ",\"max_altitude_m\":" << jsonNumber(climb.maxElevationM, 1)
-         << ",\"heart_rate_min\":" << jsonNumber(heart.min, 0)
-         << ",\"heart_rate_average\":" << jsonNumber(heart.average, 1)
-         << ",\"heart_rate_max\":" << jsonNumber(heart.max, 0) << ",\"zone_time_s\":[";
-    for (std::size_t zone = 0; zone < heart.zoneTime.size(); ++zone) {
-        json << (zone == 0 ? "" : ",") << heart.zoneTime[zone].count();
+    nlohmann::ordered_json json = {
+        {"file", track.file},
+        {"track", track.number},
+        {"name", track.name},
+        {"points", track.stats.points},
+        {"segments", track.segments},
+        {"distance_m", jsonNumber(motion.distanceM, 1)},
+        {"total_time_s", motion.totalTime.count()},
+        {"moving_time_s", motion.movingTime.count()},
+        {"pause_time_s", motion.pauseTime.count()},
+        {"average_speed_kmh", jsonNumber(motion.averageSpeedKmh, 2)},
+        {"moving_average_speed_kmh", jsonNumber(motion.movingAverageSpeedKmh, 2)},
+        {"max_speed_kmh", jsonNumber(motion.maxSpeedKmh, 2)},
+        {"ascent_m", jsonNumber(climb.ascentM, 1)},
+        {"descent_m", jsonNumber(climb.descentM, 1)},
+        {"min_altitude_m", jsonNumber(climb.minElevationM, 1)},
+        {"max_altitude_m", jsonNumber(climb.maxElevationM, 1)},
+        {"heart_rate_min", jsonNumber(heart.min, 0)},
+        {"heart_rate_average", jsonNumber(heart.average, 1)},
+        {"heart_rate_max", jsonNumber(heart.max, 0)},
+    };
+    nlohmann::ordered_json zones = nlohmann::ordered_json::array();
+    for (const auto& zone : heart.zoneTime) {
+        zones.push_back(zone.count());
     }
-    json << "]";
+    json["zone_time_s"] = zones;
     const stats::Sensors& sensors = track.stats.sensors;
     for (const auto& [name, figures, decimals] :
          {std::tuple{"cadence", &sensors.cadence, 0}, std::tuple{"power", &sensors.power, 0},
           std::tuple{"temperature", &sensors.temperature, 1}}) {
-        json << ",\"" << name << "_average\":" << jsonNumber(figures->average, decimals + 1)
-             << ",\"" << name << "_max\":" << jsonNumber(figures->max, decimals);
+        json[std::string(name) + "_average"] = jsonNumber(figures->average, decimals + 1);
+        json[std::string(name) + "_max"] = jsonNumber(figures->max, decimals);
     }
-    json << "}";
-    return json.str();
+    return json;
 }
 
 // Keeps the points of one track at a time and works out its figures when it ends.
@@ -186,68 +182,14 @@ class StatsSink : public files::TrackSink {
     std::vector<stats::TrackPoint> points_;
 };
 
-// The options after "stats"; nullopt with `error` set for a wrong call.
-std::optional<StatsOptions> parseStats(const std::vector<std::string>& args, int systemZone,
-                                       std::string& error) {
-    StatsOptions options;
-    options.timeZoneHours = systemZone;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if ((arg == "--max-hr" || arg == "--tz") && i + 1 >= args.size()) {
-            error = arg + " needs a value";
-            return std::nullopt;
-        }
-        if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--max-hr") {
-            const auto value = form::parseCellNumber(args[++i], ".");
-            options.settings.zones.maxHeartRate = value.value_or(0);
-            if (const std::string fault = stats::zonesFault(options.settings.zones);
-                !fault.empty()) {
-                error = "--max-hr: " + fault;
-                return std::nullopt;
-            }
-        } else if (arg == "--tz") {
-            const auto hours = timeZoneOption(args[++i], error);
-            if (!hours) {
-                return std::nullopt;
-            }
-            options.timeZoneHours = *hours;
-        } else if (arg.rfind("--", 0) == 0) {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        } else {
-            options.files.push_back(arg);
-        }
-    }
-    if (options.files.empty()) {
-        error = "expected: tramor stats FILE... (see tramor stats --help)";
-        return std::nullopt;
-    }
-    return options;
-}
-
-}  // namespace
-
-int runStats(const std::vector<std::string>& args, int systemTimeZoneHours) {
-    if (asksForHelp(args)) {
-        std::cout << kStatsUsage;
-        return 0;
-    }
-    std::string error;
-    const auto options = parseStats(args, systemTimeZoneHours, error);
-    if (!options) {
-        std::cerr << "tramor: " << error << "\n";
-        return 2;
-    }
-    std::vector<std::string> json;
+int runStats(const StatsOptions& options) {
+    std::vector<nlohmann::ordered_json> json;
     int status = 0;
-    for (const std::string& file : options->files) {
+    for (const std::string& file : options.files) {
         // A file is told only once it has been read whole: a bad value refuses it.
-        StatsSink sink(file, options->settings);
+        StatsSink sink(file, options.settings);
         std::vector<std::string> notices;
-        const std::string failure =
-            files::readTracksOf(file, options->timeZoneHours, sink, notices);
+        const std::string failure = files::readTracksOf(file, options.timeZoneHours, sink, notices);
         for (const std::string& notice : notices) {
             std::cerr << "tramor: warning: " << oneLine(notice) << "\n";
         }
@@ -257,21 +199,50 @@ int runStats(const std::vector<std::string>& args, int systemTimeZoneHours) {
             continue;
         }
         for (const TrackFigures& track : sink.tracks) {
-            if (options->json) {
+            if (options.json) {
                 json.push_back(jsonOf(track));
             } else {
-                printText(track, options->settings);
+                printText(track, options.settings);
             }
         }
     }
-    if (options->json) {
-        std::cout << "[";
-        for (std::size_t i = 0; i < json.size(); ++i) {
-            std::cout << (i == 0 ? "\n  " : ",\n  ") << json[i];
-        }
-        std::cout << "\n]\n";
+    if (options.json) {
+        printJsonLines(json);
     }
     return status;
+}
+
+// The heart rate the zones are parts of, refused as the zones refuse it.
+CLI::Validator maxHeartRate() {
+    return CLI::Validator(
+        [](const std::string& value) {
+            stats::HeartRateZones zones;
+            zones.maxHeartRate = form::parseCellNumber(value, ".").value_or(0);
+            const std::string fault = stats::zonesFault(zones);
+            return fault.empty() ? std::string() : "--max-hr: " + fault;
+        },
+        "BPM");
+}
+
+}  // namespace
+
+void addStatsCommand(CommandLine& line, int systemTimeZoneHours) {
+    auto options = std::make_shared<StatsOptions>();
+    options->timeZoneHours = systemTimeZoneHours;
+    CLI::App& command =
+        line.add(line.root(), "stats", "Prints the statistics of the tracks of files",
+                 kStatsDetails, "expected: tramor stats FILE... (see tramor stats --help)",
+                 [options] { return runStats(*options); });
+    command.add_option("FILE", options->files, "a track file of any format read")->required();
+    command.add_flag("--json", options->json, "one JSON array of the tracks, metric units");
+    command
+        .add_option("--max-hr", options->settings.zones.maxHeartRate,
+                    "the maximum heart rate the zones are parts of (default 190); zones 1 to 5 "
+                    "start at 50, 60, 70, 80 and 90 % of it")
+        ->option_text("BPM")
+        ->check(maxHeartRate());
+    addTimeZone(command, options->timeZoneHours,
+                "the time zone of the times of .trk files, -12 to +12 (default: the system's)");
 }
 
 }  // namespace tramor::cli

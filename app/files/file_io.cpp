@@ -336,9 +336,23 @@ int removeLeftoverTemporaries(const std::string& folder,
     return removed;
 }
 
+std::string joinedLines(const std::vector<std::string>& parts) {
+    std::string message;
+    for (const std::string& part : parts) {
+        if (!part.empty()) {
+            message += (message.empty() ? "" : "\n") + part;
+        }
+    }
+    return message;
+}
+
 std::string extensionOf(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(dot + 1));
+}
+
+bool hasExtension(std::string_view name, std::string_view extension) {
+    return sameExtension(extension, extensionOf(name)) == 0;
 }
 
 int sameExtension(std::string_view literal, std::string_view extension) {

@@ -13,6 +13,11 @@ namespace tramor::files {
 std::string extensionOf(std::string_view name);
 // 0 when the extension is the lower-case `literal` ("kml", "gpx") in either case.
 int sameExtension(std::string_view literal, std::string_view extension);
+// Whether the file's name ends in the lower-case `extension` in either case.
+bool hasExtension(std::string_view name, std::string_view extension);
+
+// The texts one to a line, the empty ones left out.
+std::string joinedLines(const std::vector<std::string>& parts);
 
 struct FileBytes {
     std::vector<std::uint8_t> bytes;

@@ -20,13 +20,13 @@ namespace tramor::files {
 // rate, cadence, temperature and speed (in metres per second) in a Garmin
 // TrackPointExtension v2 and power in a Garmin PowerExtension where it has
 // them. The header is written at once; finish() ends the document.
-class GpxTrackWriter : public TrackSink {
+class GpxTrackWriter : public TrackWriter {
   public:
     explicit GpxTrackWriter(std::ostream& out);
     void beginTrack(const std::string& name) override;
     void point(const FilePoint& point) override;
     void endTrack() override;
-    void finish();
+    void finish() override;
 
   private:
     std::ostream& out_;

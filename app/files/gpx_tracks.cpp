@@ -62,22 +62,11 @@ Value extensionValue(std::string_view local) {
     return Value::Count;
 }
 
-// The largest sensor values a point may hold; beyond them a value is damaged.
-constexpr double kMaxHeartRate = 1000;
-constexpr double kMaxCadence = 1000;
-constexpr double kMaxPower = 100000;
-constexpr double kMaxTemperature = 1000;
-
 struct ValueText {
     std::string text;
     std::size_t offset = 0;
     bool seen = false;
 };
-
-std::string_view localPart(std::string_view name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 class GpxTrackEvents : public XmlEvents {
   public:
@@ -215,7 +204,7 @@ class GpxTrackEvents : public XmlEvents {
         if (extensionsDepth_ == 0) {
             return false;
         }
-        if (const Value value = extensionValue(localPart(name)); value != Value::Count) {
+        if (const Value value = extensionValue(localName(name)); value != Value::Count) {
             collectLast(value);
         }
         return true;
@@ -266,16 +255,16 @@ class GpxTrackEvents : public XmlEvents {
         check(Value::Speed,
               [&](const std::string& text) { return readOptionalSpeed(text, point); });
         check(Value::HeartRate, [&](const std::string& text) {
-            return readOptionalNumber(text, "heart rate", kMaxHeartRate, point.heartRate);
+            return readOptionalSensor(Sensor::HeartRate, text, point);
         });
         check(Value::Cadence, [&](const std::string& text) {
-            return readOptionalNumber(text, "cadence", kMaxCadence, point.cadence);
+            return readOptionalSensor(Sensor::Cadence, text, point);
         });
         check(Value::Power, [&](const std::string& text) {
-            return readOptionalNumber(text, "power", kMaxPower, point.power);
+            return readOptionalSensor(Sensor::Power, text, point);
         });
         check(Value::Temperature, [&](const std::string& text) {
-            return readOptionalNumber(text, "temperature", kMaxTemperature, point.temperature);
+            return readOptionalSensor(Sensor::Temperature, text, point);
         });
         check(Value::ExtensionSpeed,
               [&](const std::string& text) { return readOptionalSpeed(text, point); });

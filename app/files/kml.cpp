@@ -121,51 +121,6 @@ void addLinePlacemark(pugi::xml_node parent, const std::string& name,
     appendText(line, "coordinates", coordinates);
 }
 
-// A point as it is kept in the spill file until its track is written.
-struct SpilledPoint {
-    std::int64_t time;  // milliseconds since 1970; no time when `timed` is 0
-    double latitude;
-    double longitude;
-    double values[6];      // elevation, then the channels in the order of kKmlChannels
-    std::uint8_t present;  // bit n: values[n] is there
-    std::uint8_t timed;
-};
-
-constexpr std::array<std::optional<double> FilePoint::*, 6> kSpilledValues = {
-    &FilePoint::elevation, &FilePoint::heartRate, &FilePoint::speedKmh,
-    &FilePoint::cadence,   &FilePoint::power,     &FilePoint::temperature};
-
-SpilledPoint spilled(const FilePoint& point) {
-    SpilledPoint kept{point.time ? point.time->time_since_epoch().count() : 0,
-                      point.latitude,
-                      point.longitude,
-                      {0, 0, 0, 0, 0, 0},
-                      0,
-                      point.time ? std::uint8_t{1} : std::uint8_t{0}};
-    for (std::size_t v = 0; v < kSpilledValues.size(); ++v) {
-        if (const auto& value = point.*kSpilledValues[v]) {
-            kept.values[v] = *value;
-            kept.present |= static_cast<std::uint8_t>(1u << v);
-        }
-    }
-    return kept;
-}
-
-FilePoint unspilled(const SpilledPoint& kept) {
-    FilePoint point;
-    if (kept.timed != 0) {
-        point.time = PointTime(milliseconds(kept.time));
-    }
-    point.latitude = kept.latitude;
-    point.longitude = kept.longitude;
-    for (std::size_t v = 0; v < kSpilledValues.size(); ++v) {
-        if ((kept.present & (1u << v)) != 0) {
-            point.*kSpilledValues[v] = kept.values[v];
-        }
-    }
-    return point;
-}
-
 void writeElement(std::ostream& out, const char* indent, const char* name, std::string_view text) {
     out << indent << '<' << name << '>';
     writeEscapedText(out, text);
@@ -614,62 +569,33 @@ KmlTrackWriter::KmlTrackWriter(std::ostream& out, const std::string& path,
     tail_ = header.substr(end);
 }
 
-KmlTrackWriter::~KmlTrackWriter() {
-    if (spill_ != nullptr) {
-        std::fclose(spill_);
-    }
-}
-
 void KmlTrackWriter::finish() {
     out_ << tail_;
 }
 
 void KmlTrackWriter::beginTrack(const std::string& name) {
     name_ = name;
-    count_ = 0;
-    segmentStarts_.assign(1, 0);
     timed_ = true;
     channels_.fill(false);
-    if (spill_ == nullptr && error_.empty()) {
-        spill_ = std::tmpfile();
-        if (spill_ == nullptr) {
-            error_ =
-                std::string("no temporary file for the track's points: ") + std::strerror(errno);
-        }
-    }
-    if (spill_ != nullptr) {
-        std::rewind(spill_);
-    }
+    points_.begin();
 }
 
 void KmlTrackWriter::point(const FilePoint& point) {
-    if (spill_ == nullptr) {
-        return;
-    }
-    if (point.startsSegment && count_ > 0) {
-        segmentStarts_.push_back(count_);
-    }
-    ++count_;
     timed_ = timed_ && point.time;
     for (std::size_t c = 0; c < kKmlChannels.size(); ++c) {
         channels_[c] = channels_[c] || point.*kKmlChannels[c].value;
     }
-    const SpilledPoint kept = spilled(point);
-    if (std::fwrite(&kept, sizeof kept, 1, spill_) != 1) {
-        error_ = std::string("cannot keep the track's points: ") + std::strerror(errno);
-        std::fclose(spill_);
-        spill_ = nullptr;
-    }
+    points_.add(point);
 }
 
 void KmlTrackWriter::endTrack() {
-    if (spill_ == nullptr) {
+    if (!points_.error().empty()) {
         return;
     }
     out_ << "    <Folder>\n";
     writeElement(out_, "      ", "name", name_);
     writeLine();
-    if (timed_ && count_ > 0) {
+    if (timed_ && points_.count() > 0) {
         writeTimedTwin();
     }
     out_ << "    </Folder>\n";
@@ -678,16 +604,16 @@ void KmlTrackWriter::endTrack() {
 // The line every viewer draws: a LineString, or a MultiGeometry of one
 // LineString a segment.
 void KmlTrackWriter::writeLine() {
-    const bool parts = segmentStarts_.size() > 1;
+    const bool parts = points_.segments() > 1;
     out_ << "      <Placemark>\n";
     writeElement(out_, "        ", "name", name_);
     out_ << "        <styleUrl>#" << kPathStyle << "</styleUrl>\n";
     out_ << (parts ? "        <MultiGeometry>\n" : "");
-    for (std::size_t s = 0; s < segmentStarts_.size(); ++s) {
+    for (std::size_t s = 0; s < points_.segments(); ++s) {
         out_ << "        <LineString>\n"
                 "          <tessellate>1</tessellate>\n"
                 "          <coordinates>";
-        replay(s, [this](const FilePoint& point) {
+        points_.replay(s, [this](const FilePoint& point) {
             out_ << positionText(point.longitude) << ',' << positionText(point.latitude);
             if (point.elevation) {
                 out_ << ',' << elevationText(*point.elevation);
@@ -705,14 +631,14 @@ void KmlTrackWriter::writeLine() {
 // gx:MultiTrack when there are several) with its times and channels, read
 // back from the spill file once for each list gx:Track keeps.
 void KmlTrackWriter::writeTimedTwin() {
-    const bool parts = segmentStarts_.size() > 1;
+    const bool parts = points_.segments() > 1;
     out_ << "      <Placemark>\n";
     writeElement(out_, "        ", "name", name_);
     out_ << "        <visibility>0</visibility>\n"
             "        <styleUrl>#"
          << kPathStyle << "</styleUrl>\n";
     out_ << (parts ? "        <gx:MultiTrack>\n" : "");
-    for (std::size_t s = 0; s < segmentStarts_.size(); ++s) {
+    for (std::size_t s = 0; s < points_.segments(); ++s) {
         writeGxTrack(s);
     }
     out_ << (parts ? "        </gx:MultiTrack>\n" : "");
@@ -721,10 +647,10 @@ void KmlTrackWriter::writeTimedTwin() {
 
 void KmlTrackWriter::writeGxTrack(std::size_t segment) {
     out_ << "        <gx:Track>\n";
-    replay(segment, [this](const FilePoint& point) {
+    points_.replay(segment, [this](const FilePoint& point) {
         out_ << "          <when>" << xmlDateTimeText(*point.time) << "</when>\n";
     });
-    replay(segment, [this](const FilePoint& point) {
+    points_.replay(segment, [this](const FilePoint& point) {
         out_ << "          <gx:coord>" << positionText(point.longitude) << ' '
              << positionText(point.latitude);
         if (point.elevation) {
@@ -750,7 +676,7 @@ void KmlTrackWriter::writeGxTrack(std::size_t segment) {
 void KmlTrackWriter::writeValues(std::size_t segment, std::size_t channel) {
     const KmlChannel& written = kKmlChannels[channel];
     out_ << "              <gx:SimpleArrayData name=\"" << written.names[0] << "\">\n";
-    replay(segment, [&](const FilePoint& point) {
+    points_.replay(segment, [&](const FilePoint& point) {
         const auto& v = point.*written.value;
         out_ << "                <gx:value>"
              << (v ? form::formatRounded(*v / written.factor, written.decimals, ".")
@@ -758,27 +684,6 @@ void KmlTrackWriter::writeValues(std::size_t segment, std::size_t channel) {
              << "</gx:value>\n";
     });
     out_ << "              </gx:SimpleArrayData>\n";
-}
-
-// Hands the points of segment `segment` back from the spill file to `write`.
-void KmlTrackWriter::replay(std::size_t segment,
-                            const std::function<void(const FilePoint&)>& write) {
-    const std::size_t from = segmentStarts_[segment];
-    const std::size_t to =
-        segment + 1 < segmentStarts_.size() ? segmentStarts_[segment + 1] : count_;
-    std::fflush(spill_);
-    if (std::fseek(spill_, static_cast<long>(from * sizeof(SpilledPoint)), SEEK_SET) != 0) {
-        error_ = "cannot read back the track's points";
-        return;
-    }
-    SpilledPoint kept{};
-    for (std::size_t n = from; n < to; ++n) {
-        if (std::fread(&kept, sizeof kept, 1, spill_) != 1) {
-            error_ = "cannot read back the track's points";
-            return;
-        }
-        write(unspilled(kept));
-    }
 }
 
 std::string writeTrackKml(std::ostream& out, const std::string& path,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/plans_and_pois.h"
+#include "files/spilled_track.h"
 #include "files/track_set.h"
 #include "files/track_sink.h"
 #include "form/string_grid.h"
@@ -38,38 +39,28 @@ inline constexpr std::array<std::string_view, 18> PoiIconNames = {
 // track ends, so a track of any length takes the same memory. The document
 // is named by the file's name and `pushpinHost` serves the pushpin;
 // finish() ends it.
-class KmlTrackWriter : public TrackSink {
+class KmlTrackWriter : public TrackWriter {
   public:
     KmlTrackWriter(std::ostream& out, const std::string& path, const std::string& pushpinHost);
-    ~KmlTrackWriter() override;
-    KmlTrackWriter(const KmlTrackWriter&) = delete;
-    KmlTrackWriter& operator=(const KmlTrackWriter&) = delete;
 
     void beginTrack(const std::string& name) override;
     void point(const FilePoint& point) override;
     void endTrack() override;
-    void finish();
-    // Why a track could not be written; empty when all were.
-    const std::string& error() const { return error_; }
+    void finish() override;
+    std::string error() const override { return points_.error(); }
 
   private:
     void writeLine();
     void writeTimedTwin();
     void writeGxTrack(std::size_t segment);
     void writeValues(std::size_t segment, std::size_t channel);
-    void replay(std::size_t segment, const std::function<void(const FilePoint&)>& write);
-
     std::ostream& out_;
     std::string tail_;
     std::string name_;
-    std::FILE* spill_ = nullptr;
-    std::size_t count_ = 0;
-    // The index of the first point of each segment of the track.
-    std::vector<std::size_t> segmentStarts_;
+    SpilledTrack points_;
     bool timed_ = true;
     // Which channels (in the order the reader knows them) some point carries.
     std::array<bool, 5> channels_{};
-    std::string error_;
 };
 
 // Writes every listed track of the store as KML; returns why a point cannot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/file_io.h"
 #include "form/number_text.h"
 #include "form/utf.h"
 #include "records/plan_image.h"
@@ -18,14 +19,6 @@ std::string keptName(const std::string& name, int& cuts) {
         ++cuts;
     }
     return kept;
-}
-
-std::string joinedLines(const std::vector<std::string>& parts) {
-    std::string message;
-    for (const std::string& part : parts) {
-        message += (message.empty() ? "" : "\n") + part;
-    }
-    return message;
 }
 
 HeldPlan heldPlan(const std::string& title, const form::StringGrid& grid, int count,

@@ -29,6 +29,20 @@ std::string numberWithin(const char* what, std::string_view text, double limit, 
     return outOfRange(what, text, limit);
 }
 
+struct SensorReading {
+    const char* what;
+    // Beyond it a reading is damaged.
+    double limit;
+    std::optional<double> FilePoint::*value;
+};
+
+constexpr SensorReading kSensors[] = {
+    {"heart rate", 1000, &FilePoint::heartRate},
+    {"cadence", 1000, &FilePoint::cadence},
+    {"power", 100000, &FilePoint::power},
+    {"temperature", 1000, &FilePoint::temperature},
+};
+
 }  // namespace
 
 std::string readPosition(std::string_view latitude, std::string_view longitude, FilePoint& point) {
@@ -60,6 +74,11 @@ std::string readOptionalSpeed(std::string_view text, FilePoint& point) {
         point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
     }
     return wrong;
+}
+
+std::string readOptionalSensor(Sensor sensor, std::string_view text, FilePoint& point) {
+    const SensorReading& reading = kSensors[static_cast<std::size_t>(sensor)];
+    return readOptionalNumber(text, reading.what, reading.limit, point.*reading.value);
 }
 
 std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time) {

@@ -19,6 +19,11 @@ std::string readOptionalNumber(std::string_view text, const char* what, double l
                                std::optional<double>& value);
 // A speed in metres per second, held in km/h.
 std::string readOptionalSpeed(std::string_view text, FilePoint& point);
+// The sensor readings a point may carry.
+enum class Sensor { HeartRate, Cadence, Power, Temperature };
+// A sensor's reading, within the largest value such a sensor gives; a blank
+// text is no reading.
+std::string readOptionalSensor(Sensor sensor, std::string_view text, FilePoint& point);
 // An XML date and time; a blank text is no time.
 std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time);
 

@@ -1,13 +1,7 @@
 #include "files/track_conversion.h"
 
-#include <functional>
-
 #include "files/file_io.h"
-#include "files/gpx.h"
-#include "files/held_tracks.h"
-#include "files/kml.h"
 #include "files/native_files.h"
-#include "files/xml_files.h"
 
 namespace tramor::files {
 
@@ -35,21 +29,21 @@ class CountingSink : public TrackSink {
 };
 
 // Writes the output as the input is read, through a temporary file.
-template <typename Writer, typename... Arguments>
-void streamInto(const std::string& in, const std::string& out, int timeZoneHours,
-                TrackConversion& conversion, Arguments&&... arguments) {
+void streamInto(const std::string& in, const std::string& out, const TrackFormat& format,
+                int timeZoneHours, const std::string& pushpinHost, TrackConversion& conversion) {
     std::string readError;
     const std::string writeError = writeFileAtomically(
         out,
         [&](std::ostream& stream) {
-            Writer writer(stream, std::forward<Arguments>(arguments)...);
-            CountingSink counting(writer, conversion);
+            const std::unique_ptr<TrackWriter> writer = format.writer(stream, {out, pushpinHost});
+            CountingSink counting(*writer, conversion);
             readError = readTracksOf(in, timeZoneHours, counting, conversion.notices);
-            writer.finish();
+            writer->finish();
             if (readError.empty()) {
-                if constexpr (requires { writer.error(); }) {
-                    readError = writer.error();
-                }
+                readError = writer->error();
+            }
+            for (std::string& notice : writer->notices()) {
+                conversion.notices.push_back(std::move(notice));
             }
             return readError.empty();
         },
@@ -81,38 +75,15 @@ void intoTrackFile(const std::string& in, const std::string& out, int timeZoneHo
 
 }  // namespace
 
-std::string readTracksOf(const std::string& path, int timeZoneHours, TrackSink& sink,
-                         std::vector<std::string>& notices) {
-    if (isGpxPath(path) || isKmlPath(path)) {
-        const ReadStatus status =
-            isGpxPath(path) ? readTrackGpx(path, sink) : readTrackKml(path, sink);
-        if (!status.warning.empty()) {
-            notices.push_back(status.warning);
-        }
-        return status.detail;
-    }
-    const TrackFileRead read = readTrackFile(path);
-    if (!read.status.ok()) {
-        return read.status.detail;
-    }
-    for (const std::string& notice :
-         {read.damage, tracks::leftOutMessage(read.tracks.leftOut, path)}) {
-        if (!notice.empty()) {
-            notices.push_back(notice);
-        }
-    }
-    return writeTrackSet(read.tracks, timeZoneHours, sink);
-}
-
 TrackConversion convertTracks(const std::string& in, const std::string& out, int timeZoneHours,
                               const std::string& pushpinHost) {
     TrackConversion conversion;
-    if (isGpxPath(out)) {
-        streamInto<GpxTrackWriter>(in, out, timeZoneHours, conversion);
-    } else if (isKmlPath(out)) {
-        streamInto<KmlTrackWriter>(in, out, timeZoneHours, conversion, out, pushpinHost);
-    } else {
+    if (const TrackFormat* format = trackFormatToWrite(out)) {
+        streamInto(in, out, *format, timeZoneHours, pushpinHost, conversion);
+    } else if (isNativeTrackPath(out)) {
         intoTrackFile(in, out, timeZoneHours, conversion);
+    } else {
+        conversion.error = noTrackWriterFor(out);
     }
     return conversion;
 }

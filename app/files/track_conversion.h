@@ -3,16 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "files/track_sink.h"
+#include "files/track_formats.h"
 
 namespace tramor::files {
-
-// Reads the tracks of a .trk, .kml or .gpx file (told by its extension) into
-// `sink`, times of a .trk file taken as shown `timeZoneHours` ahead of UTC.
-// Returns why the file cannot be read, empty when it was; what a damaged
-// .trk file lost goes to `notices`.
-std::string readTracksOf(const std::string& path, int timeZoneHours, TrackSink& sink,
-                         std::vector<std::string>& notices);
 
 struct TrackConversion {
     std::string error;                 // why nothing was written; empty on success
@@ -21,10 +14,10 @@ struct TrackConversion {
     long long points = 0;
 };
 
-// Converts the tracks of `in` into `out`, each a .trk, .kml or .gpx file
-// (told by its extension), with the readers and writers the window uses.
-// GPX and KML are written as the input streams by, with no limit on tracks
-// or points and in memory that does not grow with the file; a .trk file
+// Converts the tracks of `in` into `out`, in the formats of the table of
+// track formats, with the readers and writers the window uses. Every format
+// but the device's own is written as the input streams by, with no limit on
+// tracks or points and in memory that does not grow with the file; a .trk file
 // keeps what its 64 records and 32769 rows hold and tells what it left out.
 // The output is written through a temporary file: on failure nothing is
 // written under its name. Times of .trk files are shown `timeZoneHours`

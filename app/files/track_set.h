@@ -79,6 +79,7 @@ class SkippedPoints {
   public:
     // `place` is "path, line N" of the point left out.
     void add(const std::string& place);
+    std::size_t count() const { return count_; }
     // "<place of the first>: N points without a position were left out."; empty for none.
     std::string message() const;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/track_set.h"
 
@@ -19,6 +20,17 @@ class TrackSink {
     virtual void trackColour(std::int32_t) {}
     virtual void point(const FilePoint& point) = 0;
     virtual void endTrack() = 0;
+};
+
+// A sink that writes the tracks to a file of one format as they are handed
+// over; finish() ends the document after the last track.
+class TrackWriter : public TrackSink {
+  public:
+    virtual void finish() = 0;
+    // Why a track could not be written; empty when all were.
+    virtual std::string error() const { return {}; }
+    // What the format cannot hold and was left out, told to the user.
+    virtual std::vector<std::string> notices() const { return {}; }
 };
 
 // Collects the tracks into a set within the store's limits, counting what

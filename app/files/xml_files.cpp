@@ -8,11 +8,11 @@
 namespace tramor::files {
 
 bool isKmlPath(const std::string& path) {
-    return sameExtension("kml", extensionOf(path)) == 0;
+    return hasExtension(path, "kml");
 }
 
 bool isGpxPath(const std::string& path) {
-    return sameExtension("gpx", extensionOf(path)) == 0;
+    return hasExtension(path, "gpx");
 }
 
 PlanRead readPlansFromXml(const std::string& path, int room) {

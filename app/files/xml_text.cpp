@@ -164,7 +164,10 @@ std::string elementText(pugi::xml_node element) {
 }
 
 std::string_view localName(pugi::xml_node node) {
-    const std::string_view name = node.name();
+    return localName(std::string_view(node.name()));
+}
+
+std::string_view localName(std::string_view name) {
     const std::size_t colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }

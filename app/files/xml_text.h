@@ -57,6 +57,7 @@ std::string elevationText(double metres);
 
 // The element's name without its namespace prefix ("hr" for "gpxtpx:hr").
 std::string_view localName(pugi::xml_node node);
+std::string_view localName(std::string_view name);
 
 // Whether two names are the same without regard to case (ASCII).
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -4,29 +4,11 @@
 #include <system_error>
 
 #include "files/file_io.h"
-#include "files/gpx.h"
-#include "files/held_tracks.h"
-#include "files/kml.h"
-#include "files/native_files.h"
-#include "files/track_conversion.h"
-#include "files/xml_files.h"
+#include "files/track_formats.h"
 #include "stats/file_points.h"
 #include "tracks/track_info.h"
 
 namespace tramor::library {
-
-namespace {
-
-std::string readTracks(const std::string& path, int timeZoneHours, files::TrackSink& sink,
-                       std::vector<std::string>& notices) {
-    if (!files::isGpxPath(path) && !files::isKmlPath(path) &&
-        files::sameExtension("trk", files::extensionOf(path)) != 0) {
-        return path + " is not a track file: tracks are read from .trk, .kml and .gpx files.";
-    }
-    return files::readTracksOf(path, timeZoneHours, sink, notices);
-}
-
-}  // namespace
 
 std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>& ids,
                               files::TrackSink& sink) {
@@ -52,29 +34,31 @@ ImportResult importTrackFile(Library& library, const std::string& path, int time
     std::error_code ignored;
     const std::string source = std::filesystem::absolute(path, ignored).lexically_normal().string();
     return library.import(source, [&](files::TrackSink& sink) {
-        return readTracks(path, timeZoneHours, sink, notices);
+        return files::readTracksOf(path, timeZoneHours, sink, notices);
     });
+}
+
+std::string exportRefusal(const std::string& out) {
+    return files::trackFormatToWrite(out) != nullptr
+               ? std::string()
+               : "cannot export tracks to " + out + ": they are written to " +
+                     files::trackFormatsListed(files::Formats::Streamed) + " files.";
 }
 
 std::string exportTracks(Library& library, const std::vector<std::int64_t>& ids,
                          const std::string& out, const std::string& pushpinHost) {
-    const bool gpx = files::isGpxPath(out);
-    if (!gpx && !files::isKmlPath(out)) {
-        return "cannot export tracks to " + out + ": they are written to .gpx and .kml files.";
+    const files::TrackFormat* format = files::trackFormatToWrite(out);
+    if (format == nullptr) {
+        return exportRefusal(out);
     }
     std::string error;
     const std::string writeError = files::writeFileAtomically(out, [&](std::ostream& stream) {
-        if (gpx) {
-            files::GpxTrackWriter writer(stream);
-            error = writeStoredTracks(library, ids, writer);
-            writer.finish();
-        } else {
-            files::KmlTrackWriter writer(stream, out, pushpinHost);
-            error = writeStoredTracks(library, ids, writer);
-            writer.finish();
-            if (error.empty()) {
-                error = writer.error();
-            }
+        const std::unique_ptr<files::TrackWriter> writer =
+            format->writer(stream, {out, pushpinHost});
+        error = writeStoredTracks(library, ids, *writer);
+        writer->finish();
+        if (error.empty()) {
+            error = writer->error();
         }
         return error.empty();
     });

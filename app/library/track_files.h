@@ -8,9 +8,9 @@
 
 namespace tramor::library {
 
-// Adds the tracks of a .gpx, .kml or .trk file in one import, its source the
-// file's absolute path; a .trk file's times are taken as shown
-// `timeZoneHours` ahead of UTC. What a damaged .trk file lost goes to `notices`.
+// Adds the tracks of a file of any track format read in one import, its
+// source the file's absolute path; a .trk file's times are taken as shown
+// `timeZoneHours` ahead of UTC. What the file lost goes to `notices`.
 ImportResult importTrackFile(Library& library, const std::string& path, int timeZoneHours,
                              std::vector<std::string>& notices);
 
@@ -19,9 +19,12 @@ ImportResult importTrackFile(Library& library, const std::string& path, int time
 std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>& ids,
                               files::TrackSink& sink);
 
-// Writes the tracks `ids` in that order into one .gpx or .kml file, through
-// a temporary file; `pushpinHost` serves the KML pushpin. The error text,
-// empty on success.
+// Why tracks cannot be exported to `out` (a format written as the tracks
+// stream by is needed); empty when they can.
+std::string exportRefusal(const std::string& out);
+// Writes the tracks `ids` in that order into one file of such a format,
+// through a temporary file; `pushpinHost` serves the KML pushpin. The error
+// text, empty on success.
 std::string exportTracks(Library& library, const std::vector<std::int64_t>& ids,
                          const std::string& out, const std::string& pushpinHost);
 

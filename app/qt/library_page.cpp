@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 
+#include "files/track_formats.h"
 #include "files/track_sink.h"
 #include "library/shown_tracks.h"
 #include "library/track_files.h"
@@ -453,7 +454,7 @@ void LibraryPage::exportSelected() {
         return;
     }
     form::FileDialogOptions options;
-    options.filter = "GPX files|*.gpx|KML files|*.kml";
+    options.filter = files::trackFileFilter(files::Formats::Streamed);
     options.defaultExtension = "gpx";
     const std::optional<std::string> path = form_.dialogs.saveFileName(options);
     if (!path) {
@@ -469,7 +470,8 @@ void LibraryPage::exportSelected() {
 
 void LibraryPage::addChosenFiles() {
     form::FileDialogOptions options;
-    options.filter = "Track files|*.trk;*.gpx;*.kml|All files|*";
+    options.filter =
+        "Track files|" + files::trackFilePatterns(files::Formats::Read) + "|All files|*";
     addFiles(form_.dialogs.openFileNames(options));
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "device_dir.h"
+#include "files/track_formats.h"
 #include "main_form.h"
 #include "platform/curl_reachability.h"
 #include "platform/dynamic_modules.h"
@@ -102,10 +103,12 @@ int main(int argc, char** argv) {
                                         "Decode a saved serial logger dump at start.", "file");
     parser.addOption(trackImage);
     parser.addOption(loggerDump);
-    parser.addPositionalArgument("files",
-                                 "Track, plan and POI files to open (.trk, .gpx, .kml, "
-                                 ".rte, .wpt).",
-                                 "[files...]");
+    parser.addPositionalArgument(
+        "files",
+        QString::fromStdString("Files to open: tracks (" +
+                               tramor::files::trackFormatsListed(tramor::files::Formats::Read) +
+                               "), plans (.rte) and POIs (.wpt)."),
+        "[files...]");
     parser.process(app);
 
     tramor::qt::QtDialogs dialogs;

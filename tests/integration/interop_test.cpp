@@ -186,7 +186,10 @@ TEST_F(InteropTest, BadInputGivesOneLineAndAFailureStatus) {
     EXPECT_NE(usage.output.find("tramor --help"), std::string::npos);
     const Command kind = tramor("convert a.img b.gpx --from flash-dump");
     EXPECT_NE(kind.status, 0);
-    EXPECT_NE(kind.output.find("unknown --from kind"), std::string::npos);
+    EXPECT_NE(kind.output.find("--from takes track-image, logger-dump, plan-image, poi-region or "
+                               "poi-records, not \"flash-dump\""),
+              std::string::npos)
+        << kind.output;
     const Command zone = tramor("convert a.gpx b.kml --tz +14");
     EXPECT_NE(zone.status, 0);
     EXPECT_NE(zone.output.find("-12 to +12"), std::string::npos);
@@ -234,6 +237,43 @@ TEST_F(InteropTest, KindsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
 // The statistics of GPSBabel's ride (20 points with heart rates) and a bad
 // file beside it: the good file's figures, as text and as JSON, and the bad
 // one's error with a failure status.
+TEST_F(InteropTest, WrongCallsAreToldInOneSentenceAndHelpListsEveryCommand) {
+    const struct {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {"", "expected: tramor convert IN OUT, tramor download WHAT OUT or tramor upload WHAT IN"},
+        {"frobnicate", "expected: tramor convert IN OUT"},
+        {"download tracks x.gpx --link bluetooth",
+         "--link takes usb, drive or serial, not \"bluetooth\""},
+        {"download tracks x.gpx --link", "--link needs a value"},
+        {"convert a.gpx b.kml --link usb", "unknown option --link"},
+        {"upload tracks x.gpx", "WHAT takes plans or pois, not \"tracks\""},
+        {"download maps x.gpx", "WHAT takes tracks, plans or pois, not \"maps\""},
+        {"stats", "expected: tramor stats FILE..."},
+        {"stats a.gpx --max-hr 400",
+         "--max-hr: The maximum heart rate must lie above 0 and at most 300 beats per minute."},
+        {"stats a.gpx --tz=-13", "--tz takes whole hours from -12 to +12, not \"-13\""},
+        {"geotag a.jpg --track t.gpx --sidecar --sidecar-only",
+         "--sidecar excludes --sidecar-only"},
+    };
+    for (const auto& c : cases) {
+        const Command result = tramor(c.arguments);
+        EXPECT_EQ(WEXITSTATUS(result.status), 2) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(result.output.rfind("tramor: " + c.says, 0), 0u) << result.output;
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    }
+    const Command help = tramor("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"convert", "download", "upload", "stats", "library", "geotag"}) {
+        EXPECT_NE(help.output.find("\n  " + std::string(command) + " "), std::string::npos)
+            << help.output;
+    }
+    const Command statsHelp = tramor("stats --help");
+    EXPECT_EQ(statsHelp.status, 0);
+    EXPECT_NE(statsHelp.output.find("--max-hr BPM"), std::string::npos) << statsHelp.output;
+}
+
 TEST_F(InteropTest, StatsPrintEveryTrackOfTheFilesAsTextAndJson) {
     const std::string ride = shellQuoted(TRAMOR_FOREIGN_DIR "/gpsbabel/ride-garmin-ext.gpx");
     const Command text = tramor("stats " + ride);

@@ -85,8 +85,8 @@ TEST_F(LibraryCliTest, AddsFilesOnceListsTotalsAndExports) {
     EXPECT_EQ(listed.output.find("Ride 4"), std::string::npos);
 
     const Command json = tramor("list --from 2024-01-01 --to 2024-01-01 --json");
-    EXPECT_NE(json.output.find("\"name\": \"Ride 3\", \"start\": \"2024-01-01T07:00:00Z\", "
-                               "\"points\": 120"),
+    EXPECT_NE(json.output.find("\"name\":\"Ride 3\",\"start\":\"2024-01-01T07:00:00Z\","
+                               "\"points\":120"),
               std::string::npos)
         << json.output;
 
@@ -150,7 +150,7 @@ TEST_F(LibraryCliTest, RenamesAndDeletesTracks) {
     const Command renamed = tramor("rename 2 " + shellQuoted("Lake loop \"east\""));
     ASSERT_EQ(renamed.exitCode(), 0) << renamed.output;
     Command listed = tramor("list --json");
-    EXPECT_NE(listed.output.find("\"id\": 2, \"name\": \"Lake loop \\\"east\\\"\""),
+    EXPECT_NE(listed.output.find("\"id\":2,\"name\":\"Lake loop \\\"east\\\"\""),
               std::string::npos)
         << listed.output;
 

@@ -1,11 +1,14 @@
 // Files other devices and apps wrote (tests/data/devices), converted by
-// `tramor convert` to GPX and to KML: what comes out must hold the tracks,
+// `tramor convert` to GPX, KML and TCX: what comes out must hold the tracks,
 // segments, points, times (with their milliseconds), elevations and channels
 // that an independent reader (track_file_counts.py, ElementTree alone) counts
-// in the file that went in, as its manifest lists them.
+// in the file that went in, as its manifest lists them. TCX holds timed
+// points only and no temperature; GPSBabel reads back the TCX written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string_view>
 
 #include "integration/gpx_summary.h"
 #include "support/shell_command.h"
@@ -68,13 +71,33 @@ class OtherDevicesCorpusTest : public ::testing::TestWithParam<Entry> {
     TempDir dir;
 };
 
-TEST_P(OtherDevicesCorpusTest, ConvertedToGpxAndKmlKeepsWhatAnIndependentReaderCounts) {
+// The column of a count.
+std::size_t columnOf(std::string_view name) {
+    return static_cast<std::size_t>(std::find(std::begin(kColumns), std::end(kColumns), name) -
+                                    std::begin(kColumns));
+}
+
+// The points GPSBabel reads in a TCX file.
+std::string gpsbabelTcxPoints(const std::string& tcx, const TempDir& dir) {
+    const std::string gpx = dir.file("gpsbabel.gpx");
+    const Command read =
+        run("gpsbabel -i gtrnctr -f " + shellQuoted(tcx) + " -o gpx -F " + shellQuoted(gpx));
+    EXPECT_EQ(read.exitCode(), 0) << read.output;
+    return countsOf(gpx)[columnOf("points")];
+}
+
+TEST_P(OtherDevicesCorpusTest, ConvertedToGpxKmlAndTcxKeepsWhatAnIndependentReaderCounts) {
     const Entry& entry = GetParam();
     ASSERT_GE(entry.counts.size(), kCompared);
     // The manifest is what the reader counts in the file as it is.
     EXPECT_EQ(countsOf(kCorpus + "/" + entry.file), entry.counts);
-    for (const char* kind : {"gpx", "kml"}) {
+    const bool timed = entry.counts[columnOf("times")] == entry.counts[columnOf("points")];
+    for (const char* kind : {"gpx", "kml", "tcx"}) {
         SCOPED_TRACE(kind);
+        const bool tcx = std::string_view(kind) == "tcx";
+        if (tcx && !timed) {
+            continue;
+        }
         const std::string out = dir.file(std::string("out.") + kind);
         const Command converted =
             run(shellQuoted(TRAMOR_CLI) + " convert " + shellQuoted(kCorpus + "/" + entry.file) +
@@ -87,7 +110,11 @@ TEST_P(OtherDevicesCorpusTest, ConvertedToGpxAndKmlKeepsWhatAnIndependentReaderC
         const auto written = countsOf(out);
         ASSERT_GE(written.size(), kCompared);
         for (std::size_t c = 0; c < kCompared; ++c) {
-            EXPECT_EQ(written[c], entry.counts[c]) << kColumns[c];
+            const bool dropped = tcx && c == columnOf("temperature");
+            EXPECT_EQ(written[c], dropped ? "0" : entry.counts[c]) << kColumns[c];
+        }
+        if (tcx) {
+            EXPECT_EQ(gpsbabelTcxPoints(out, dir), entry.counts[columnOf("points")]);
         }
     }
 }

@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
-"""Counts what a GPX or KML file holds, read with ElementTree alone, as an
-independent reader for the corpus of other devices' files.
+"""Counts what a GPX, KML, KMZ or TCX file holds, read with ElementTree (and
+zipfile for KMZ) alone, as an independent reader for the corpus of other
+devices' files.
 
 Prints one line:
   tracks|segments|points|times|subseconds|elevations|heart|cadence|power|temperature|speed|waypoints|routes
 
-A track is a trk (GPX) or a line placemark (KML) with at least one point with
-a position; a segment is a trkseg, or a LineString or gx:Track part, with one.
-A point without a position (a trkpt without lat or lon, an empty gx:coord) is
-not counted, nor are its values. A KML line placemark with a gx:Track twin of
-the same name beside it (the line every viewer draws) is counted once, as the
-twin. The channels are counted under the names programs give them, compared
+A track is a trk (GPX), a line placemark (KML) or an Activity or Course (TCX)
+with at least one point with a position; a segment is a trkseg, a LineString
+or gx:Track part, or a run of TCX Tracks (see tcx_counts), with one. A point
+without a position (a trkpt without lat or lon, an empty gx:coord, a
+Trackpoint without Position) is not counted, nor are its values. A KML line
+placemark with a gx:Track twin of the same name, or starting at the same
+place, beside it (the line every viewer draws) is counted once, as the twin.
+The channels are counted under the names programs give them, compared
 without regard to case.
 """
 import sys
 import xml.etree.ElementTree as ET
+import zipfile
 
 CHANNELS = {
     "heart": {"hr", "heartrate", "heart_rate"},
@@ -155,15 +159,30 @@ def line_counts(shape, counts):
     return points
 
 
+def first_position(shape):
+    """The first longitude and latitude of a line, as numbers; None for none."""
+    for e in shape.iter():
+        kind = local(e.tag)
+        if kind == "coordinates" and text(e).split():
+            return tuple(float(v) for v in text(e).split()[0].split(",")[:2])
+        if kind == "coord" and text(e):
+            return tuple(float(v) for v in text(e).split()[:2])
+    return None
+
+
 def has_twin(placemark, parent):
+    """A line with a timed twin of the same name, or starting at the same
+    place, beside it is the line drawn for the twin."""
     if local(geometry(placemark).tag) in ("Track", "MultiTrack"):
         return False
+    start = first_position(geometry(placemark))
     for sibling in parent:
         if sibling is placemark or local(sibling.tag) != "Placemark":
             continue
         shape = geometry(sibling)
         if shape is not None and local(shape.tag) in ("Track", "MultiTrack") and \
-                name_of(sibling) == name_of(placemark):
+                (name_of(sibling) == name_of(placemark) or
+                 (start is not None and first_position(shape) == start)):
             return True
     return False
 
@@ -188,9 +207,64 @@ def kml_counts(root):
     return counts
 
 
+TCX_CHANNELS = {"Value": "heart", "Cadence": "cadence", "RunCadence": "cadence",
+                "Watts": "power", "Speed": "speed"}
+
+
+def tcx_point_counts(pt, counts):
+    """Counts a Trackpoint; False for one without a position."""
+    position = child(pt, "Position")
+    if position is None or not text(child(position, "LatitudeDegrees")) or \
+            not text(child(position, "LongitudeDegrees")):
+        return False
+    count_time(counts, text(child(pt, "Time")))
+    if text(child(pt, "AltitudeMeters")):
+        counts["elevations"] += 1
+    found = {TCX_CHANNELS[local(e.tag)] for e in pt.iter()
+             if local(e.tag) in TCX_CHANNELS and text(e)}
+    for channel in found:
+        counts[channel] += 1
+    return True
+
+
+def tcx_counts(root):
+    """An Activity or Course is a track. A lap's first Track goes on from the
+    lap before (the lap button was pressed on the move); each further Track
+    of a lap, and each Track of a course, starts a segment (one follows a
+    pause)."""
+    counts = dict.fromkeys(ORDER, 0)
+    for activity in root.iter():
+        if local(activity.tag) not in ("Activity", "Course"):
+            continue
+        segment_sizes = [0]
+        laps = children(activity, "Lap")
+        groups = [children(lap, "Track") for lap in laps] + [children(activity, "Track")]
+        for group in groups:
+            for number, track in enumerate(group):
+                if number > 0 and segment_sizes[-1]:
+                    segment_sizes.append(0)
+                for pt in children(track, "Trackpoint"):
+                    if tcx_point_counts(pt, counts):
+                        segment_sizes[-1] += 1
+        points = sum(segment_sizes)
+        if points:
+            counts["tracks"] += 1
+            counts["points"] += points
+            counts["segments"] += sum(1 for size in segment_sizes if size)
+    return counts
+
+
+def kmz_root(path):
+    with zipfile.ZipFile(path) as archive:
+        names = [n for n in archive.namelist() if n.lower().endswith(".kml")]
+        chosen = next((n for n in names if n.lower() == "doc.kml"), names[0])
+        return ET.fromstring(archive.read(chosen))
+
+
 def main(path):
-    root = ET.parse(path).getroot()
-    counts = gpx_counts(root) if local(root.tag) == "gpx" else kml_counts(root)
+    root = kmz_root(path) if zipfile.is_zipfile(path) else ET.parse(path).getroot()
+    readers = {"gpx": gpx_counts, "TrainingCenterDatabase": tcx_counts}
+    counts = readers.get(local(root.tag), kml_counts)(root)
     print("|".join(str(counts[key]) for key in ORDER))
 
 

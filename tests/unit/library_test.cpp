@@ -797,7 +797,7 @@ TEST_F(LibraryTest, ExportsTracksThatComeBackTheSame) {
     }
     EXPECT_EQ(tramor::library::exportTracks(*library, {listed[0].id}, dir.file("out.trk"), ""),
               "cannot export tracks to " + dir.file("out.trk") +
-                  ": they are written to .gpx and .kml files.");
+                  ": they are written to .kml, .gpx and .tcx files.");
     EXPECT_EQ(tramor::library::exportTracks(*library, {999}, dir.file("none.gpx"), ""),
               "the library holds no track 999.");
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.gpx")));

@@ -1,0 +1,450 @@
+// Reading and writing Training Center (TCX) files. The reader follows the
+// document as it streams by, as the GPX reader does, holding one point.
+#include "files/tcx.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "files/point_values.h"
+#include "files/xml_stream.h"
+#include "files/xml_text.h"
+#include "files/xml_time.h"
+#include "tracks/geodesy.h"
+
+namespace tramor::files {
+
+namespace {
+
+// No text of a point or name is longer in a real file.
+constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
+
+// The texts of a point that are read as values.
+enum class Value {
+    Time,
+    Latitude,
+    Longitude,
+    Altitude,
+    HeartRate,
+    Cadence,
+    RunCadence,
+    Speed,
+    Watts,
+    Count
+};
+
+struct ValueText {
+    std::string text;
+    std::size_t offset = 0;
+    bool seen = false;
+};
+
+class TcxTrackEvents : public XmlEvents {
+  public:
+    TcxTrackEvents(XmlStream& stream, TrackSink& sink) : stream_(stream), sink_(sink) {}
+
+    bool startElement(pugi::xml_node element) override {
+        const std::string_view name = localName(std::string_view(element.name()));
+        names_.emplace_back(name);
+        collecting_ = nullptr;
+        const std::size_t depth = names_.size();
+        if (depth == 1) {
+            if (name != "TrainingCenterDatabase") {
+                stream_.stop({ReadStatus::Kind::Unusable, stream_.path() + " is not a TCX file."});
+            }
+            return true;
+        }
+        if (pointDepth_ != 0) {
+            return startInPoint(name, depth - pointDepth_);
+        }
+        if (trackDepth_ == 0) {
+            if (name == "Activity" || name == "Course") {
+                startTrack(depth);
+            }
+            return name != "Workouts" && name != "Author";
+        }
+        return startInTrack(name, depth - trackDepth_);
+    }
+
+    void endElement(std::string_view) override {
+        collecting_ = nullptr;
+        const std::size_t depth = names_.size();
+        if (depth == pointDepth_) {
+            endPoint();
+        } else if (depth == trackDepth_) {
+            endTrack();
+        }
+        names_.pop_back();
+    }
+
+    void text(std::string_view piece) override {
+        if (collecting_ == nullptr) {
+            return;
+        }
+        if (collecting_->size() + piece.size() > kMaxTextBytes) {
+            stream_.stop(
+                {ReadStatus::Kind::Damaged,
+                 stream_.place() + ": a text longer than 1 MiB, which no TCX file holds."});
+            return;
+        }
+        collecting_->append(piece);
+    }
+
+    int tracks() const { return tracks_; }
+    std::string withoutTracks() const {
+        if (skipped_.count() > 0) {
+            return stream_.path() + " holds no track with positions: its " +
+                   std::to_string(skipped_.count()) + " points have none (an indoor activity?).";
+        }
+        return stream_.path() + " holds no activity or course with points.";
+    }
+    const SkippedPoints& skipped() const { return skipped_; }
+
+  private:
+    void startTrack(std::size_t depth) {
+        trackDepth_ = depth;
+        trackName_.clear();
+        nameSeen_ = false;
+        trackBegun_ = false;
+        lapBegun_ = false;
+        pointNumber_ = 0;
+    }
+
+    void endTrack() {
+        trackDepth_ = 0;
+        if (trackBegun_) {
+            sink_.endTrack();
+            ++tracks_;
+        }
+    }
+
+    // What an Activity or Course holds: its name, laps and tracks.
+    bool startInTrack(std::string_view name, std::size_t below) {
+        if (below == 1 && !nameSeen_ && (name == "Id" || name == "Name")) {
+            nameSeen_ = true;
+            collecting_ = &trackName_;
+            return true;
+        }
+        if (name == "Lap") {
+            lapBegun_ = true;
+            return true;
+        }
+        if (name == "Track") {
+            // The first Track of a lap goes on from the lap before; another
+            // one, or one of a course, follows a pause.
+            segmentStarts_ = trackBegun_ && !lapBegun_;
+            lapBegun_ = false;
+            return true;
+        }
+        if (name == "Trackpoint" && names_[names_.size() - 2] == "Track") {
+            startPoint();
+            return true;
+        }
+        return false;
+    }
+
+    void startPoint() {
+        pointDepth_ = names_.size();
+        pointOffset_ = stream_.offset();
+        ++pointNumber_;
+        for (ValueText& value : values_) {
+            value.text.clear();
+            value.seen = false;
+        }
+    }
+
+    // The values of a point, wherever the activity extension (whatever its
+    // prefix) puts them.
+    bool startInPoint(std::string_view name, std::size_t below) {
+        const std::string_view parent = names_[names_.size() - 2];
+        if (below == 1) {
+            if (name == "Time") {
+                collect(Value::Time);
+            } else if (name == "AltitudeMeters") {
+                collect(Value::Altitude);
+            } else if (name == "Cadence") {
+                collect(Value::Cadence);
+            } else {
+                return name == "Position" || name == "HeartRateBpm" || name == "Extensions";
+            }
+        } else if (parent == "Position" && name == "LatitudeDegrees") {
+            collect(Value::Latitude);
+        } else if (parent == "Position" && name == "LongitudeDegrees") {
+            collect(Value::Longitude);
+        } else if (parent == "HeartRateBpm" && name == "Value") {
+            collect(Value::HeartRate);
+        } else if (name == "Speed") {
+            collect(Value::Speed);
+        } else if (name == "Watts") {
+            collect(Value::Watts);
+        } else if (name == "RunCadence") {
+            collect(Value::RunCadence);
+        }
+        return true;
+    }
+
+    ValueText& value(Value which) { return values_[static_cast<std::size_t>(which)]; }
+
+    void collect(Value which) {
+        ValueText& text = value(which);
+        text.seen = true;
+        text.offset = stream_.offset();
+        text.text.clear();
+        collecting_ = &text.text;
+    }
+
+    void endPoint() {
+        pointDepth_ = 0;
+        if (trimmedText(value(Value::Latitude).text).empty() ||
+            trimmedText(value(Value::Longitude).text).empty()) {
+            skipped_.add(stream_.path() + ", line " + std::to_string(stream_.lineAt(pointOffset_)));
+            return;
+        }
+        FilePoint point;
+        std::size_t at = pointOffset_;
+        std::string wrong =
+            readPosition(value(Value::Latitude).text, value(Value::Longitude).text, point);
+        const auto check = [&](Value which, auto read) {
+            if (wrong.empty()) {
+                wrong = read(value(which).text);
+                at = value(which).offset;
+            }
+        };
+        check(Value::Time,
+              [&](const std::string& text) { return readOptionalTime(text, point.time); });
+        check(Value::Altitude, [&](const std::string& text) {
+            return readOptionalNumber(text, "altitude", kMaxElevation, point.elevation);
+        });
+        check(Value::HeartRate, [&](const std::string& text) {
+            return readOptionalSensor(Sensor::HeartRate, text, point);
+        });
+        check(Value::RunCadence, [&](const std::string& text) {
+            return readOptionalSensor(Sensor::Cadence, text, point);
+        });
+        check(Value::Cadence, [&](const std::string& text) {
+            return readOptionalSensor(Sensor::Cadence, text, point);
+        });
+        check(Value::Watts, [&](const std::string& text) {
+            return readOptionalSensor(Sensor::Power, text, point);
+        });
+        check(Value::Speed,
+              [&](const std::string& text) { return readOptionalSpeed(text, point); });
+        if (!wrong.empty()) {
+            stream_.stop({ReadStatus::Kind::Damaged,
+                          stream_.path() + ", line " + std::to_string(stream_.lineAt(at)) +
+                              ": track " + std::to_string(tracks_ + 1) + ", point " +
+                              std::to_string(pointNumber_) + ": " + wrong + "."});
+            return;
+        }
+        point.startsSegment = segmentStarts_ && trackBegun_;
+        segmentStarts_ = false;
+        if (!trackBegun_) {
+            trackBegun_ = true;
+            sink_.beginTrack(std::string(trimmedText(trackName_)));
+        }
+        sink_.point(point);
+    }
+
+    XmlStream& stream_;
+    TrackSink& sink_;
+    // The local names of the open elements, the root first.
+    std::vector<std::string> names_;
+    std::string* collecting_ = nullptr;
+    std::size_t trackDepth_ = 0;
+    std::size_t pointDepth_ = 0;
+    std::size_t pointOffset_ = 0;
+    std::size_t pointNumber_ = 0;
+    bool nameSeen_ = false;
+    bool trackBegun_ = false;
+    bool lapBegun_ = false;
+    bool segmentStarts_ = false;
+    std::string trackName_;
+    int tracks_ = 0;
+    SkippedPoints skipped_;
+    std::array<ValueText, static_cast<std::size_t>(Value::Count)> values_;
+};
+
+template <typename Read>
+ReadStatus readTracks(const std::string& path, TrackSink& sink, Read read) {
+    XmlStream stream(path);
+    TcxTrackEvents events(stream, sink);
+    ReadStatus status = read(stream, events);
+    if (status.ok() && events.tracks() == 0) {
+        status = {ReadStatus::Kind::Unusable, events.withoutTracks()};
+    }
+    if (status.ok()) {
+        status.warning = events.skipped().message();
+    }
+    return status;
+}
+
+constexpr const char* kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<TrainingCenterDatabase "
+    "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\" "
+    "xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xsi:schemaLocation=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2 "
+    "http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd\">\n"
+    "  <Activities>\n";
+
+// A reading as the schema's whole number of at most `largest`.
+long wholeWithin(double value, long largest) {
+    return std::clamp(std::lround(value), 0L, largest);
+}
+
+double secondsBetween(PointTime from, PointTime to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double metresBetween(const FilePoint& from, const FilePoint& to) {
+    return 1000 * tracks::GreatCircleKm(from.latitude, from.longitude, to.latitude, to.longitude);
+}
+
+}  // namespace
+
+ReadStatus readTrackTcx(const std::string& path, TrackSink& sink) {
+    return readTracks(path, sink,
+                      [](XmlStream& stream, XmlEvents& events) { return stream.readFile(events); });
+}
+
+ReadStatus readTrackTcxText(const std::string& path, std::string_view text, TrackSink& sink) {
+    return readTracks(path, sink, [text](XmlStream& stream, XmlEvents& events) {
+        return stream.readText(text, events);
+    });
+}
+
+TcxTrackWriter::TcxTrackWriter(std::ostream& out) : out_(out) {
+    out_ << kHeader;
+}
+
+void TcxTrackWriter::finish() {
+    out_ << "  </Activities>\n"
+            "</TrainingCenterDatabase>\n";
+}
+
+void TcxTrackWriter::beginTrack(const std::string& name) {
+    name_ = name;
+    points_.begin();
+    segmentPending_ = false;
+    seconds_ = 0;
+    metres_ = 0;
+}
+
+void TcxTrackWriter::point(const FilePoint& point) {
+    if (!point.time) {
+        ++untimedPoints_;
+        segmentPending_ = segmentPending_ || point.startsSegment;
+        return;
+    }
+    FilePoint kept = point;
+    kept.startsSegment = points_.count() > 0 && (point.startsSegment || segmentPending_);
+    segmentPending_ = false;
+    if (points_.count() == 0) {
+        start_ = *point.time;
+    } else if (!kept.startsSegment) {
+        seconds_ += secondsBetween(last_.time.value_or(*point.time), *point.time);
+        metres_ += metresBetween(last_, point);
+    }
+    last_ = kept;
+    temperatures_ += point.temperature ? 1 : 0;
+    points_.add(kept);
+}
+
+void TcxTrackWriter::endTrack() {
+    if (points_.count() == 0 || !points_.error().empty()) {
+        return;
+    }
+    const std::string startText = xmlDateTimeText(start_);
+    out_ << "    <Activity Sport=\"Other\">\n"
+            "      <Id>"
+         << startText
+         << "</Id>\n"
+            "      <Lap StartTime=\""
+         << startText << "\">\n"
+         << "        <TotalTimeSeconds>" << decimalText(seconds_, 3) << "</TotalTimeSeconds>\n"
+         << "        <DistanceMeters>" << decimalText(metres_, 2) << "</DistanceMeters>\n"
+         << "        <Calories>0</Calories>\n"
+            "        <Intensity>Active</Intensity>\n"
+            "        <TriggerMethod>Manual</TriggerMethod>\n";
+    double metres = 0;
+    for (std::size_t s = 0; s < points_.segments(); ++s) {
+        out_ << "        <Track>\n";
+        std::optional<FilePoint> previous;
+        points_.replay(s, [&](const FilePoint& point) {
+            if (previous) {
+                metres += metresBetween(*previous, point);
+            }
+            writeTrackpoint(point, metres);
+            previous = point;
+        });
+        out_ << "        </Track>\n";
+    }
+    out_ << "      </Lap>\n";
+    if (!name_.empty()) {
+        out_ << "      <Notes>";
+        writeEscapedText(out_, name_);
+        out_ << "</Notes>\n";
+    }
+    out_ << "    </Activity>\n";
+}
+
+void TcxTrackWriter::writeTrackpoint(const FilePoint& point, double metres) {
+    out_ << "          <Trackpoint>\n"
+            "            <Time>"
+         << xmlDateTimeText(*point.time)
+         << "</Time>\n"
+            "            <Position>\n"
+            "              <LatitudeDegrees>"
+         << positionText(point.latitude)
+         << "</LatitudeDegrees>\n"
+            "              <LongitudeDegrees>"
+         << positionText(point.longitude)
+         << "</LongitudeDegrees>\n"
+            "            </Position>\n";
+    if (point.elevation) {
+        out_ << "            <AltitudeMeters>" << elevationText(*point.elevation)
+             << "</AltitudeMeters>\n";
+    }
+    out_ << "            <DistanceMeters>" << decimalText(metres, 2) << "</DistanceMeters>\n";
+    if (point.heartRate) {
+        out_ << "            <HeartRateBpm>\n"
+                "              <Value>"
+             << wholeWithin(*point.heartRate, 255)
+             << "</Value>\n"
+                "            </HeartRateBpm>\n";
+    }
+    if (point.cadence) {
+        out_ << "            <Cadence>" << wholeWithin(*point.cadence, 254) << "</Cadence>\n";
+    }
+    if (point.speedKmh || point.power) {
+        out_ << "            <Extensions>\n"
+                "              <ns3:TPX>\n";
+        if (point.speedKmh) {
+            out_ << "                <ns3:Speed>"
+                 << decimalText(*point.speedKmh / kKmhPerMetrePerSecond, 3) << "</ns3:Speed>\n";
+        }
+        if (point.power) {
+            out_ << "                <ns3:Watts>" << wholeWithin(*point.power, 65535)
+                 << "</ns3:Watts>\n";
+        }
+        out_ << "              </ns3:TPX>\n"
+                "            </Extensions>\n";
+    }
+    out_ << "          </Trackpoint>\n";
+}
+
+std::vector<std::string> TcxTrackWriter::notices() const {
+    std::vector<std::string> told;
+    if (untimedPoints_ > 0) {
+        told.push_back(std::to_string(untimedPoints_) +
+                       " point(s) without a time were left out: TCX holds only timed points.");
+    }
+    if (temperatures_ > 0) {
+        told.push_back(std::to_string(temperatures_) +
+                       " temperature reading(s) were left out: TCX holds no temperature.");
+    }
+    return told;
+}
+
+}  // namespace tramor::files
