@@ -193,6 +193,8 @@ void StatsPanel::addFigures() {
 void StatsPanel::scrollInBox(QWidget& figures) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName("statsScroll");
+    // Tab goes from the point grid to the maximum heart rate, as before the box scrolled.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
