@@ -283,6 +283,14 @@ void TfmMain::RebuildChartSeries() {
     tracks::RebuildChartSeries(gridTrack, units(), process.decimalSeparator, chartValues);
 }
 
+void TfmMain::StoreCleared() {
+    fileTrackPoints.clear();
+}
+
+void TfmMain::TrackDeleted(int track) {
+    fileTrackPoints.forgetTrack(track);
+}
+
 void TfmMain::sheetDataShow() {
     tracks::sheetDataShow(chartSelection(), units(), headerTexts, gridTrack,
                           process.decimalSeparator, chartValues, chartAltitude);

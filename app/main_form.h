@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_point_tracks.h"
 #include "files/kml.h"
 #include "files/track_set.h"
 #include "form/chart.h"
@@ -101,6 +102,8 @@ class TfmMain : private tracks::TrackViewHooks {
     void ClearAll1Click();
     void SetGridHeaders() override;
     void RebuildChartSeries() override;
+    void StoreCleared() override;
+    void TrackDeleted(int track) override;
     void sheetDataShow();
     void cbPathAltitudeClick();
     void cbPathSpeedClick();
@@ -440,6 +443,8 @@ class TfmMain : private tracks::TrackViewHooks {
     // Texts and stores.
     tracks::HeaderTexts headerTexts = tracks::defaultHeaderTexts();
     tracks::TrackWorkspace trackWorkspace;
+    // The points of the held tracks as the file they were opened from gave them.
+    files::FilePointTracks fileTrackPoints;
     tracks::ChartValues chartValues;
     // The units chosen and the series checked on the Data page.
     tracks::Units units() const;

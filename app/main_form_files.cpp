@@ -140,7 +140,8 @@ void TfmMain::btnSaveTrackFileClick() {
 void TfmMain::openTrackFile(const std::string& path) {
     if (!files::isNativeTrackPath(path)) {
         files::TrackSet set;
-        files::TrackSetSink sink(set, process.timeZoneHours);
+        files::TrackSetSink store(set, process.timeZoneHours);
+        files::FilePointKeeper sink(set, store);
         std::vector<std::string> notices;
         const files::ReadStatus status =
             files::readTrackFormat(path, process.timeZoneHours, sink, notices);
@@ -149,6 +150,7 @@ void TfmMain::openTrackFile(const std::string& path) {
             return;
         }
         trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
+        fileTrackPoints = sink.take();
         for (const std::string& notice : notices) {
             noticeIfAny(notice);
         }

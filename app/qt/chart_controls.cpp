@@ -1,5 +1,6 @@
 #include "qt/chart_controls.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,7 +11,10 @@ namespace tramor::qt {
 
 namespace {
 
-constexpr int kGap = 16;
+constexpr int kGap = 8;
+
+// In the order of tracks::kSensorChannels.
+constexpr const char* kSensorBoxNames[] = {"chartCadence", "chartPower", "chartTemperature"};
 
 }  // namespace
 
@@ -19,6 +23,15 @@ ChartControls::ChartControls(QWidget& after, QWidget* parent)
     setObjectName("chartControls");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t c = 0; c < sensors_.size(); ++c) {
+        auto* box = new QCheckBox(this);
+        box->setObjectName(kSensorBoxNames[c]);
+        box->setEnabled(false);
+        row->addWidget(box);
+        connect(box, &QCheckBox::clicked, this, &ChartControls::sensorsChosen);
+        sensors_[c] = box;
+    }
+    row->addSpacing(kGap);
     auto* label = new QLabel("X axis", this);
     label->setBuddy(axis_);
     axis_->setObjectName("chartXAxis");
@@ -35,6 +48,22 @@ ChartControls::ChartControls(QWidget& after, QWidget* parent)
     connect(save, &QPushButton::clicked, this, &ChartControls::saveChosen);
     after_.installEventFilter(this);
     placeAfter();
+}
+
+bool ChartControls::sensorChosen(tracks::SensorChannel channel) const {
+    return sensors_[static_cast<std::size_t>(channel)]->isChecked();
+}
+
+void ChartControls::offerSensor(tracks::SensorChannel channel, const QString& name, bool carried) {
+    QCheckBox* box = sensors_[static_cast<std::size_t>(channel)];
+    box->setEnabled(carried);
+    if (!carried) {
+        box->setChecked(false);
+    }
+    if (box->text() != name) {
+        box->setText(name);
+        placeAfter();
+    }
 }
 
 bool ChartControls::eventFilter(QObject* watched, QEvent* event) {

@@ -1,23 +1,32 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 
 #include "qt/charted_track.h"
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
 namespace tramor::qt {
 
 // The chart's own controls on the Data page, in a row right of the check
-// box they follow: the choice of the x axis and "Save chart...".
+// box they follow: check boxes for the channels of bike and foot sensors,
+// the choice of the x axis and "Save chart...".
 class ChartControls : public QWidget {
     Q_OBJECT
   public:
     ChartControls(QWidget& after, QWidget* parent);
 
+    bool sensorChosen(tracks::SensorChannel channel) const;
+    // Names the channel's check box and offers it while a drawn track
+    // carries the channel; a box not offered is cleared, as the HRM box is.
+    void offerSensor(tracks::SensorChannel channel, const QString& name, bool carried);
+
   signals:
     void xChosen(tramor::qt::ChartX x);
+    void sensorsChosen();
     void saveChosen();
 
   protected:
@@ -27,6 +36,7 @@ class ChartControls : public QWidget {
     void placeAfter();
 
     QWidget& after_;
+    std::array<QCheckBox*, tracks::kSensorChannels.size()> sensors_{};
     QComboBox* axis_;
 };
 

@@ -113,8 +113,8 @@ void ChartView::showSeries(const form::ChartSeries& series, QCPGraph* graph) {
 
 void ChartView::fitAxes() {
     xAxis->rescale();
-    for (const form::ChartAxis which : form::kChartAxes) {
-        QCPAxis* axis = valueAxis(which);
+    // The model's axes and those added beside them.
+    for (QCPAxis* axis : axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
         bool found = false;
         QCPRange range;
         for (QCPAbstractPlottable* plottable : axis->plottables()) {

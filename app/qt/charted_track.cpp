@@ -9,6 +9,25 @@ namespace tramor::qt {
 
 namespace {
 
+// Gives the charted points the channels the store has no column for, from
+// the points as the file gave them.
+void addSensorValues(const TfmMain& form, ChartedTrack& charted) {
+    const std::span<const files::FilePoint> read = form.fileTrackPoints.segmentPoints(
+        charted.track, form.trackWorkspace.rowsOfTrack(charted.track).count);
+    for (int i = 0; i < charted.size() && !read.empty(); ++i) {
+        const int stored = charted.storePoint(i);
+        std::optional<stats::TrackPoint>& point = charted.points[static_cast<std::size_t>(i)];
+        if (!point || stored < 0 || stored >= static_cast<int>(read.size())) {
+            continue;
+        }
+        const files::FilePoint& given = read[static_cast<std::size_t>(stored)];
+        point->cadence = given.cadence;
+        point->power = given.power;
+        point->temperature = given.temperature;
+        point->startsSegment = given.startsSegment;
+    }
+}
+
 // Reads the points, times and progress of rows 1 on of a grid like the point grid.
 ChartedTrack readTrack(const TfmMain& form, int track, const form::StringGrid& rows) {
     ChartedTrack charted;
@@ -23,10 +42,34 @@ ChartedTrack readTrack(const TfmMain& form, int track, const form::StringGrid& r
                                           form.process.timeZoneHours);
     charted.progress = stats::trackProgress(charted.points);
     charted.storePoints = form.trackWorkspace.timedPoints(track);
+    addSensorValues(form, charted);
     return charted;
 }
 
 }  // namespace
+
+std::optional<double> sensorValue(const stats::TrackPoint& point, tracks::SensorChannel channel) {
+    switch (channel) {
+        case tracks::SensorChannel::Cadence:
+            return point.cadence;
+        case tracks::SensorChannel::Power:
+            return point.power;
+        case tracks::SensorChannel::Temperature:
+            break;
+    }
+    return point.temperature;
+}
+
+std::vector<tracks::SensorSample> ChartedTrack::sensorSamples(tracks::SensorChannel channel) const {
+    std::vector<tracks::SensorSample> samples;
+    samples.reserve(points.size());
+    for (const std::optional<stats::TrackPoint>& point : points) {
+        samples.push_back(
+            point ? tracks::SensorSample{sensorValue(*point, channel), point->startsSegment}
+                  : tracks::SensorSample{});
+    }
+    return samples;
+}
 
 int ChartedTrack::storePoint(int charted) const {
     return charted >= 0 && charted < static_cast<int>(storePoints.size())

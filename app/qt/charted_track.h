@@ -18,7 +18,8 @@ enum class ChartX { TimeOfDay, ElapsedTime, Distance };
 // One track as the chart draws and reads it out: charted point i is row
 // i + 1 of the point grid that shows the track. The grid leaves out store
 // rows without a time, so the shared point is the track's point
-// `storePoints[i]`.
+// `storePoints[i]`. A track opened from a file carries the cadence, power
+// and temperature of its points as the file gave them.
 struct ChartedTrack {
     int track = -1;  // row of the track list - 1
     std::string name;
@@ -30,6 +31,8 @@ struct ChartedTrack {
     std::vector<form::ChartSeries> series;
 
     int size() const { return static_cast<int>(points.size()); }
+    // The values of a channel of bike and foot sensors at the charted points.
+    std::vector<tracks::SensorSample> sensorSamples(tracks::SensorChannel channel) const;
     // The track's point of a charted point; -1 when it has none.
     int storePoint(int charted) const;
     // The charted point of one of the track's points; -1 when it is not charted.
@@ -37,6 +40,9 @@ struct ChartedTrack {
     // Where the points lie on the x axis; for time of day, at their indexes.
     QVector<double> keys(ChartX x, tracks::Units units) const;
 };
+
+// The value of a sensor channel that a point carries.
+std::optional<double> sensorValue(const stats::TrackPoint& point, tracks::SensorChannel channel);
 
 // The track in the point grid, without series (the Data page's chart holds them).
 ChartedTrack shownChartedTrack(const TfmMain& form);

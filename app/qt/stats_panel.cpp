@@ -3,16 +3,21 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "form/number_text.h"
 #include "qt/bindings.h"
+#include "stats/file_points.h"
 #include "stats/held_points.h"
 #include "stats/track_stats.h"
 #include "stats/units.h"
+#include "tracks/chart_series.h"
 #include "tracks/track_workspace.h"
 
 namespace tramor::qt {
@@ -20,14 +25,40 @@ namespace tramor::qt {
 namespace {
 
 constexpr int kGap = 8;
+constexpr int kThinMargin = 2;
 
 // The names of the figures, in the order of StatsPanel::Figure. The distance
 // is the full one, along every point, unlike the logged distance of the Track
 // Summaries.
-constexpr const char* kFigureNames[] = {
-    "Full distance", "Total time", "Moving time", "Pauses",   "Average speed", "Moving average",
-    "Maximum speed", "Ascent",     "Descent",     "Altitude", "Heart rate",    "Average heart rate",
-    "Zone 1",        "Zone 2",     "Zone 3",      "Zone 4",   "Zone 5"};
+constexpr const char* kFigureNames[] = {"Segments",
+                                        "Full distance",
+                                        "Total time",
+                                        "Moving time",
+                                        "Pauses",
+                                        "Average speed",
+                                        "Moving average",
+                                        "Maximum speed",
+                                        "Ascent",
+                                        "Descent",
+                                        "Altitude",
+                                        "Heart rate",
+                                        "Average heart rate",
+                                        "Zone 1",
+                                        "Zone 2",
+                                        "Zone 3",
+                                        "Zone 4",
+                                        "Zone 5",
+                                        "Cadence",
+                                        "Power",
+                                        "Temperature"};
+
+constexpr const char* kSegmentsHint =
+    "The track was read from a file in this many segments, each held as a track of its own; "
+    "the figures are those of the whole track, and the gaps between its segments count as "
+    "neither distance nor time.";
+
+constexpr const char* kSensorHint =
+    "The average over the points that carry a value / the highest value.";
 
 constexpr const char* kDistanceHint =
     "The full distance, along every point of the track. The Track Summaries show the logged "
@@ -75,6 +106,15 @@ class FigureTexts {
     std::string beatRange(const stats::HeartRate& heart) const {
         return heart.min && heart.max ? fixed(*heart.min, 0) + " to " + beats(heart.max) : kNoValue;
     }
+    // "85 / 102 rpm": the average and the highest value of a channel.
+    std::string channel(const stats::ChannelFigures& figures, const char* unit,
+                        int decimals) const {
+        if (!figures.average || !figures.max) {
+            return kNoValue;
+        }
+        return fixed(*figures.average, decimals) + " / " + fixed(*figures.max, decimals) + " " +
+               unit;
+    }
 
   private:
     std::string heightNumber(double metres) const {
@@ -115,8 +155,11 @@ StatsPanel::StatsPanel(TfmMain& form, QWidget& pointGrid)
 
 void StatsPanel::addFigures() {
     static_assert(std::size(kFigureNames) == kFigureCount);
-    auto* grid = new QGridLayout(this);
-    grid->setHorizontalSpacing(kGap);
+    auto* figures = new QWidget;
+    auto* grid = new QGridLayout(figures);
+    grid->setContentsMargins(0, 0, kThinMargin, 0);
+    // The values are right-aligned: only the widest name meets the widest value.
+    grid->setHorizontalSpacing(kGap / 2);
     grid->setVerticalSpacing(0);
     for (int figure = 0; figure < kFigureCount; ++figure) {
         grid->addWidget(new QLabel(kFigureNames[figure]), figure, 0);
@@ -131,19 +174,46 @@ void StatsPanel::addFigures() {
     for (QLabel* distance : {names_[kDistance], values_[kDistance]}) {
         distance->setToolTip(kDistanceHint);
     }
-    addMaximumHeartRate(kFigureCount);
+    for (QLabel* segments : {names_[kSegments], values_[kSegments]}) {
+        segments->setToolTip(kSegmentsHint);
+    }
+    for (const Figure sensor : {kCadence, kPower, kTemperature}) {
+        for (QLabel* label : {names_[sensor], values_[sensor]}) {
+            label->setToolTip(kSensorHint);
+        }
+    }
+    for (const Figure optional : {kSegments, kCadence, kPower, kTemperature}) {
+        showRow(optional, false);
+    }
+    addMaximumHeartRate(*grid, kFigureCount);
     grid->setRowStretch(kFigureCount + 1, 1);
+    scrollInBox(*figures);
 }
 
-void StatsPanel::addMaximumHeartRate(int row) {
-    auto* grid = static_cast<QGridLayout*>(layout());
+void StatsPanel::scrollInBox(QWidget& figures) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("statsScroll");
+    // Tab goes from the point grid to the maximum heart rate, as before the box scrolled.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(&figures);
+    auto* box = new QVBoxLayout(this);
+    // The scroll bar takes the side margins rather than the figures' width.
+    const QMargins margins = box->contentsMargins();
+    box->setContentsMargins(kThinMargin, margins.top(), 0, margins.bottom());
+    box->addWidget(scroll);
+}
+
+void StatsPanel::addMaximumHeartRate(QGridLayout& grid, int row) {
     maxHeartRate_ = new QSpinBox;
     maxHeartRate_->setObjectName("statsMaxHeartRate");
     maxHeartRate_->setRange(kLowestMaxHeartRate, kHighestMaxHeartRate);
     maxHeartRate_->setSuffix(" bpm");
     maxHeartRate_->setValue(static_cast<int>(zones().maxHeartRate));
-    grid->addWidget(new QLabel("Max heart rate"), row, 0);
-    grid->addWidget(maxHeartRate_, row, 1);
+    grid.addWidget(new QLabel("Max heart rate"), row, 0);
+    grid.addWidget(maxHeartRate_, row, 1);
     connect(maxHeartRate_, &QSpinBox::valueChanged, this, [this](int beatsPerMinute) {
         saveMaximumHeartRate(beatsPerMinute);
         refresh_.start();
@@ -183,19 +253,37 @@ void StatsPanel::placeBesideGrid() {
     setGeometry(left, grid.top(), parentWidget()->width() - left - kGap, grid.height());
 }
 
-void StatsPanel::showFigures() {
+std::vector<stats::TrackPoint> StatsPanel::shownPoints(int& segments) const {
+    const int track = form_.gridTrackName.row() - 1;
+    const std::span<const files::FilePoint> read = form_.fileTrackPoints.wholeTrackPoints(
+        track, form_.trackWorkspace.rowsOfTrack(track).count);
+    if (!read.empty()) {
+        segments = form_.fileTrackPoints.segmentCount(track);
+        return stats::trackPointsOf(read);
+    }
+    segments = 1;
     const form::StringGrid& rows = form_.gridTrack;
+    return stats::heldTrackPoints(rows, 1, rows.rowCount() - 1, form_.process.decimalSeparator,
+                                  form_.process.timeZoneHours);
+}
+
+void StatsPanel::showRow(Figure figure, bool shown) {
+    names_[static_cast<std::size_t>(figure)]->setVisible(shown);
+    values_[static_cast<std::size_t>(figure)]->setVisible(shown);
+}
+
+void StatsPanel::showFigures() {
     stats::StatsSettings settings;
     settings.zones.maxHeartRate = maxHeartRate_->value();
-    const stats::TrackStats figures = stats::trackStats(
-        stats::heldTrackPoints(rows, 1, rows.rowCount() - 1, form_.process.decimalSeparator,
-                               form_.process.timeZoneHours),
-        settings);
+    int segments = 1;
+    const stats::TrackStats figures = stats::trackStats(shownPoints(segments), settings);
     const FigureTexts texts(form_.rbImperial.checked(), form_.process.decimalSeparator);
     const stats::Motion& motion = figures.motion;
     const stats::Climb& climb = figures.climb;
     const stats::HeartRate& heart = figures.heart;
-    std::array<std::string, kFigureCount> shown{texts.distance(motion.distanceM),
+    const stats::Sensors& sensors = figures.sensors;
+    std::array<std::string, kFigureCount> shown{std::to_string(segments),
+                                                texts.distance(motion.distanceM),
                                                 FigureTexts::time(motion.totalTime),
                                                 FigureTexts::time(motion.movingTime),
                                                 FigureTexts::time(motion.pauseTime),
@@ -212,9 +300,18 @@ void StatsPanel::showFigures() {
         shown[kZone1 + zone] = heart.average ? FigureTexts::time(heart.zoneTime[zone]) : kNoValue;
         names_[kZone1 + zone]->setText(zoneName(zone, limits));
     }
+    for (const auto& [figure, channel, channelFigures] :
+         {std::tuple{kCadence, tracks::SensorChannel::Cadence, &sensors.cadence},
+          std::tuple{kPower, tracks::SensorChannel::Power, &sensors.power},
+          std::tuple{kTemperature, tracks::SensorChannel::Temperature, &sensors.temperature}}) {
+        shown[figure] = texts.channel(*channelFigures, tracks::sensorUnit(channel),
+                                      tracks::sensorDecimals(channel));
+        showRow(figure, channelFigures->average.has_value());
+    }
     for (std::size_t figure = 0; figure < shown.size(); ++figure) {
         values_[figure]->setText(QString::fromStdString(shown[figure]));
     }
+    showRow(kSegments, segments > 1);
 }
 
 }  // namespace tramor::qt

@@ -3,10 +3,13 @@
 #include <QGroupBox>
 #include <QTimer>
 #include <array>
+#include <vector>
 
 #include "main_form.h"
 #include "stats/heart_rate.h"
+#include "stats/track_point.h"
 
+class QGridLayout;
 class QLabel;
 class QSpinBox;
 
@@ -25,6 +28,7 @@ class StatsPanel : public QGroupBox {
 
   private:
     enum Figure {
+        kSegments,
         kDistance,
         kTotalTime,
         kMovingTime,
@@ -38,16 +42,27 @@ class StatsPanel : public QGroupBox {
         kHeartRate,
         kAverageHeartRate,
         kZone1,
-        kFigureCount = kZone1 + static_cast<int>(stats::kHeartRateZones)
+        kCadence = kZone1 + static_cast<int>(stats::kHeartRateZones),
+        kPower,
+        kTemperature,
+        kFigureCount
     };
 
     void addFigures();
-    void addMaximumHeartRate(int row);
+    void addMaximumHeartRate(QGridLayout& grid, int row);
+    // The figures scroll where the box is lower than they need, as a track
+    // with sensor channels in a small window.
+    void scrollInBox(QWidget& figures);
     // The zones of the maximum heart rate kept in the settings.
     stats::HeartRateZones zones() const;
     void saveMaximumHeartRate(int beatsPerMinute);
     void placeBesideGrid();
+    // The points of the shown track: as its file gave them, every segment of
+    // the file's track, when it was opened from one; else as the store holds them.
+    std::vector<stats::TrackPoint> shownPoints(int& segments) const;
     void showFigures();
+    // Shows a figure's row, or hides it when the track has nothing for it.
+    void showRow(Figure figure, bool shown);
 
     TfmMain& form_;
     QWidget& pointGrid_;

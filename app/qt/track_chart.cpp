@@ -18,6 +18,8 @@ constexpr const char* kNoValue = "-";
 
 // The series of one track differ by their lines, the tracks by their colours.
 constexpr Qt::PenStyle kSeriesLines[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+// The same for the sensor channels, in the order of tracks::kSensorChannels.
+constexpr Qt::PenStyle kSensorLines[] = {Qt::DashDotLine, Qt::DashDotDotLine, Qt::SolidLine};
 
 // The colours the map draws the same tracks in.
 std::vector<QColor> trackColours(const TfmMain& form, const std::vector<ChartedTrack>& tracks) {
@@ -30,6 +32,18 @@ std::vector<QColor> trackColours(const TfmMain& form, const std::vector<ChartedT
         colours.push_back(fromColourRef(colour));
     }
     return colours;
+}
+
+// "   85 rpm   180 W": the sensor channels the point carries; most tracks have none.
+std::string sensorTexts(const stats::TrackPoint& point, const std::string& separator) {
+    std::string texts;
+    for (const tracks::SensorChannel channel : tracks::kSensorChannels) {
+        if (const std::optional<double> value = sensorValue(point, channel)) {
+            texts += "   " + form::formatFixed(*value, tracks::sensorDecimals(channel), separator) +
+                     " " + tracks::sensorUnit(channel);
+        }
+    }
+    return texts;
 }
 
 QSharedPointer<QCPAxisTicker> tickerFor(ChartX x) {
@@ -60,6 +74,11 @@ TrackChart::TrackChart(TfmMain& form, ChartView& view, TrackFocus& focus, QWidge
     setObjectName("trackChart");
     view_.plotLayout()->insertRow(0);
     view_.plotLayout()->addElement(0, 0, title_);
+    for (QCPAxis*& axis : sensorAxes_) {
+        axis = view_.axisRect()->addAxis(QCPAxis::atRight);
+        axis->grid()->setVisible(false);
+        axis->setVisible(false);
+    }
     view_.setMouseTracking(true);
     connect(&view_, &ChartView::modelShown, this, &TrackChart::showTracks);
     connect(&view_, &QCustomPlot::mouseMove, this,
@@ -76,6 +95,7 @@ TrackChart::TrackChart(TfmMain& form, ChartView& view, TrackFocus& focus, QWidge
         }
     });
     connect(controls_, &ChartControls::xChosen, this, &TrackChart::chooseX);
+    connect(controls_, &ChartControls::sensorsChosen, &view_, &ChartView::showModel);
     connect(controls_, &ChartControls::saveChosen, this, &TrackChart::savePicture);
     view_.showModel();
 }
@@ -91,6 +111,10 @@ void TrackChart::showTracks() {
         view_.removeGraph(graph);
     }
     compared_.clear();
+    for (QCPGraph* graph : sensorGraphs_) {
+        view_.removeGraph(graph);
+    }
+    sensorGraphs_.clear();
     tracks_.clear();
     keys_.clear();
     const form::Chart& model = form_.chartAltitude;
@@ -105,6 +129,7 @@ void TrackChart::showTracks() {
             }
         }
     }
+    showSensors();
     showTitleAndBottomAxis();
     const TrackFocus::Place place = focus_.place();
     crosshair_.hide();
@@ -134,6 +159,34 @@ void TrackChart::showComparedTracks() {
             setGraphData(*graph, series[s], keys_[t]);
             compared_.push_back(graph);
         }
+    }
+}
+
+void TrackChart::showSensors() {
+    const bool compared = tracks_.size() > 1;
+    const std::vector<QColor> colours = trackColours(form_, tracks_);
+    for (std::size_t c = 0; c < tracks::kSensorChannels.size(); ++c) {
+        const tracks::SensorChannel channel = tracks::kSensorChannels[c];
+        const std::string name = form_.languageLine(tracks::sensorNameLine(channel));
+        bool carried = false;
+        for (std::size_t t = 0; t < tracks_.size(); ++t) {
+            const form::ChartSeries series =
+                tracks::sensorSeries(channel, tracks_[t].sensorSamples(channel));
+            carried = carried || !series.points.empty();
+            if (series.points.empty() || !controls_->sensorChosen(channel)) {
+                continue;
+            }
+            QCPGraph* graph = view_.addGraph(view_.xAxis, sensorAxes_[c]);
+            graph->setPen(compared ? QPen(colours[t], 1.5, kSensorLines[c])
+                                   : QPen(fromColourRef(series.colour), 1.5));
+            graph->setName(
+                QString::fromStdString(compared ? tracks_[t].name + " \u2014 " + name : name));
+            setGraphData(*graph, series, keys_[t]);
+            sensorGraphs_.push_back(graph);
+        }
+        controls_->offerSensor(channel, QString::fromStdString(name), carried);
+        sensorAxes_[c]->setLabel(QString::fromStdString(tracks::sensorAxisTitle(channel, name)));
+        sensorAxes_[c]->setVisible(!sensorAxes_[c]->graphs().isEmpty());
     }
 }
 
@@ -208,6 +261,7 @@ QString TrackChart::readout(const ChartedTrack& track, int point) const {
     std::string altitude = kNoValue;
     std::string speed = kNoValue;
     std::string heartRate = kNoValue;
+    std::string sensors;
     if (const std::optional<stats::TrackPoint>& at = track.points[index]) {
         if (at->elevation) {
             altitude = imperial ? fixed(stats::metresToFeet(*at->elevation), 0) + " ft"
@@ -220,9 +274,10 @@ QString TrackChart::readout(const ChartedTrack& track, int point) const {
         if (at->hasHeartRate()) {
             heartRate = fixed(*at->heartRate, 0) + " bpm";
         }
+        sensors = sensorTexts(*at, separator);
     }
     return QString::fromStdString(track.name + ": " + track.times[index] + "   " + distance +
-                                  "   " + altitude + "   " + speed + "   " + heartRate);
+                                  "   " + altitude + "   " + speed + "   " + heartRate + sensors);
 }
 
 void TrackChart::savePicture() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <array>
 #include <vector>
 
 #include "main_form.h"
@@ -17,8 +18,9 @@ class ChartControls;
 
 // What the Data page's chart adds to the model it draws: the x axis chosen
 // (time of day, elapsed time or distance), the track's name as the title, the
-// selected tracks compared against elapsed time or distance, a crosshair that
-// follows the mouse and the shared point, and saving the chart as a picture.
+// selected tracks compared against elapsed time or distance, the cadence,
+// power and temperature of tracks opened from files, a crosshair that follows
+// the mouse and the shared point, and saving the chart as a picture.
 class TrackChart : public QObject {
     Q_OBJECT
   public:
@@ -35,6 +37,9 @@ class TrackChart : public QObject {
     // Reads the tracks to draw and puts their graphs at their keys.
     void showTracks();
     void showComparedTracks();
+    // Draws the chosen sensor channels of the drawn tracks, each on an axis
+    // of its own, and offers the channels they carry.
+    void showSensors();
     void showTitleAndBottomAxis();
     // Follows the mouse to the nearest point of the first track.
     void followMouse(const QPoint& position);
@@ -56,6 +61,9 @@ class TrackChart : public QObject {
     std::vector<ChartedTrack> tracks_;
     std::vector<QVector<double>> keys_;
     std::vector<QCPGraph*> compared_;
+    // In the order of tracks::kSensorChannels, on the right of the model's axes.
+    std::array<QCPAxis*, tracks::kSensorChannels.size()> sensorAxes_{};
+    std::vector<QCPGraph*> sensorGraphs_;
 };
 
 }  // namespace tramor::qt

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "files/track_sink.h"
 #include "stats/track_point.h"
 
@@ -18,6 +21,15 @@ inline TrackPoint trackPointOf(const files::FilePoint& point) {
             point.power,
             point.temperature,
             point.startsSegment};
+}
+
+inline std::vector<TrackPoint> trackPointsOf(std::span<const files::FilePoint> points) {
+    std::vector<TrackPoint> out;
+    out.reserve(points.size());
+    for (const files::FilePoint& point : points) {
+        out.push_back(trackPointOf(point));
+    }
+    return out;
 }
 
 inline files::FilePoint filePointOf(const TrackPoint& point) {

@@ -163,7 +163,67 @@ void plotSeries(const PlotStep& step, Units units, const HeaderTexts& headers,
     }
 }
 
+struct SensorLook {
+    int nameLine;
+    const char* unit;
+    int decimals;
+    std::int32_t colour;  // 0x00BBGGRR
+};
+
+SensorLook lookOf(SensorChannel channel) {
+    switch (channel) {
+        case SensorChannel::Cadence:
+            return {123, "rpm", 0, 0x808000};
+        case SensorChannel::Power:
+            return {124, "W", 0, 0x0080FF};
+        case SensorChannel::Temperature:
+            break;
+    }
+    return {125, "\u00b0C", 1, 0x004080};
+}
+
 }  // namespace
+
+int sensorNameLine(SensorChannel channel) {
+    return lookOf(channel).nameLine;
+}
+
+const char* sensorUnit(SensorChannel channel) {
+    return lookOf(channel).unit;
+}
+
+int sensorDecimals(SensorChannel channel) {
+    return lookOf(channel).decimals;
+}
+
+std::string sensorAxisTitle(SensorChannel channel, const std::string& name) {
+    return name + " (" + sensorUnit(channel) + ")";
+}
+
+form::ChartSeries sensorSeries(SensorChannel channel, std::span<const SensorSample> samples) {
+    form::ChartSeries series;
+    series.colour = lookOf(channel).colour;
+    const bool any = std::any_of(samples.begin(), samples.end(), [](const SensorSample& sample) {
+        return sample.value.has_value();
+    });
+    if (!any) {
+        return series;
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        form::ChartPoint point;
+        point.x = static_cast<double>(i);
+        if (samples[i].startsSegment && i > 0) {
+            form::ChartPoint gap = point;
+            gap.isNull = true;
+            series.points.push_back(gap);
+        }
+        point.isNull = !samples[i].value;
+        point.y = samples[i].value.value_or(0);
+        point.colour = series.colour;
+        series.points.push_back(point);
+    }
+    return series;
+}
 
 ChartValues::ChartValues()
     : altitudeValues(kChartValueCount + 1),

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,34 @@ struct ChartSelection {
     bool speed = false;
     bool heartRate = false;
 };
+
+// The channels of bike and foot sensors that files carry beyond the store's
+// columns, charted beside the three series.
+enum class SensorChannel { Cadence, Power, Temperature };
+inline constexpr std::array<SensorChannel, 3> kSensorChannels = {
+    SensorChannel::Cadence, SensorChannel::Power, SensorChannel::Temperature};
+
+// The language line that names the channel.
+int sensorNameLine(SensorChannel channel);
+// "rpm", "W", "°C".
+const char* sensorUnit(SensorChannel channel);
+// The decimals a value of the channel is shown with.
+int sensorDecimals(SensorChannel channel);
+// "Cadence (rpm)": the channel's name, as the language file gives it, and its unit.
+std::string sensorAxisTitle(SensorChannel channel, const std::string& name);
+
+// One charted point's value of a sensor channel.
+struct SensorSample {
+    std::optional<double> value;
+    // The recording stopped before this point.
+    bool startsSegment = false;
+};
+
+// The series of one sensor channel: sample i at x = i, a sample without a
+// value a null point (a 0 is a value: a crank that stood still), and a null
+// point before a sample that starts a segment, so that no line joins two
+// segments across the time the recording stopped. Empty when no sample has a value.
+form::ChartSeries sensorSeries(SensorChannel channel, std::span<const SensorSample> samples);
 
 // The chart with its three series: altitude (purple), speed (blue), heart rate (red).
 form::Chart makeAltitudeChart();

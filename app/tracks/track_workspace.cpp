@@ -182,6 +182,7 @@ void TrackWorkspace::ShiftShownTimes(int hours) {
 
 void TrackWorkspace::ClearTrackStore() {
     trackStore.clearAll();
+    hooks_.StoreCleared();
 }
 
 void TrackWorkspace::ClearTrackList() {
@@ -275,6 +276,7 @@ void TrackWorkspace::DeleteTrack(int row) {
     const int first = trackInfos[index].firstRow;
     const int count = std::max(trackInfos[index].pointCount, 0);
     trackStore.removeRows(first, count);
+    hooks_.TrackDeleted(row - 1);
     views_.gridTrackName.removeRows(row, 1);
     ResetTrackView();
     const bool wasInUse = row <= trackCount;

@@ -36,6 +36,10 @@ class TrackViewHooks {
     virtual ~TrackViewHooks() = default;
     virtual void SetGridHeaders() = 0;
     virtual void RebuildChartSeries() = 0;
+    // The store was emptied (before a load, or by Clear All).
+    virtual void StoreCleared() {}
+    // Track `track` (from 0) left the store; those after it moved up.
+    virtual void TrackDeleted(int /*track*/) {}
 };
 
 // What a load could not keep: tracks beyond the 64 records, points beyond

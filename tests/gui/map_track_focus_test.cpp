@@ -235,6 +235,43 @@ TEST_F(MapTrackFocusTest, SelectedTracksAreDrawnTogetherEachInItsColour) {
               "#ff0000 396");
 }
 
+// A GPX track of two segments an hour and 7 km apart, opened with the Open
+// button: each segment is a track of the list, and drawn together they are
+// two lines, neither of which crosses the gap between them.
+TEST_F(MapTrackFocusTest, TheSegmentsOfAFileAreDrawnAsLinesOfTheirOwn) {
+    loadMapPage();
+    showPage(4);
+    dialogs.openNames = {std::string(TRAMOR_DEVICES_DIR) + "/hand/hike-two-segments.gpx"};
+    QTest::mouseClick(window.widgetFor("btnOpenTrackFile"), Qt::LeftButton);
+    ASSERT_EQ(fm.trackWorkspace.trackCount, 2);
+    auto* list = qobject_cast<QTableView*>(window.widgetFor("gridTrackName"));
+    for (const auto& [row, keys] : {std::pair{0, Qt::KeyboardModifiers{}},
+                                    std::pair{1, Qt::KeyboardModifiers{Qt::ControlModifier}}}) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
+                          list->visualRect(list->model()->index(row, 0)).center());
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+    }
+    ASSERT_TRUE(waitFor([this] { return focus.tracks().size() == 2; }));
+    QTest::mouseClick(window.widgetFor("btnDrawMap"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return evaluate("drawnTracks.length").toInt() == 2; }));
+
+    // Each line: its track, its number of points, and its longest step in metres.
+    const QString lines = evaluate(
+                              "drawnTracks.map(function (l) { var p = l.getLatLngs(), longest = 0;"
+                              " for (var i = 1; i < p.length; ++i) {"
+                              "   longest = Math.max(longest, p[i - 1].distanceTo(p[i])); }"
+                              " return l.track + ' ' + p.length + ' ' + (longest < 10); }).join()")
+                              .toString();
+    const QString expected = QString("%1 %2 true,%3 %4 true");
+    const int first = fm.trackWorkspace.rowsOfTrack(0).count;
+    const int second = fm.trackWorkspace.rowsOfTrack(1).count;
+    EXPECT_TRUE(lines == expected.arg(1).arg(second).arg(0).arg(first) ||
+                lines == expected.arg(0).arg(first).arg(1).arg(second))
+        << lines.toStdString();
+    EXPECT_EQ(first + second, 90) << "the points with a position, as the manifest counts them";
+    saveScreenshot("map-two-segments");
+}
+
 class MapPictureTest : public MapTrackFocusTest {
   protected:
     void chooseSaveMap() {

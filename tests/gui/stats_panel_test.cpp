@@ -1,12 +1,19 @@
 // The statistics box of the Track page with a track of known figures.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "fixtures/track_region_writer.h"
@@ -15,6 +22,7 @@
 #include "open_files.h"
 #include "qt/bindings.h"
 #include "qt/main_window.h"
+#include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "testing/form_harness.h"
 
@@ -305,6 +313,187 @@ INSTANTIATE_TEST_SUITE_P(Languages, TrackDistancesTest,
                                            SummaryWords{"简体中文", "SimplifiedChinese", "记录距离",
                                                         "随轨迹保存的距离"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "3725" for "1:2:5" or "1:02:05"; other texts as they are.
+std::string inSeconds(const std::string& duration) {
+    std::smatch parts;
+    if (!std::regex_match(duration, parts, std::regex(R"((\d+):(\d+):(\d+))"))) {
+        return duration;
+    }
+    return std::to_string(std::stol(parts[1]) * 3600 + std::stol(parts[2]) * 60 +
+                          std::stol(parts[3]));
+}
+
+// A file's tracks, opened with the Open button: the box shows for each
+// track of the list the figures `tramor stats` prints for the file's track it
+// is a segment of, from the same points as the file gave them.
+class FileFiguresTest : public ::testing::TestWithParam<const char*>,
+                        protected testing::FormHarness {
+  protected:
+    void SetUp() override {
+        fm.settings = &settings;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        fm.pgctlMain.setActivePage(fm.sheetTrack);
+    }
+
+    void clickOpen(const std::string& path) {
+        dialogs.openNames = {path};
+        QWidget* open = window.widgetFor("btnOpenTrackFile");
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
+        ASSERT_TRUE(dialogs.openNames.empty()) << "the dialog was not asked";
+    }
+
+    void clickTrack(int track) {
+        auto* list = qobject_cast<QTableView*>(window.widgetFor("gridTrackName"));
+        const QRect cell = list->visualRect(list->model()->index(track, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+    }
+
+    // The box's figures under their names, "(hidden)" for a row not shown.
+    std::map<std::string, std::string> boxFigures() {
+        std::map<std::string, std::string> figures;
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            const QString name = label->objectName();
+            if (name.startsWith("stats")) {
+                figures[name.mid(5).toStdString()] =
+                    label->isHidden() ? "(hidden)" : label->text().toStdString();
+            }
+        }
+        for (const char* duration :
+             {"Totaltime", "Movingtime", "Pauses", "Zone1", "Zone2", "Zone3", "Zone4", "Zone5"}) {
+            figures[duration] = inSeconds(figures[duration]);
+        }
+        return figures;
+    }
+
+    testing_support::TempDir dir;
+    form::MemorySettings settings;
+    MainWindow window{fm};
+};
+
+// One track of `tramor stats`' text: how many segments it has and its
+// figures as the box names and writes them.
+struct PrintedTrack {
+    int segments = 1;
+    std::map<std::string, std::string> figures;
+};
+
+// The figures of the box from the lines `tramor stats` prints for one track.
+void readPrintedLine(const std::string& line, PrintedTrack& track) {
+    const std::string speed = R"((-|[\d.]+ km/h)(?: \([^)]*\))?)";
+    const std::string duration = R"((\d+:\d\d:\d\d))";
+    std::smatch m;
+    auto& f = track.figures;
+    if (std::regex_search(line, m, std::regex(R"(^  distance +([\d.]+ km) )"))) {
+        f["Fulldistance"] = m[1];
+    } else if (std::regex_search(line, m, std::regex("^  total time +" + duration))) {
+        f["Totaltime"] = inSeconds(m[1]);
+    } else if (std::regex_search(
+                   line, m, std::regex("^  moving time +" + duration + ", pauses " + duration))) {
+        f["Movingtime"] = inSeconds(m[1]);
+        f["Pauses"] = inSeconds(m[2]);
+    } else if (std::regex_search(line, m,
+                                 std::regex("^  average speed +" + speed + ", moving " + speed))) {
+        f["Averagespeed"] = m[1];
+        f["Movingaverage"] = m[2];
+    } else if (std::regex_search(line, m, std::regex("^  maximum speed +" + speed))) {
+        f["Maximumspeed"] = m[1];
+    } else if (std::regex_search(line, m,
+                                 std::regex(R"(^  ascent +(\d+ m) \(.*\), descent (\d+ m) )"))) {
+        f["Ascent"] = m[1];
+        f["Descent"] = m[2];
+    } else if (std::regex_search(line, m,
+                                 std::regex(R"(^  altitude +(-?\d+) m \(.*\) to (-?\d+ m) )"))) {
+        f["Altitude"] = std::string(m[1]) + " to " + std::string(m[2]);
+    } else if (std::regex_search(
+                   line, m,
+                   std::regex(
+                       R"(^  (cadence|power|temperature) +(\S+) (\S+) average, (\S+) highest)"))) {
+        std::string name = m[1];
+        name[0] = static_cast<char>(std::toupper(name[0]));
+        f[name] = std::string(m[2]) + " / " + std::string(m[4]) + " " + std::string(m[3]);
+    } else if (std::regex_search(line, m,
+                                 std::regex(R"(^  heart rate +(\d+ to \d+ bpm), average (\d+))"))) {
+        f["Heartrate"] = m[1];
+        f["Averageheartrate"] = std::string(m[2]) + " bpm";
+    } else if (std::regex_search(line, m, std::regex(R"(^  zones \(max 190\))"))) {
+        const std::regex zone(R"(  (\d): (\d+:\d\d:\d\d))");
+        for (auto at = std::sregex_iterator(line.begin(), line.end(), zone);
+             at != std::sregex_iterator(); ++at) {
+            f["Zone" + (*at)[1].str()] = inSeconds((*at)[2]);
+        }
+    }
+}
+
+// The tracks of `tramor stats FILE`, run as a process.
+std::vector<PrintedTrack> printedTracks(const std::string& path) {
+    const testing_support::Command stats = testing_support::run(
+        std::string(TRAMOR_CLI) + " stats " + testing_support::shellQuoted(path));
+    EXPECT_EQ(stats.exitCode(), 0) << stats.output;
+    std::vector<PrintedTrack> tracks;
+    std::istringstream lines(stats.output);
+    const std::regex head(R"(, track \d+ ".*": \d+ points(?: in (\d+) segments)?$)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, head)) {
+            tracks.emplace_back();
+            tracks.back().segments = m[1].matched ? std::stoi(m[1]) : 1;
+            // What the box shows for what the track lacks.
+            auto& f = tracks.back().figures;
+            f["Segments"] = tracks.back().segments > 1 ? m[1].str() : "(hidden)";
+            for (const char* none : {"Altitude", "Heartrate", "Averageheartrate", "Zone1", "Zone2",
+                                     "Zone3", "Zone4", "Zone5"}) {
+                f[none] = "-";
+            }
+            for (const char* hidden : {"Cadence", "Power", "Temperature"}) {
+                f[hidden] = "(hidden)";
+            }
+        } else if (!tracks.empty()) {
+            readPrintedLine(line, tracks.back());
+        }
+    }
+    return tracks;
+}
+
+TEST_P(FileFiguresTest, TheBoxShowsWhatTramorStatsPrintsForEachTrackOfTheFile) {
+    const std::string path = std::string(TRAMOR_DEVICES_DIR) + "/" + GetParam();
+    const std::vector<PrintedTrack> printed = printedTracks(path);
+    ASSERT_FALSE(printed.empty());
+    clickOpen(path);
+    int held = 0;
+    for (const PrintedTrack& track : printed) {
+        for (int segment = 0; segment < track.segments; ++segment, ++held) {
+            SCOPED_TRACE("track " + std::to_string(held) + " of the list");
+            ASSERT_LT(held, fm.trackWorkspace.trackCount);
+            clickTrack(held);
+            ASSERT_EQ(fm.gridTrackName.row(), held + 1);
+            const std::string distance = track.figures.at("Fulldistance");
+            ASSERT_TRUE(waitFor([&] { return boxFigures()["Fulldistance"] == distance; }))
+                << boxFigures()["Fulldistance"] << " for " << distance;
+            EXPECT_EQ(boxFigures(), track.figures);
+            auto* scroll = window.findChild<QScrollArea*>("statsScroll");
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+                << "a figure is cut";
+        }
+    }
+    EXPECT_EQ(held, fm.trackWorkspace.trackCount);
+    EXPECT_TRUE(saveScreenshot(
+        window, QString("stats-of-") + QFileInfo(QString::fromStdString(path)).baseName()));
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherDevicesFiles, FileFiguresTest,
+                         ::testing::Values("hand/hike-two-segments.gpx",
+                                           "hand/watch-run-pauses.kml", "gpxpy/Mojstrovka.gpx",
+                                           "gpxpy/korita-zbevnica.gpx"),
+                         [](const auto& info) {
+                             std::string name = QFileInfo(info.param).baseName().toStdString();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tramor::qt

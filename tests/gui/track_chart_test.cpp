@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -11,10 +12,15 @@
 #include <QTableView>
 #include <QTest>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "form/doubles/memory_settings.h"
 #include "gui_support.h"
@@ -110,6 +116,16 @@ class TrackChartTest : public ::testing::Test, protected testing::FormHarness {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, cell.center());
         // The list settles a click once no double click can follow it, as it does for a user.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
+    }
+
+    // Selects the first two tracks of the list with clicks and compares them against `x`.
+    void compareFirstTwoTracks(ChartX x) {
+        fm.pgctlMain.setActivePage(fm.sheetTrack);
+        clickTrack(0);
+        clickTrack(1, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([this] { return window.trackFocus().tracks().size() == 2; }));
+        fm.pgctlMain.setActivePage(fm.sheetData);
+        chooseX(x);
     }
 
     // Clicks a check box or radio button of the Data page, as a user would.
@@ -275,12 +291,7 @@ TEST_F(TrackChartTest, EachTickedSeriesHasAnAxisOfItsOwnNamingItsUnit) {
 TEST_F(TrackChartTest, ComparedTracksDrawEachSeriesOnTheAxisNamingIt) {
     clickButton("cbPathSpeed");
     ASSERT_TRUE(fm.cbPathAltitude.checked() && fm.cbPathSpeed.checked() && fm.cbPathHRM.checked());
-    fm.pgctlMain.setActivePage(fm.sheetTrack);
-    clickTrack(0);
-    clickTrack(1, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([this] { return window.trackFocus().tracks().size() == 2; }));
-    fm.pgctlMain.setActivePage(fm.sheetData);
-    chooseX(ChartX::Distance);
+    compareFirstTwoTracks(ChartX::Distance);
 
     const std::pair<QString, QString> titles[] = {
         {"Altitude", "Altitude (m)"}, {"Speed", "Speed (km/h)"}, {"Heart rate", "HR (bpm)"}};
@@ -427,6 +438,178 @@ TEST_F(TrackChartTest, SavesTheChartAsPngOrSvgOrSaysWhyNot) {
     dialogs.saveNames.push_back(std::nullopt);
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.size(), 2u) << "cancelled";
+}
+
+// The cadence of each point of each segment of a GPX file, read line by line
+// apart from the program's reader: a point without a position is left out,
+// a point without cadence is empty.
+std::vector<std::vector<std::optional<double>>> cadencesBySegment(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::vector<std::optional<double>>> segments;
+    const std::regex cadence("<gpxtpx:cad>([0-9.]+)</gpxtpx:cad>");
+    for (std::string line; std::getline(file, line);) {
+        std::smatch m;
+        if (line.starts_with("<trkseg>")) {
+            segments.emplace_back();
+        } else if (line.starts_with("<trkpt lat=") && !segments.empty()) {
+            segments.back().push_back(std::regex_search(line, m, cadence)
+                                          ? std::optional(std::stod(m[1]))
+                                          : std::nullopt);
+        }
+    }
+    return segments;
+}
+
+// Another device's hike, 5 Hz with cadence, power and temperature, in two
+// segments an hour apart, opened with the Open button: each segment is a
+// track of the list, and its sensor channels are offered on the Data page.
+class SensorChartTest : public TrackChartTest {
+  protected:
+    void SetUp() override {
+        TrackChartTest::SetUp();
+        openWithTheButton(hike);
+        fm.pgctlMain.setActivePage(fm.sheetData);
+        ASSERT_TRUE(waitFor([this] { return box("chartCadence")->isEnabled(); }));
+    }
+
+    void openWithTheButton(const std::string& path) {
+        fm.pgctlMain.setActivePage(fm.sheetTrack);
+        dialogs.openNames = {path};
+        QTest::mouseClick(window.widgetFor("btnOpenTrackFile"), Qt::LeftButton);
+        ASSERT_TRUE(dialogs.openNames.empty());
+    }
+
+    QCheckBox* box(const char* name) { return window.findChild<QCheckBox*>(name); }
+
+    void clickBox(const char* name) {
+        QCheckBox* checkBox = box(name);
+        ASSERT_NE(checkBox, nullptr) << name;
+        QTest::mouseClick(checkBox, Qt::LeftButton, {}, QPoint(8, checkBox->height() / 2));
+    }
+
+    std::vector<const QCPGraph*> graphsNamed(const QString& name) const {
+        std::vector<const QCPGraph*> found;
+        for (int g = 0; g < view->graphCount(); ++g) {
+            if (view->graph(g)->name().endsWith(name) && view->graph(g)->dataCount() > 0) {
+                found.push_back(view->graph(g));
+            }
+        }
+        return found;
+    }
+
+    // The values of a graph's points, empty at a gap.
+    static std::vector<std::optional<double>> valuesOf(const QCPGraph& graph) {
+        std::vector<std::optional<double>> values;
+        for (auto at = graph.data()->constBegin(); at != graph.data()->constEnd(); ++at) {
+            values.push_back(std::isnan(at->value) ? std::nullopt : std::optional(at->value));
+        }
+        return values;
+    }
+
+    const std::string hike = std::string(TRAMOR_DEVICES_DIR) + "/hand/hike-two-segments.gpx";
+};
+
+TEST_F(SensorChartTest, ACadenceTickedIsDrawnOnAnAxisOfItsOwnWithTheFilesValues) {
+    const auto cadences = cadencesBySegment(hike);
+    ASSERT_EQ(cadences.size(), 2u);
+    ASSERT_EQ(fm.trackWorkspace.trackCount, 2) << "a track for each segment";
+    for (const char* name : {"chartCadence", "chartPower", "chartTemperature"}) {
+        EXPECT_TRUE(box(name)->isEnabled()) << name;
+        EXPECT_FALSE(box(name)->isChecked()) << name;
+    }
+    EXPECT_EQ(box("chartCadence")->text(), "Cadence");
+    QWidget* controls = window.findChild<QWidget*>("chartControls");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->parentWidget()->rect().contains(controls->geometry()))
+        << "the row of the chart's controls fits its box";
+    EXPECT_TRUE(graphsNamed("Cadence").empty()) << "drawn only once ticked";
+
+    clickBox("chartCadence");
+    ASSERT_TRUE(box("chartCadence")->isChecked());
+    std::vector<const QCPGraph*> drawn = graphsNamed("Cadence");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(valuesOf(*drawn[0]), cadences[0]) << "the first segment, point by point";
+    const QCPAxis* axis = drawn[0]->valueAxis();
+    EXPECT_EQ(axis->label(), "Cadence (rpm)");
+    EXPECT_TRUE(axis->visible());
+    EXPECT_EQ(axis->axisType(), QCPAxis::atRight);
+    for (const QCPGraph* other : graphsNamed("")) {
+        EXPECT_TRUE(other == drawn[0] || other->valueAxis() != axis) << "an axis of its own";
+    }
+    EXPECT_TRUE(axis->range().contains(60) && axis->range().contains(64));
+    moveMouseTo(5);
+    EXPECT_TRUE(chart->crosshair().readout().endsWith("105 bpm   60 rpm   185 W   12.5 \u00b0C"))
+        << chart->crosshair().readout().toStdString();
+    saveScreenshot(window, "chart-cadence");
+
+    // The second segment, chosen in the list, is the other half of the file's values.
+    fm.pgctlMain.setActivePage(fm.sheetTrack);
+    clickTrack(1);
+    fm.pgctlMain.setActivePage(fm.sheetData);
+    ASSERT_TRUE(waitFor([&] {
+        drawn = graphsNamed("Cadence");
+        return drawn.size() == 1 && drawn[0]->dataCount() == static_cast<int>(cadences[1].size());
+    }));
+    EXPECT_EQ(valuesOf(*drawn[0]), cadences[1]);
+
+    clickBox("chartCadence");
+    EXPECT_TRUE(graphsNamed("Cadence").empty());
+    EXPECT_FALSE(axis->visible());
+}
+
+// Both segments compared: each is drawn apart, so no line joins the last
+// point of the first to the first of the second across the hour between them.
+TEST_F(SensorChartTest, TheSegmentsComparedAreSeparateLines) {
+    const auto cadences = cadencesBySegment(hike);
+    clickBox("chartPower");
+    clickBox("chartTemperature");
+    compareFirstTwoTracks(ChartX::ElapsedTime);
+    for (const QString channel : {"Power", "Temperature"}) {
+        SCOPED_TRACE(channel.toStdString());
+        const std::vector<const QCPGraph*> drawn = graphsNamed("Hike \u2014 " + channel);
+        ASSERT_EQ(drawn.size(), 2u);
+        std::set<int> counts;
+        for (const QCPGraph* graph : drawn) {
+            counts.insert(graph->dataCount());
+            bool found = false;
+            EXPECT_LT(graph->getKeyRange(found).upper, 60) << "no step across the hour";
+        }
+        EXPECT_EQ(counts, (std::set<int>{static_cast<int>(cadences[0].size()),
+                                         static_cast<int>(cadences[1].size())}));
+        EXPECT_NE(drawn[0]->pen().color(), drawn[1]->pen().color());
+    }
+    saveScreenshot(window, "chart-segments-power-temperature");
+}
+
+// A track without sensor values offers none: the boxes are cleared and
+// disabled, as the HRM box is for a track without heart rates.
+TEST_F(SensorChartTest, ATrackWithoutSensorValuesOffersNone) {
+    clickBox("chartCadence");
+    ASSERT_FALSE(graphsNamed("Cadence").empty());
+    openWithTheButton(dir.write("two.gpx", twoTracks()));
+    fm.pgctlMain.setActivePage(fm.sheetData);
+    ASSERT_TRUE(waitFor([this] { return !box("chartCadence")->isEnabled(); }));
+    for (const char* name : {"chartCadence", "chartPower", "chartTemperature"}) {
+        EXPECT_FALSE(box(name)->isEnabled()) << name;
+        EXPECT_FALSE(box(name)->isChecked()) << name;
+    }
+    EXPECT_TRUE(graphsNamed("Cadence").empty());
+}
+
+// The boxes and the axis are named from the language file.
+TEST_F(SensorChartTest, TheChannelsAreNamedInTheLanguageChosen) {
+    fm.process.startDirectory = TRAMOR_BIN_DIR;
+    settings.write("Language", "简体中文");
+    fm.FillLanguageCombo(false);
+    fm.comboLangChange();
+    ASSERT_TRUE(waitFor([this] { return box("chartCadence")->text() == "踏频"; }));
+    EXPECT_EQ(box("chartPower")->text(), "功率");
+    EXPECT_EQ(box("chartTemperature")->text(), "温度");
+    clickBox("chartTemperature");
+    const std::vector<const QCPGraph*> drawn = graphsNamed("温度");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0]->valueAxis()->label(), "温度 (\u00b0C)");
+    saveScreenshot(window, "chart-temperature-chinese");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "form/number_text.h"
 #include "tracks/chart_series.h"
 
 namespace tramor::tracks {
@@ -260,6 +263,59 @@ TEST_F(ChartTest, ALongTrackIsCutAfter32767Points) {
     plot({true, false, false});
     EXPECT_EQ(series(kSeriesAltitude).points.size(), 32767u);
     EXPECT_EQ(values.altitudeValues[32768], "");
+}
+
+// "x:y" for each point of a series, "x:-" for a null point.
+std::string pointsText(const form::ChartSeries& series) {
+    std::string text;
+    for (const form::ChartPoint& point : series.points) {
+        text += (text.empty() ? "" : " ") + std::to_string(static_cast<int>(point.x)) + ":" +
+                (point.isNull ? "-" : form::formatGeneral(point.y, "."));
+    }
+    return text;
+}
+
+// A sensor channel draws what the points carry: a missing value is a gap, a 0
+// is a value, and a segment's start breaks the line before its first point
+// without moving any point from its place.
+TEST(SensorSeriesTest, GapsAreMissingValuesAndSegmentStarts) {
+    using Sample = SensorSample;
+    const struct {
+        const char* name;
+        std::vector<Sample> samples;
+        const char* points;
+    } cases[] = {
+        {"every value", {{80, false}, {82.5, false}, {81, false}}, "0:80 1:82.5 2:81"},
+        {"a missing value", {{80, false}, {std::nullopt, false}, {81, false}}, "0:80 1:- 2:81"},
+        {"a crank that stood still", {{80, false}, {0, false}, {81, false}}, "0:80 1:0 2:81"},
+        {"a second segment",
+         {{80, false}, {82, false}, {90, true}, {91, false}},
+         "0:80 1:82 2:- 2:90 3:91"},
+        {"a segment starting without a value",
+         {{80, false}, {std::nullopt, true}, {91, false}},
+         "0:80 1:- 1:- 2:91"},
+        {"the first point", {{80, true}, {81, false}}, "0:80 1:81"},
+        {"no value at all", {{std::nullopt, false}, {std::nullopt, true}}, ""},
+        {"no point", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pointsText(sensorSeries(SensorChannel::Power, c.samples)), c.points);
+    }
+}
+
+TEST(SensorSeriesTest, EachChannelHasItsLanguageLineUnitAndColour) {
+    std::vector<int> lines;
+    std::vector<std::int32_t> colours;
+    for (const SensorChannel channel : kSensorChannels) {
+        lines.push_back(sensorNameLine(channel));
+        colours.push_back(sensorSeries(channel, std::vector<SensorSample>{{1, false}}).colour);
+    }
+    EXPECT_EQ(lines, (std::vector<int>{123, 124, 125}));
+    EXPECT_EQ(std::set<std::int32_t>(colours.begin(), colours.end()).size(), 3u);
+    EXPECT_EQ(sensorAxisTitle(SensorChannel::Cadence, "Cadence"), "Cadence (rpm)");
+    EXPECT_EQ(sensorAxisTitle(SensorChannel::Power, "功率"), "功率 (W)");
+    EXPECT_EQ(sensorAxisTitle(SensorChannel::Temperature, "Temperature"), "Temperature (\u00b0C)");
 }
 
 }  // namespace

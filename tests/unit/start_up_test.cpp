@@ -342,8 +342,9 @@ TEST_F(LanguageTest, TheShippedFilesFillEveryLine) {
         const auto lines =
             language::readLanguageFile(std::string(TRAMOR_LANGUAGE_DIR) + "/" + name);
         ASSERT_TRUE(lines) << name;
-        ASSERT_GE(lines->size(), 123u) << name;
-        for (int line : {0, 1, 11, 44, 56, 97, 100, 101, 103, 106, 109, 110, 111, 112, 122}) {
+        ASSERT_GE(lines->size(), 126u) << name;
+        for (int line :
+             {0, 1, 11, 44, 56, 97, 100, 101, 103, 106, 109, 110, 111, 112, 122, 123, 124, 125}) {
             EXPECT_FALSE((*lines)[static_cast<std::size_t>(line)].empty()) << name << " " << line;
         }
     }
