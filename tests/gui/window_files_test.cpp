@@ -98,12 +98,12 @@ TEST_F(WindowFilesTest, TheStatusLineKeepsBothEndsOfALongPath) {
 TEST_F(WindowFilesTest, FilesOfEachKindOpenOnTheirPage) {
     const std::string gpx = savedTracks("ride.gpx");
     dialogs.messages.clear();
-    openOnTheirPages(fm, {gpx, dir.write("cut.wpt", "x"), dir.file("ride.fit")});
+    openOnTheirPages(fm, {gpx, dir.write("cut.wpt", "x"), dir.file("notes.txt")});
     EXPECT_EQ(fm.trackWorkspace.trackCount, 2);
     EXPECT_EQ(fm.pgctlMain.activePage(), &fm.sheetPOI);
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_NE(dialogs.messages[0].text.find("cut.wpt"), std::string::npos);
-    EXPECT_EQ(dialogs.messages[1].text.rfind(dir.file("ride.fit") + " is not a file", 0), 0u);
+    EXPECT_EQ(dialogs.messages[1].text.rfind(dir.file("notes.txt") + " is not a file", 0), 0u);
 }
 
 TEST_F(WindowFilesTest, TheRecentFilesKeepTheNewestEightOnce) {
