@@ -12,9 +12,6 @@ namespace tramor::files {
 
 namespace {
 
-// No text of a point or name is longer in a real file.
-constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
-
 // The texts of a point that are read as values, each with its line.
 enum class Value {
     Elevation,
@@ -63,16 +60,22 @@ Value extensionValue(std::string_view local) {
     return Value::Count;
 }
 
-struct ValueText {
-    std::string text;
-    std::size_t offset = 0;
-    bool seen = false;
-};
+// The values of a point in the order they are read, and what each holds.
+constexpr std::array<std::pair<Value, Field>, 8> kFields = {{
+    {Value::Elevation, Field::Elevation},
+    {Value::Time, Field::Time},
+    {Value::Speed, Field::Speed},
+    {Value::HeartRate, Field::HeartRate},
+    {Value::Cadence, Field::Cadence},
+    {Value::Power, Field::Power},
+    {Value::Temperature, Field::Temperature},
+    {Value::ExtensionSpeed, Field::Speed},
+}};
 
 class GpxTrackEvents : public XmlEvents {
   public:
     GpxTrackEvents(XmlStream& stream, TrackSink& sink)
-        : stream_(stream), sink_(sink), places_(stream, sink) {}
+        : stream_(stream), tracks_(sink), places_(stream, sink) {}
 
     bool startElement(pugi::xml_node element) override {
         const std::string_view name = element.name();
@@ -101,7 +104,7 @@ class GpxTrackEvents : public XmlEvents {
         }
         if (inTrack_ && depth_ == 3 && name == "trkseg") {
             inSegment_ = true;
-            segmentStarts_ = true;
+            tracks_.startSegment();
             return true;
         }
         if (inSegment_ && depth_ == 4 && name == "trkpt") {
@@ -127,20 +130,9 @@ class GpxTrackEvents : public XmlEvents {
         --depth_;
     }
 
-    void text(std::string_view piece) override {
-        if (collecting_ == nullptr) {
-            return;
-        }
-        if (collecting_->size() + piece.size() > kMaxTextBytes) {
-            stream_.stop(
-                {ReadStatus::Kind::Damaged,
-                 stream_.place() + ": a text longer than 1 MiB, which no GPX file holds."});
-            return;
-        }
-        collecting_->append(piece);
-    }
+    void text(std::string_view piece) override { collectText(stream_, collecting_, piece, "GPX"); }
 
-    int tracks() const { return tracks_; }
+    int tracks() const { return tracks_.tracks(); }
     // Why a file without a track gives none, and what it holds instead.
     std::string withoutTracks() const {
         const std::string& path = stream_.path();
@@ -163,16 +155,13 @@ class GpxTrackEvents : public XmlEvents {
         inTrack_ = true;
         nameSeen_ = false;
         trackName_.clear();
-        trackBegun_ = false;
+        tracks_.startTrack();
         pointNumber_ = 0;
     }
 
     void endTrack() {
         inTrack_ = false;
-        if (trackBegun_) {
-            sink_.endTrack();
-            ++tracks_;
-        }
+        tracks_.endTrack();
     }
 
     void startPoint(pugi::xml_node element) {
@@ -245,62 +234,26 @@ class GpxTrackEvents : public XmlEvents {
         FilePoint point;
         std::size_t at = pointOffset_;
         std::string wrong = readPosition(latitude_, longitude_, point);
-        const auto check = [&](Value which, auto read) {
-            if (wrong.empty()) {
-                wrong = read(value(which).text);
-                at = value(which).offset;
-            }
-        };
-        check(Value::Elevation, [&](const std::string& text) {
-            return readOptionalNumber(text, "elevation", kMaxElevation, point.elevation);
-        });
-        check(Value::Time,
-              [&](const std::string& text) { return readOptionalTime(text, point.time); });
-        check(Value::Speed,
-              [&](const std::string& text) { return readOptionalSpeed(text, point); });
-        check(Value::HeartRate, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::HeartRate, text, point);
-        });
-        check(Value::Cadence, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::Cadence, text, point);
-        });
-        check(Value::Power, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::Power, text, point);
-        });
-        check(Value::Temperature, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::Temperature, text, point);
-        });
-        check(Value::ExtensionSpeed,
-              [&](const std::string& text) { return readOptionalSpeed(text, point); });
+        if (wrong.empty()) {
+            wrong = readFields(values_, kFields, point, at);
+        }
         if (!wrong.empty()) {
             stream_.stop({ReadStatus::Kind::Damaged,
-                          stream_.path() + ", line " + std::to_string(stream_.lineAt(at)) +
-                              ": track " + std::to_string(tracks_ + 1) + ", point " +
-                              std::to_string(pointNumber_) + ": " + wrong + "."});
+                          tracks_.fault(stream_.path(), stream_.lineAt(at), pointNumber_, wrong)});
             return;
         }
-        point.startsSegment = segmentStarts_ && trackBegun_;
-        segmentStarts_ = false;
-        if (!trackBegun_) {
-            trackBegun_ = true;
-            sink_.beginTrack(std::string(trimmedText(trackName_)));
-        }
-        sink_.point(point);
+        tracks_.point(point, trackName_);
     }
 
     XmlStream& stream_;
-    TrackSink& sink_;
+    PointHandOver tracks_;
     int depth_ = 0;
     std::string* collecting_ = nullptr;
     bool inTrack_ = false;
     bool inSegment_ = false;
-    // The next point is the first of a "trkseg".
-    bool segmentStarts_ = false;
     SkippedPoints skipped_;
     bool nameSeen_ = false;
-    bool trackBegun_ = false;
     std::string trackName_;
-    int tracks_ = 0;
     GpxPlaces places_;
     std::size_t pointNumber_ = 0;
     int pointDepth_ = 0;

@@ -81,6 +81,50 @@ std::string readOptionalSensor(Sensor sensor, std::string_view text, FilePoint& 
     return readOptionalNumber(text, reading.what, reading.limit, point.*reading.value);
 }
 
+std::string readField(Field field, std::string_view text, FilePoint& point) {
+    switch (field) {
+        case Field::Elevation:
+            return readOptionalNumber(text, "elevation", kMaxElevation, point.elevation);
+        case Field::Time:
+            return readOptionalTime(text, point.time);
+        case Field::Speed:
+            return readOptionalSpeed(text, point);
+        case Field::HeartRate:
+            return readOptionalSensor(Sensor::HeartRate, text, point);
+        case Field::Cadence:
+            return readOptionalSensor(Sensor::Cadence, text, point);
+        case Field::Power:
+            return readOptionalSensor(Sensor::Power, text, point);
+        case Field::Temperature:
+            return readOptionalSensor(Sensor::Temperature, text, point);
+    }
+    return {};
+}
+
+void PointHandOver::point(FilePoint point, std::string_view trackName) {
+    point.startsSegment = segmentStarts_ && begun_;
+    segmentStarts_ = false;
+    if (!begun_) {
+        begun_ = true;
+        sink_.beginTrack(std::string(trimmedText(trackName)));
+    }
+    sink_.point(point);
+}
+
+void PointHandOver::endTrack() {
+    if (begun_) {
+        sink_.endTrack();
+        ++tracks_;
+    }
+    begun_ = false;
+}
+
+std::string PointHandOver::fault(const std::string& path, std::size_t line, std::size_t pointNumber,
+                                 const std::string& wrong) const {
+    return path + ", line " + std::to_string(line) + ": track " + std::to_string(tracks_ + 1) +
+           ", point " + std::to_string(pointNumber) + ": " + wrong + ".";
+}
+
 std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time) {
     text = trimmedText(text);
     if (text.empty()) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "files/track_set.h"
+#include "files/track_sink.h"
 
 namespace tramor::files {
 
@@ -24,6 +27,64 @@ enum class Sensor { HeartRate, Cadence, Power, Temperature };
 // A sensor's reading, within the largest value such a sensor gives; a blank
 // text is no reading.
 std::string readOptionalSensor(Sensor sensor, std::string_view text, FilePoint& point);
+// What a text of a point holds, for the readers that collect a point's
+// texts as the file streams by.
+enum class Field { Elevation, Time, Speed, HeartRate, Cadence, Power, Temperature };
+// Reads the text of `field` into the point; why it is wrong, empty when it
+// was taken (a blank text is no value).
+std::string readField(Field field, std::string_view text, FilePoint& point);
+
+// The text of one value of a point, collected as the file streams by, with
+// where it began in the file.
+struct ValueText {
+    std::string text;
+    std::size_t offset = 0;
+    bool seen = false;
+};
+
+// Reads the texts of a point in the order of `fields` (a value of the
+// reader's, the field it holds) until one is wrong: returns why, with `at`
+// set to where its text began; empty when all were taken.
+template <typename Values, typename Value, std::size_t N>
+std::string readFields(const Values& values, const std::array<std::pair<Value, Field>, N>& fields,
+                       FilePoint& point, std::size_t& at) {
+    for (const auto& [which, field] : fields) {
+        const ValueText& text = values[static_cast<std::size_t>(which)];
+        if (std::string wrong = readField(field, text.text, point); !wrong.empty()) {
+            at = text.offset;
+            return wrong;
+        }
+    }
+    return {};
+}
+
+// Hands the points a streaming reader puts together to a sink: a track is
+// begun at its first point, so one without points is never begun, and the
+// first point of a segment that follows another is marked as starting it.
+class PointHandOver {
+  public:
+    explicit PointHandOver(TrackSink& sink) : sink_(sink) {}
+    // A track's element begins; its name comes with its first point.
+    void startTrack() { begun_ = false; }
+    // The next point begins a segment.
+    void startSegment() { segmentStarts_ = true; }
+    void point(FilePoint point, std::string_view trackName);
+    // The track's element ends.
+    void endTrack();
+    // The tracks handed over so far.
+    int tracks() const { return tracks_; }
+    // "<path>, line <line>: track T, point P: <wrong>." for a value of the
+    // point being read that is wrong.
+    std::string fault(const std::string& path, std::size_t line, std::size_t pointNumber,
+                      const std::string& wrong) const;
+
+  private:
+    TrackSink& sink_;
+    bool begun_ = false;
+    bool segmentStarts_ = false;
+    int tracks_ = 0;
+};
+
 // An XML date and time; a blank text is no time.
 std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time);
 

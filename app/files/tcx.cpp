@@ -16,9 +16,6 @@ namespace tramor::files {
 
 namespace {
 
-// No text of a point or name is longer in a real file.
-constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
-
 // The texts of a point that are read as values.
 enum class Value {
     Time,
@@ -33,15 +30,21 @@ enum class Value {
     Count
 };
 
-struct ValueText {
-    std::string text;
-    std::size_t offset = 0;
-    bool seen = false;
-};
+// The values of a point in the order they are read, and what each holds;
+// a runner's RunCadence is the cadence too.
+constexpr std::array<std::pair<Value, Field>, 7> kFields = {{
+    {Value::Time, Field::Time},
+    {Value::Altitude, Field::Elevation},
+    {Value::HeartRate, Field::HeartRate},
+    {Value::RunCadence, Field::Cadence},
+    {Value::Cadence, Field::Cadence},
+    {Value::Watts, Field::Power},
+    {Value::Speed, Field::Speed},
+}};
 
 class TcxTrackEvents : public XmlEvents {
   public:
-    TcxTrackEvents(XmlStream& stream, TrackSink& sink) : stream_(stream), sink_(sink) {}
+    TcxTrackEvents(XmlStream& stream, TrackSink& sink) : stream_(stream), tracks_(sink) {}
 
     bool startElement(pugi::xml_node element) override {
         const std::string_view name = localName(std::string_view(element.name()));
@@ -77,20 +80,9 @@ class TcxTrackEvents : public XmlEvents {
         names_.pop_back();
     }
 
-    void text(std::string_view piece) override {
-        if (collecting_ == nullptr) {
-            return;
-        }
-        if (collecting_->size() + piece.size() > kMaxTextBytes) {
-            stream_.stop(
-                {ReadStatus::Kind::Damaged,
-                 stream_.place() + ": a text longer than 1 MiB, which no TCX file holds."});
-            return;
-        }
-        collecting_->append(piece);
-    }
+    void text(std::string_view piece) override { collectText(stream_, collecting_, piece, "TCX"); }
 
-    int tracks() const { return tracks_; }
+    int tracks() const { return tracks_.tracks(); }
     std::string withoutTracks() const {
         if (skipped_.count() > 0) {
             return stream_.path() + " holds no track with positions: its " +
@@ -105,17 +97,14 @@ class TcxTrackEvents : public XmlEvents {
         trackDepth_ = depth;
         trackName_.clear();
         nameSeen_ = false;
-        trackBegun_ = false;
+        tracks_.startTrack();
         lapBegun_ = false;
         pointNumber_ = 0;
     }
 
     void endTrack() {
         trackDepth_ = 0;
-        if (trackBegun_) {
-            sink_.endTrack();
-            ++tracks_;
-        }
+        tracks_.endTrack();
     }
 
     // What an Activity or Course holds: its name, laps and tracks.
@@ -132,7 +121,9 @@ class TcxTrackEvents : public XmlEvents {
         if (name == "Track") {
             // The first Track of a lap goes on from the lap before; another
             // one, or one of a course, follows a pause.
-            segmentStarts_ = trackBegun_ && !lapBegun_;
+            if (!lapBegun_) {
+                tracks_.startSegment();
+            }
             lapBegun_ = false;
             return true;
         }
@@ -204,49 +195,19 @@ class TcxTrackEvents : public XmlEvents {
         std::size_t at = pointOffset_;
         std::string wrong =
             readPosition(value(Value::Latitude).text, value(Value::Longitude).text, point);
-        const auto check = [&](Value which, auto read) {
-            if (wrong.empty()) {
-                wrong = read(value(which).text);
-                at = value(which).offset;
-            }
-        };
-        check(Value::Time,
-              [&](const std::string& text) { return readOptionalTime(text, point.time); });
-        check(Value::Altitude, [&](const std::string& text) {
-            return readOptionalNumber(text, "altitude", kMaxElevation, point.elevation);
-        });
-        check(Value::HeartRate, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::HeartRate, text, point);
-        });
-        check(Value::RunCadence, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::Cadence, text, point);
-        });
-        check(Value::Cadence, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::Cadence, text, point);
-        });
-        check(Value::Watts, [&](const std::string& text) {
-            return readOptionalSensor(Sensor::Power, text, point);
-        });
-        check(Value::Speed,
-              [&](const std::string& text) { return readOptionalSpeed(text, point); });
+        if (wrong.empty()) {
+            wrong = readFields(values_, kFields, point, at);
+        }
         if (!wrong.empty()) {
             stream_.stop({ReadStatus::Kind::Damaged,
-                          stream_.path() + ", line " + std::to_string(stream_.lineAt(at)) +
-                              ": track " + std::to_string(tracks_ + 1) + ", point " +
-                              std::to_string(pointNumber_) + ": " + wrong + "."});
+                          tracks_.fault(stream_.path(), stream_.lineAt(at), pointNumber_, wrong)});
             return;
         }
-        point.startsSegment = segmentStarts_ && trackBegun_;
-        segmentStarts_ = false;
-        if (!trackBegun_) {
-            trackBegun_ = true;
-            sink_.beginTrack(std::string(trimmedText(trackName_)));
-        }
-        sink_.point(point);
+        tracks_.point(point, trackName_);
     }
 
     XmlStream& stream_;
-    TrackSink& sink_;
+    PointHandOver tracks_;
     // The local names of the open elements, the root first.
     std::vector<std::string> names_;
     std::string* collecting_ = nullptr;
@@ -255,11 +216,8 @@ class TcxTrackEvents : public XmlEvents {
     std::size_t pointOffset_ = 0;
     std::size_t pointNumber_ = 0;
     bool nameSeen_ = false;
-    bool trackBegun_ = false;
     bool lapBegun_ = false;
-    bool segmentStarts_ = false;
     std::string trackName_;
-    int tracks_ = 0;
     SkippedPoints skipped_;
     std::array<ValueText, static_cast<std::size_t>(Value::Count)> values_;
 };

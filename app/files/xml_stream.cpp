@@ -621,4 +621,19 @@ bool XmlStream::tellStart(pugi::xml_node node) {
     return events_->startElement(node);
 }
 
+void collectText(XmlStream& stream, std::string* into, std::string_view piece, const char* kind) {
+    // No text of a point or name is longer in a real file.
+    constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
+    if (into == nullptr) {
+        return;
+    }
+    if (into->size() + piece.size() > kMaxTextBytes) {
+        stream.stop(
+            {ReadStatus::Kind::Damaged,
+             stream.place() + ": a text longer than 1 MiB, which no " + kind + " file holds."});
+        return;
+    }
+    into->append(piece);
+}
+
 }  // namespace tramor::files

@@ -119,4 +119,9 @@ class XmlStream {
     ReadStatus stopped_;
 };
 
+// Appends a piece of an element's text to what a reader collects (nothing
+// when `into` is null), stopping the reading at a text longer than 1 MiB,
+// which no file of `kind` ("GPX") holds.
+void collectText(XmlStream& stream, std::string* into, std::string_view piece, const char* kind);
+
 }  // namespace tramor::files
