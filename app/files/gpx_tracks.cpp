@@ -227,22 +227,8 @@ class GpxTrackEvents : public XmlEvents {
     void endPoint() {
         pointDepth_ = 0;
         extensionsDepth_ = 0;
-        if (trimmedText(latitude_).empty() || trimmedText(longitude_).empty()) {
-            skipped_.add(stream_.path() + ", line " + std::to_string(stream_.lineAt(pointOffset_)));
-            return;
-        }
-        FilePoint point;
-        std::size_t at = pointOffset_;
-        std::string wrong = readPosition(latitude_, longitude_, point);
-        if (wrong.empty()) {
-            wrong = readFields(values_, kFields, point, at);
-        }
-        if (!wrong.empty()) {
-            stream_.stop({ReadStatus::Kind::Damaged,
-                          tracks_.fault(stream_.path(), stream_.lineAt(at), pointNumber_, wrong)});
-            return;
-        }
-        tracks_.point(point, trackName_);
+        tracks_.readPoint(stream_, {latitude_, longitude_, pointOffset_, pointNumber_}, values_,
+                          kFields, trackName_, skipped_);
     }
 
     XmlStream& stream_;

@@ -9,6 +9,8 @@
 
 #include "files/track_set.h"
 #include "files/track_sink.h"
+#include "files/xml_stream.h"
+#include "files/xml_text.h"
 
 namespace tramor::files {
 
@@ -58,6 +60,15 @@ std::string readFields(const Values& values, const std::array<std::pair<Value, F
     return {};
 }
 
+// Where a streaming reader found a point: its position's texts, where it
+// began in the file and its number in its track.
+struct CollectedPoint {
+    std::string_view latitude;
+    std::string_view longitude;
+    std::size_t offset = 0;
+    std::size_t number = 0;
+};
+
 // Hands the points a streaming reader puts together to a sink: a track is
 // begun at its first point, so one without points is never begun, and the
 // first point of a segment that follows another is marked as starting it.
@@ -73,6 +84,33 @@ class PointHandOver {
     void endTrack();
     // The tracks handed over so far.
     int tracks() const { return tracks_; }
+
+    // Reads the point a streaming reader collected the texts of (its
+    // position, and `values` read in the order of `fields`) and hands it
+    // over. A point without a position is left out and counted in `skipped`;
+    // a wrong value stops the reading, naming its line.
+    template <typename Values, typename Value, std::size_t N>
+    void readPoint(XmlStream& stream, const CollectedPoint& collected, const Values& values,
+                   const std::array<std::pair<Value, Field>, N>& fields, std::string_view trackName,
+                   SkippedPoints& skipped) {
+        if (trimmedText(collected.latitude).empty() || trimmedText(collected.longitude).empty()) {
+            skipped.add(stream.path() + ", line " +
+                        std::to_string(stream.lineAt(collected.offset)));
+            return;
+        }
+        FilePoint point;
+        std::size_t at = collected.offset;
+        std::string wrong = readPosition(collected.latitude, collected.longitude, point);
+        if (wrong.empty()) {
+            wrong = readFields(values, fields, point, at);
+        }
+        if (!wrong.empty()) {
+            stream.stop({ReadStatus::Kind::Damaged,
+                         fault(stream.path(), stream.lineAt(at), collected.number, wrong)});
+            return;
+        }
+        this->point(point, trackName);
+    }
     // "<path>, line <line>: track T, point P: <wrong>." for a value of the
     // point being read that is wrong.
     std::string fault(const std::string& path, std::size_t line, std::size_t pointNumber,

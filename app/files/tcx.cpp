@@ -186,24 +186,10 @@ class TcxTrackEvents : public XmlEvents {
 
     void endPoint() {
         pointDepth_ = 0;
-        if (trimmedText(value(Value::Latitude).text).empty() ||
-            trimmedText(value(Value::Longitude).text).empty()) {
-            skipped_.add(stream_.path() + ", line " + std::to_string(stream_.lineAt(pointOffset_)));
-            return;
-        }
-        FilePoint point;
-        std::size_t at = pointOffset_;
-        std::string wrong =
-            readPosition(value(Value::Latitude).text, value(Value::Longitude).text, point);
-        if (wrong.empty()) {
-            wrong = readFields(values_, kFields, point, at);
-        }
-        if (!wrong.empty()) {
-            stream_.stop({ReadStatus::Kind::Damaged,
-                          tracks_.fault(stream_.path(), stream_.lineAt(at), pointNumber_, wrong)});
-            return;
-        }
-        tracks_.point(point, trackName_);
+        tracks_.readPoint(
+            stream_,
+            {value(Value::Latitude).text, value(Value::Longitude).text, pointOffset_, pointNumber_},
+            values_, kFields, trackName_, skipped_);
     }
 
     XmlStream& stream_;
