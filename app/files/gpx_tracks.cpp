@@ -207,22 +207,13 @@ class GpxTrackEvents : public XmlEvents {
 
     // The first element of a kind counts, as in a document read whole.
     void collectFirst(Value which) {
-        ValueText& text = value(which);
-        if (!text.seen) {
-            text.seen = true;
-            text.offset = stream_.offset();
-            collecting_ = &text.text;
+        if (!value(which).seen) {
+            collecting_ = value(which).restart(stream_.offset());
         }
     }
 
     // Of the extensions, the last value of a kind counts.
-    void collectLast(Value which) {
-        ValueText& text = value(which);
-        text.seen = true;
-        text.offset = stream_.offset();
-        text.text.clear();
-        collecting_ = &text.text;
-    }
+    void collectLast(Value which) { collecting_ = value(which).restart(stream_.offset()); }
 
     void endPoint() {
         pointDepth_ = 0;

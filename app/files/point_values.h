@@ -42,6 +42,14 @@ struct ValueText {
     std::string text;
     std::size_t offset = 0;
     bool seen = false;
+
+    // Begins the text anew at `at`; returns where its pieces go.
+    std::string* restart(std::size_t at) {
+        seen = true;
+        offset = at;
+        text.clear();
+        return &text;
+    }
 };
 
 // Reads the texts of a point in the order of `fields` (a value of the

@@ -176,13 +176,7 @@ class TcxTrackEvents : public XmlEvents {
 
     ValueText& value(Value which) { return values_[static_cast<std::size_t>(which)]; }
 
-    void collect(Value which) {
-        ValueText& text = value(which);
-        text.seen = true;
-        text.offset = stream_.offset();
-        text.text.clear();
-        collecting_ = &text.text;
-    }
+    void collect(Value which) { collecting_ = value(which).restart(stream_.offset()); }
 
     void endPoint() {
         pointDepth_ = 0;
