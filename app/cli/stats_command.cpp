@@ -1,9 +1,7 @@
-#include <algorithm>
+// tramor stats: the statistics of every track of the files.
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
