@@ -188,6 +188,9 @@ GpxTrackWriter::GpxTrackWriter(std::ostream& out) : out_(out) {
     tracks_ = std::tmpfile();
     if (tracks_ == nullptr) {
         error_ = std::string("no temporary file for the tracks: ") + std::strerror(errno);
+    } else {
+        // The tracks pass through it point by point: a large buffer saves most calls.
+        std::setvbuf(tracks_, nullptr, _IOFBF, std::size_t{1} << 20);
     }
 }
 

@@ -74,8 +74,6 @@ ReadStatus readEntry(zip_t* archive, zip_int64_t index, const std::string& name,
     return {};
 }
 
-}  // namespace
-
 ReadStatus parseKmzDocument(const std::string& path, pugi::xml_document& document,
                             std::string& name) {
     name = path;
@@ -108,6 +106,8 @@ ReadStatus parseKmzDocument(const std::string& path, pugi::xml_document& documen
     }
     return parseXml(name, content, document);
 }
+
+}  // namespace
 
 ReadStatus readTrackKmz(const std::string& path, TrackSink& sink) {
     pugi::xml_document document;

@@ -67,6 +67,7 @@ std::unique_ptr<TrackWriter> tcxWriter(std::ostream& out, const TrackWriteOption
     return std::make_unique<TcxTrackWriter>(out);
 }
 
+// Every track format, in the order the file dialogs show them.
 const std::array<TrackFormat, 6> kTrackFormats = {{
     {"kml", "KML Files", readUtc<readTrackKml>, kmlWriter, true},
     {"trk", "Track Files", readNative, nullptr, false},
@@ -132,10 +133,6 @@ std::vector<const TrackFormat*> formatsOf(Formats which) {
 }
 
 }  // namespace
-
-std::span<const TrackFormat> trackFormats() {
-    return kTrackFormats;
-}
 
 const TrackFormat* trackFormatToRead(const std::string& path) {
     const TrackFormat* format = formatWithExtension(path);

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +35,6 @@ struct TrackFormat {
     // Whether its files hold the waypoints and routes beside the tracks.
     bool keepsPlaces = false;
 };
-
-// Every track format, in the order the file dialogs show them.
-std::span<const TrackFormat> trackFormats();
 
 // The format a file is read as: the one its extension names; for a name
 // without a known extension, the one its first bytes show. Null when neither

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "files/tcx.h"
@@ -188,6 +189,18 @@ std::string zipOf(const std::string& path,
     return path;
 }
 
+// A zip archive whose one entry's compressed bytes were changed after it was
+// written: its checksum no longer matches.
+std::string damagedZip(const std::string& path, const std::string& content) {
+    std::string bytes = TempDir::read(zipOf(path, {{"doc.kml", content}}));
+    // The local header is 30 bytes and the name 7: the compressed data follows.
+    for (std::size_t i = 40; i < 60; ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
 std::string kmlLine(const std::string& name) {
     return R"(<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><name>)" + name +
            "</name><LineString><coordinates>7.1,46.1,400 7.2,46.2,410</coordinates>"
@@ -212,6 +225,8 @@ TEST(KmzFilesTest, TheDocumentInsideIsReadAndWhatIsNotOneIsNamed) {
         {zipOf(dir.file("broken.kmz"), {{"doc.kml", "<kml><Document>"}}), "",
          "broken.kmz/doc.kml, line 1"},
         {dir.file("missing.kmz"), "", "does not exist"},
+        {damagedZip(dir.file("damaged.kmz"), kmlLine(std::string(4000, 'x'))), "",
+         "damaged.kmz/doc.kml is damaged: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
