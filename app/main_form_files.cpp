@@ -121,7 +121,7 @@ void TfmMain::btnSaveTrackFileClick() {
             format->writer(out, {*path, pushpinHost()});
         conversionError =
             files::writeHeldTracks(trackWorkspace, gridTrackName, process.decimalSeparator,
-                                   process.timeZoneHours, *writer);
+                                   process.timeZoneHours, fileTrackPoints, *writer);
         writer->finish();
         if (conversionError.empty()) {
             conversionError = writer->error();

@@ -12,17 +12,17 @@ namespace tramor::bench {
 
 // A ride of `points` points, one a second from `start`, with altitude, speed
 // and heart rate.
-inline std::vector<files::FilePoint> generatedRide(std::chrono::sys_seconds start, int points,
-                                                   std::uint32_t seed) {
+inline std::vector<tracks::TrackPoint> generatedRide(std::chrono::sys_seconds start, int points,
+                                                     std::uint32_t seed) {
     sim::TrackRecipe recipe;
     recipe.activity = sim::Activity::Ride;
     recipe.points = points;
     recipe.intervalSeconds = 1;
     recipe.heartRate = true;
     recipe.start = start;
-    std::vector<files::FilePoint> out;
+    std::vector<tracks::TrackPoint> out;
     for (const auto& p : sim::generateTrack(recipe, seed).points) {
-        files::FilePoint& point = out.emplace_back();
+        tracks::TrackPoint& point = out.emplace_back();
         point.time = p.time;
         point.latitude = p.latitude;
         point.longitude = p.longitude;

@@ -22,7 +22,7 @@ using tramor::geotag::Photo;
 
 constexpr int kPhotos = 1000;
 
-std::vector<std::vector<tramor::stats::TrackPoint>> tracksOf(const std::string& path) {
+std::vector<std::vector<tramor::tracks::TrackPoint>> tracksOf(const std::string& path) {
     tramor::geotag::TrackPointSink sink;
     std::vector<std::string> notices;
     const std::string error = tramor::files::readTracksOf(path, 0, sink, notices);
@@ -46,9 +46,9 @@ std::string exifTime(sys_seconds time) {
 }
 
 // Photos taken evenly over the track's time, a few of them before and after it.
-std::vector<Photo> photosAlong(const std::vector<tramor::stats::TrackPoint>& track) {
-    const sys_seconds first = *track.front().time - minutes(5);
-    const seconds span = *track.back().time - *track.front().time + minutes(10);
+std::vector<Photo> photosAlong(const std::vector<tramor::tracks::TrackPoint>& track) {
+    const sys_seconds first = floor<seconds>(*track.front().time) - minutes(5);
+    const seconds span = floor<seconds>(*track.back().time - *track.front().time) + minutes(10);
     std::vector<Photo> photos;
     for (int i = 0; i < kPhotos; ++i) {
         Photo photo;

@@ -12,7 +12,6 @@
 #include "generated_rides.h"
 #include "library/library.h"
 #include "library/point_blob.h"
-#include "stats/file_points.h"
 
 namespace {
 
@@ -23,12 +22,12 @@ constexpr int kDays = 3650;
 constexpr int kPointsPerTrack = 3600;
 const sys_seconds kFirstDay = sys_days(2016y / January / 1) + hours(6);
 
-std::vector<tramor::files::FilePoint> ride(sys_seconds start, int points, std::uint32_t seed) {
+std::vector<tramor::tracks::TrackPoint> ride(sys_seconds start, int points, std::uint32_t seed) {
     return tramor::bench::generatedRide(start, points, seed);
 }
 
 tramor::library::ImportResult add(Library& library, const std::string& name,
-                                  const std::vector<tramor::files::FilePoint>& points) {
+                                  const std::vector<tramor::tracks::TrackPoint>& points) {
     return library.import("bench", [&](tramor::files::TrackSink& sink) {
         sink.beginTrack(name);
         for (const auto& point : points) {
@@ -131,7 +130,7 @@ void BM_AddTrack32768(benchmark::State& state) {
     auto library = tenYears().open();
     // Counts across the runs the benchmark makes, so no track comes twice.
     static int next = 0;
-    std::vector<std::vector<tramor::files::FilePoint>> rides;
+    std::vector<std::vector<tramor::tracks::TrackPoint>> rides;
     for (int i = 0; i < 8; ++i) {
         rides.push_back(ride(kFirstDay + days(kDays + i), 32768, static_cast<std::uint32_t>(i)));
     }
@@ -176,10 +175,7 @@ void BM_KnowARideAgain32768(benchmark::State& state) {
 BENCHMARK(BM_KnowARideAgain32768)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeBlobOfAnHour(benchmark::State& state) {
-    std::vector<tramor::stats::TrackPoint> points;
-    for (const auto& p : ride(kFirstDay, kPointsPerTrack, 1)) {
-        points.push_back(tramor::stats::trackPointOf(p));
-    }
+    const std::vector<tramor::tracks::TrackPoint> points = ride(kFirstDay, kPointsPerTrack, 1);
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = tramor::library::encodePoints(points).size();

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "generated_rides.h"
-#include "stats/file_points.h"
 #include "stats/track_stats.h"
 
 namespace {
@@ -12,13 +11,8 @@ namespace {
 using namespace std::chrono;
 
 // A ride of 32,768 points, one a second, with altitude, speed and heart rate.
-std::vector<tramor::stats::TrackPoint> longRide() {
-    std::vector<tramor::stats::TrackPoint> points;
-    for (const auto& point :
-         tramor::bench::generatedRide(sys_days(2026y / June / 14) + hours(6), 32768, 7)) {
-        points.push_back(tramor::stats::trackPointOf(point));
-    }
-    return points;
+std::vector<tramor::tracks::TrackPoint> longRide() {
+    return tramor::bench::generatedRide(sys_days(2026y / June / 14) + hours(6), 32768, 7);
 }
 
 void BM_TrackStats(benchmark::State& state) {

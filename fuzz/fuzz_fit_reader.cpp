@@ -20,7 +20,7 @@ class CheckingSink : public tramor::files::TrackSink {
         open_ = true;
         first_ = true;
     }
-    void point(const tramor::files::FilePoint& point) override {
+    void point(const tramor::tracks::TrackPoint& point) override {
         check(open_ && point.hasPosition() && std::abs(point.latitude) <= 90 &&
               std::abs(point.longitude) <= 180 && !(first_ && point.startsSegment));
         first_ = false;

@@ -1,4 +1,5 @@
 // tramor stats: the statistics of every track of the files.
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -12,7 +13,6 @@
 #include "cli/commands.h"
 #include "files/track_conversion.h"
 #include "form/number_text.h"
-#include "stats/file_points.h"
 #include "stats/time_text.h"
 #include "stats/track_stats.h"
 #include "stats/units.h"
@@ -121,9 +121,9 @@ nlohmann::ordered_json jsonOf(const TrackFigures& track) {
         {"points", track.stats.points},
         {"segments", track.segments},
         {"distance_m", jsonNumber(motion.distanceM, 1)},
-        {"total_time_s", motion.totalTime.count()},
-        {"moving_time_s", motion.movingTime.count()},
-        {"pause_time_s", motion.pauseTime.count()},
+        {"total_time_s", stats::roundedSeconds(motion.totalTime)},
+        {"moving_time_s", stats::roundedSeconds(motion.movingTime)},
+        {"pause_time_s", stats::roundedSeconds(motion.pauseTime)},
         {"average_speed_kmh", jsonNumber(motion.averageSpeedKmh, 2)},
         {"moving_average_speed_kmh", jsonNumber(motion.movingAverageSpeedKmh, 2)},
         {"max_speed_kmh", jsonNumber(motion.maxSpeedKmh, 2)},
@@ -137,7 +137,7 @@ nlohmann::ordered_json jsonOf(const TrackFigures& track) {
     };
     nlohmann::ordered_json zones = nlohmann::ordered_json::array();
     for (const auto& zone : heart.zoneTime) {
-        zones.push_back(zone.count());
+        zones.push_back(stats::roundedSeconds(zone));
     }
     json["zone_time_s"] = zones;
     const stats::Sensors& sensors = track.stats.sensors;
@@ -150,42 +150,25 @@ nlohmann::ordered_json jsonOf(const TrackFigures& track) {
     return json;
 }
 
-// Keeps the points of one track at a time and works out its figures when it ends.
-class StatsSink : public files::TrackSink {
-  public:
-    StatsSink(const std::string& file, const stats::StatsSettings& settings)
-        : file_(file), settings_(settings) {}
-
-    void beginTrack(const std::string& name) override {
-        name_ = name;
-        segments_ = 1;
-        points_.clear();
-    }
-    void point(const files::FilePoint& point) override {
-        segments_ += point.startsSegment ? 1 : 0;
-        points_.push_back(stats::trackPointOf(point));
-    }
-    void endTrack() override {
-        tracks.push_back({file_, static_cast<int>(tracks.size()) + 1, name_, segments_,
-                          stats::trackStats(points_, settings_)});
-    }
-
-    std::vector<TrackFigures> tracks;
-
-  private:
-    const std::string& file_;
-    const stats::StatsSettings& settings_;
-    std::string name_;
-    std::size_t segments_ = 1;
-    std::vector<stats::TrackPoint> points_;
-};
+// The figures of a track of `file` that a reader handed over whole.
+TrackFigures figuresOf(const std::string& file, int number, const files::CollectedTrack& track,
+                       const stats::StatsSettings& settings) {
+    const auto segments =
+        1 + std::ranges::count_if(track.points, &tracks::TrackPoint::startsSegment);
+    return {file, number, track.name, static_cast<std::size_t>(segments),
+            stats::trackStats(track.points, settings)};
+}
 
 int runStats(const StatsOptions& options) {
     std::vector<nlohmann::ordered_json> json;
     int status = 0;
     for (const std::string& file : options.files) {
         // A file is told only once it has been read whole: a bad value refuses it.
-        StatsSink sink(file, options.settings);
+        std::vector<TrackFigures> figures;
+        files::TrackCollector sink([&](const files::CollectedTrack& track) {
+            figures.push_back(
+                figuresOf(file, static_cast<int>(figures.size()) + 1, track, options.settings));
+        });
         std::vector<std::string> notices;
         const std::string failure = files::readTracksOf(file, options.timeZoneHours, sink, notices);
         for (const std::string& notice : notices) {
@@ -196,7 +179,7 @@ int runStats(const StatsOptions& options) {
             status = 1;
             continue;
         }
-        for (const TrackFigures& track : sink.tracks) {
+        for (const TrackFigures& track : figures) {
             if (options.json) {
                 json.push_back(jsonOf(track));
             } else {

@@ -13,7 +13,7 @@ const FilePointTracks::Segment* FilePointTracks::segmentOf(int track, int storeR
                                                                                   : nullptr;
 }
 
-std::span<const FilePoint> FilePointTracks::segmentPoints(int track, int storeRows) const {
+std::span<const tracks::TrackPoint> FilePointTracks::segmentPoints(int track, int storeRows) const {
     const Segment* segment = segmentOf(track, storeRows);
     if (segment == nullptr) {
         return {};
@@ -21,7 +21,8 @@ std::span<const FilePoint> FilePointTracks::segmentPoints(int track, int storeRo
     return std::span(fileTracks_[segment->fileTrack]).subspan(segment->first, segment->count);
 }
 
-std::span<const FilePoint> FilePointTracks::wholeTrackPoints(int track, int storeRows) const {
+std::span<const tracks::TrackPoint> FilePointTracks::wholeTrackPoints(int track,
+                                                                      int storeRows) const {
     const Segment* segment = segmentOf(track, storeRows);
     if (segment == nullptr) {
         return {};
@@ -39,13 +40,23 @@ int FilePointTracks::segmentCount(int track) const {
         [fileTrack](const Segment& segment) { return segment.fileTrack == fileTrack; }));
 }
 
+bool FilePointTracks::continuesPrevious(int track) const {
+    if (track < 1 || track >= static_cast<int>(segments_.size())) {
+        return false;
+    }
+    const Segment& previous = segments_[static_cast<std::size_t>(track - 1)];
+    const Segment& segment = segments_[static_cast<std::size_t>(track)];
+    return segment.fileTrack == previous.fileTrack &&
+           segment.first == previous.first + previous.count;
+}
+
 void FilePointTracks::forgetTrack(int track) {
     if (track < 0 || track >= static_cast<int>(segments_.size())) {
         return;
     }
     const auto at = segments_.begin() + track;
     const Segment gone = *at;
-    std::vector<FilePoint>& points = fileTracks_[gone.fileTrack];
+    std::vector<tracks::TrackPoint>& points = fileTracks_[gone.fileTrack];
     const auto first = points.begin() + static_cast<std::ptrdiff_t>(gone.first);
     points.erase(first, first + static_cast<std::ptrdiff_t>(gone.count));
     for (Segment& segment : segments_) {
@@ -65,7 +76,7 @@ void FilePointKeeper::beginTrack(const std::string& name) {
     store_.beginTrack(name);
 }
 
-void FilePointKeeper::point(const FilePoint& point) {
+void FilePointKeeper::point(const tracks::TrackPoint& point) {
     const std::size_t rows = set_.rows.size();
     store_.point(point);
     if (set_.rows.size() == rows) {
@@ -75,7 +86,7 @@ void FilePointKeeper::point(const FilePoint& point) {
     // became a track of its own starts the next one.
     const auto track = static_cast<std::size_t>(set_.trackCount);
     const std::size_t fileTrack = kept_.fileTracks_.size() - 1;
-    std::vector<FilePoint>& points = kept_.fileTracks_.back();
+    std::vector<tracks::TrackPoint>& points = kept_.fileTracks_.back();
     if (kept_.segments_.size() <= track) {
         kept_.segments_.resize(track + 1, {fileTrack, points.size(), 0});
     }
@@ -84,7 +95,7 @@ void FilePointKeeper::point(const FilePoint& point) {
 }
 
 FilePointTracks FilePointKeeper::take() {
-    for (std::vector<FilePoint>& points : kept_.fileTracks_) {
+    for (std::vector<tracks::TrackPoint>& points : kept_.fileTracks_) {
         points.shrink_to_fit();
     }
     FilePointTracks taken = std::move(kept_);

@@ -19,12 +19,15 @@ class FilePointTracks {
     bool empty() const { return segments_.empty(); }
     // The points of store track `track`; none unless they are one for each of
     // its `storeRows` rows, as the store holds it.
-    std::span<const FilePoint> segmentPoints(int track, int storeRows) const;
+    std::span<const tracks::TrackPoint> segmentPoints(int track, int storeRows) const;
     // The points of the file's track that store track `track` is a segment
     // of, all its segments still held, in order; none when segmentPoints has none.
-    std::span<const FilePoint> wholeTrackPoints(int track, int storeRows) const;
+    std::span<const tracks::TrackPoint> wholeTrackPoints(int track, int storeRows) const;
     // How many segments of that file's track are held; 0 for a track without points.
     int segmentCount(int track) const;
+    // Whether store track `track` is the segment that follows store track
+    // `track - 1` in the same track of the file.
+    bool continuesPrevious(int track) const;
 
     // The store forgot track `track`; those after it move up.
     void forgetTrack(int track);
@@ -41,7 +44,7 @@ class FilePointTracks {
     const Segment* segmentOf(int track, int storeRows) const;
 
     // The points of each track of the file, its segments one after another.
-    std::vector<std::vector<FilePoint>> fileTracks_;
+    std::vector<std::vector<tracks::TrackPoint>> fileTracks_;
     // One for each track of the store.
     std::vector<Segment> segments_;
 };
@@ -54,7 +57,7 @@ class FilePointKeeper : public TrackSink {
 
     void beginTrack(const std::string& name) override;
     void trackColour(std::int32_t colour) override { store_.trackColour(colour); }
-    void point(const FilePoint& point) override;
+    void point(const tracks::TrackPoint& point) override;
     void endTrack() override { store_.endTrack(); }
 
     // The points kept, in memory that fits them; the keeper starts empty again.

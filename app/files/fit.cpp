@@ -106,12 +106,13 @@ class ActivityFinder : public FitMessageHandler {
     std::vector<ActivityInfo> files_;
 };
 
-std::optional<PointTime> fitTime(std::optional<double> seconds) {
+std::optional<tracks::PointTime> fitTime(std::optional<double> seconds) {
     if (!seconds || *seconds < kFirstDateTime ||
         *seconds > std::numeric_limits<std::uint32_t>::max()) {
         return std::nullopt;
     }
-    return PointTime(std::chrono::seconds(static_cast<std::int64_t>(*seconds) + kFitEpochSeconds));
+    return tracks::PointTime(
+        std::chrono::seconds(static_cast<std::int64_t>(*seconds) + kFitEpochSeconds));
 }
 
 // A name of the protocol's enumerations by its number.
@@ -142,7 +143,7 @@ constexpr std::array<Named, 10> kSports = {{{1, "Running"},
 // The start of the activity in its local time as "2019-02-17 06:26" (UTC
 // when the file does not tell the local time), or its sport when it has no time.
 std::string activityName(const ActivityInfo& info) {
-    std::optional<PointTime> start = fitTime(info.sessionStart);
+    std::optional<tracks::PointTime> start = fitTime(info.sessionStart);
     keepFirst(start, fitTime(info.firstRecord));
     keepFirst(start, fitTime(info.created));
     constexpr double kMaxOffsetSeconds = 14 * 3600;
@@ -181,8 +182,8 @@ std::optional<double> firstOf(std::optional<double> preferred, std::optional<dou
 
 // The values of a record message: position in semicircles, altitude in
 // fifths of a metre above -500 m, speed in mm/s, fractional cadence in 1/128.
-FilePoint recordPoint(const FitMessage& record) {
-    FilePoint point;
+tracks::TrackPoint recordPoint(const FitMessage& record) {
+    tracks::TrackPoint point;
     const auto latitude = record.value(0);
     const auto longitude = record.value(1);
     if (latitude && longitude) {
@@ -203,7 +204,7 @@ FilePoint recordPoint(const FitMessage& record) {
         }
     }
     if (const auto speed = firstOf(record.value(73), record.value(6))) {
-        point.speedKmh = *speed / 1000 * kKmhPerMetrePerSecond;
+        point.speedKmh = *speed / 1000 * tracks::kKmhPerMetrePerSecond;
     }
     point.heartRate = record.value(3);
     if (const auto cadence = record.value(4)) {
@@ -279,7 +280,7 @@ class FitTrackEvents : public FitMessageHandler {
 
     void record(const FitMessage& message) {
         ++records_;
-        FilePoint point = recordPoint(message);
+        tracks::TrackPoint point = recordPoint(message);
         if (!point.hasPosition()) {
             skipped_.add(path_ + ", record " + std::to_string(records_));
             return;

@@ -7,7 +7,6 @@
 #include <optional>
 #include <sstream>
 
-#include "files/held_tracks.h"
 #include "files/point_values.h"
 #include "files/xml_text.h"
 #include "files/xml_time.h"
@@ -59,7 +58,7 @@ struct PointFault {
 };
 
 // Reads the position, elevation and time of a "rtept", "trkpt" or "wpt".
-PointFault readPoint(pugi::xml_node node, FilePoint& point) {
+PointFault readPoint(pugi::xml_node node, tracks::TrackPoint& point) {
     if (std::string wrong =
             readPosition(node.attribute("lat").value(), node.attribute("lon").value(), point);
         !wrong.empty()) {
@@ -101,7 +100,7 @@ ReadStatus readPlanPoints(const std::string& path, pugi::xml_node line, bool rou
                           std::vector<PlanPoint>& points) {
     ReadStatus status;
     const auto take = [&](pugi::xml_node node) {
-        FilePoint point;
+        tracks::TrackPoint point;
         if (!status.ok()) {
             return;
         }
@@ -148,7 +147,7 @@ std::optional<long> wholeWithin(const std::optional<double>& value, long low, lo
     return std::lround(*value);
 }
 
-void appendExtensions(const FilePoint& point, std::string& text) {
+void appendExtensions(const tracks::TrackPoint& point, std::string& text) {
     const auto heartRate = wholeWithin(point.heartRate, 1, 255);
     const auto cadence = wholeWithin(point.cadence, 0, 254);
     const bool speed = point.speedKmh && *point.speedKmh >= 0;
@@ -175,7 +174,7 @@ void appendExtensions(const FilePoint& point, std::string& text) {
         }
         if (speed) {
             appendTpx(text, "speed",
-                      form::formatRounded(*point.speedKmh / kKmhPerMetrePerSecond, 3, "."));
+                      form::formatRounded(*point.speedKmh / tracks::kKmhPerMetrePerSecond, 3, "."));
         }
         text += "          </gpxtpx:TrackPointExtension>\n";
     }
@@ -243,7 +242,7 @@ void GpxTrackWriter::beginTrack(const std::string& name) {
     spill(text.str());
 }
 
-void GpxTrackWriter::point(const FilePoint& point) {
+void GpxTrackWriter::point(const tracks::TrackPoint& point) {
     // A point is put together first and written at once: a stream's
     // insertions cost more than the text.
     std::string& text = pointText_;
@@ -280,16 +279,6 @@ void GpxTrackWriter::waypoint(const FileWaypoint& waypoint) {
 
 void GpxTrackWriter::route(const FileRoute& route) {
     routes_ += gpxRouteText(route);
-}
-
-std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
-                          const form::StringGrid& gridTrackName, std::string_view separator,
-                          int timeZoneHours) {
-    GpxTrackWriter writer(out);
-    const std::string error =
-        writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
-    writer.finish();
-    return error.empty() ? writer.error() : error;
 }
 
 pugi::xml_document planGpx(const std::vector<HeldPlan>& plans) {
@@ -359,7 +348,7 @@ PoiRead readPoiGpx(const std::string& path, const pugi::xml_document& doc, int t
     int number = 0;
     for (pugi::xml_node node : root.children("wpt")) {
         ++number;
-        FilePoint point;
+        tracks::TrackPoint point;
         if (const PointFault fault = readPoint(node, point)) {
             read.status = damaged(path, fault, "waypoint " + std::to_string(number));
             return read;

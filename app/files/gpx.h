@@ -35,7 +35,7 @@ class GpxTrackWriter : public TrackWriter {
     GpxTrackWriter& operator=(const GpxTrackWriter&) = delete;
 
     void beginTrack(const std::string& name) override;
-    void point(const FilePoint& point) override;
+    void point(const tracks::TrackPoint& point) override;
     void endTrack() override;
     void waypoint(const FileWaypoint& waypoint) override;
     void route(const FileRoute& route) override;
@@ -54,11 +54,6 @@ class GpxTrackWriter : public TrackWriter {
     std::string error_;
 };
 
-// Writes the GPX 1.1 text of every listed track as GpxTrackWriter does.
-// Returns why a cell cannot be converted, empty when all were written.
-std::string writeTrackGpx(std::ostream& out, const tracks::TrackWorkspace& store,
-                          const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
-                          int timeZoneHours);
 // Plans as GPX routes, named points as route points.
 pugi::xml_document planGpx(const std::vector<HeldPlan>& plans);
 // POIs as GPX waypoints with their time, altitude and symbol.

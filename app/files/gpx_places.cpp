@@ -90,7 +90,7 @@ std::string GpxPlaces::readPoint(FileWaypoint& waypoint) {
     if (trimmedText(latitude_).empty() || trimmedText(longitude_).empty()) {
         return "a point without a position";
     }
-    FilePoint point;
+    tracks::TrackPoint point;
     std::string wrong = readPosition(latitude_, longitude_, point);
     if (wrong.empty()) {
         wrong = readOptionalNumber(texts_[static_cast<std::size_t>(Text::Elevation)], "elevation",

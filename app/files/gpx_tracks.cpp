@@ -7,6 +7,7 @@
 #include "files/point_values.h"
 #include "files/xml_stream.h"
 #include "files/xml_text.h"
+#include "form/ascii_case.h"
 
 namespace tramor::files {
 
@@ -53,7 +54,7 @@ constexpr std::array<ExtensionName, 12> kExtensionNames = {{
 // The value an extension element carries; Count for none.
 Value extensionValue(std::string_view local) {
     for (const ExtensionName& known : kExtensionNames) {
-        if (sameNameIgnoringCase(known.name, local)) {
+        if (form::sameIgnoringCase(known.name, local)) {
             return known.value;
         }
     }

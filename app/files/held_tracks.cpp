@@ -14,7 +14,8 @@ using namespace std::chrono;
 // Reads the point of a row, whose cell `c` is `cell(c)`, into `point`;
 // returns what is wrong with it.
 template <typename Cell>
-std::string heldPoint(Cell cell, std::string_view separator, int timeZoneHours, FilePoint& point) {
+std::string heldPoint(Cell cell, std::string_view separator, int timeZoneHours,
+                      tracks::TrackPoint& point) {
     const tracks::HeldRow row =
         tracks::readHeldRow({cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)}, separator);
     if (!row.readable()) {
@@ -31,7 +32,7 @@ std::string heldPoint(Cell cell, std::string_view separator, int timeZoneHours, 
     if (!wrong.empty()) {
         return wrong;
     }
-    point = FilePoint{};
+    point = tracks::TrackPoint{};
     point.latitude = *row.latitude;
     point.longitude = *row.longitude;
     if (row.timed) {
@@ -63,7 +64,7 @@ std::string writeRows(Cell cell, const tracks::TrackInfo& info, int count,
         if (cell(0, r).empty()) {
             break;
         }
-        FilePoint point;
+        tracks::TrackPoint point;
         const auto rowCell = [&cell, r](int c) -> const std::string& { return cell(c, r); };
         if (const std::string wrong = heldPoint(rowCell, separator, timeZoneHours, point);
             !wrong.empty()) {
@@ -78,24 +79,74 @@ std::string writeRows(Cell cell, const tracks::TrackInfo& info, int count,
     return {};
 }
 
+// Hands the points a file gave for store tracks to a sink, joining the
+// segments of one track of the file again.
+class FileTrackJoin {
+  public:
+    explicit FileTrackJoin(TrackSink& sink) : sink_(sink) {}
+
+    // Hands over `points`, the points of store track `track`, described by
+    // `info`: within the open track when they continue it.
+    void segment(const FilePointTracks& filePoints, int track, const tracks::TrackInfo& info,
+                 std::span<const tracks::TrackPoint> points) {
+        const bool continues = open_ && filePoints.continuesPrevious(track) &&
+                               info.nameUtf8() == name_ && info.colour == colour_;
+        if (!continues) {
+            close();
+            name_ = info.nameUtf8();
+            colour_ = info.colour;
+            sink_.beginTrack(name_);
+            sink_.trackColour(colour_);
+            open_ = true;
+        }
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (points[i].hasPosition()) {
+                tracks::TrackPoint point = points[i];
+                point.startsSegment = continues && i == 0;
+                sink_.point(point);
+            }
+        }
+    }
+    void close() {
+        if (open_) {
+            sink_.endTrack();
+            open_ = false;
+        }
+    }
+
+  private:
+    TrackSink& sink_;
+    bool open_ = false;
+    std::string name_;
+    std::int32_t colour_ = 0;
+};
+
 }  // namespace
 
 std::string writeHeldTracks(const tracks::TrackWorkspace& store,
                             const form::StringGrid& gridTrackName, std::string_view separator,
-                            int timeZoneHours, TrackSink& sink) {
+                            int timeZoneHours, const FilePointTracks& filePoints, TrackSink& sink) {
     const auto cell = [&cells = store.trackStore](int c, int r) -> const std::string& {
         return cells.cell(c, r);
     };
+    FileTrackJoin join(sink);
     for (int row = 1;
          row <= static_cast<int>(tracks::kMaxTracks) && !gridTrackName.cell(0, row).empty();
          ++row) {
         const tracks::TrackInfo& info = store.trackInfos[static_cast<std::size_t>(row - 1)];
+        if (const auto points = filePoints.segmentPoints(row - 1, info.pointCount);
+            !points.empty()) {
+            join.segment(filePoints, row - 1, info, points);
+            continue;
+        }
+        join.close();
         if (std::string wrong =
                 writeRows(cell, info, info.pointCount, separator, timeZoneHours, sink);
             !wrong.empty()) {
             return wrong;
         }
     }
+    join.close();
     return {};
 }
 

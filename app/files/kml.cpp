@@ -9,10 +9,10 @@
 #include <functional>
 #include <sstream>
 
-#include "files/held_tracks.h"
 #include "files/kml_nodes.h"
 #include "files/xml_text.h"
 #include "files/xml_time.h"
+#include "form/ascii_case.h"
 #include "form/number_text.h"
 #include "records/poi_records.h"
 
@@ -71,7 +71,7 @@ void addPathStyle(pugi::xml_node document, const std::string& pushpinHost) {
 // the factor from the file's unit to the point's, and how it is written.
 struct KmlChannel {
     std::array<std::string_view, 3> names;
-    std::optional<double> FilePoint::*value;
+    std::optional<double> tracks::TrackPoint::*value;
     double factor;
     const char* type;
     const char* title;
@@ -79,11 +79,21 @@ struct KmlChannel {
 };
 
 constexpr std::array<KmlChannel, 5> kKmlChannels = {{
-    {{"heartrate", "heart_rate", "hr"}, &FilePoint::heartRate, 1, "int", "Heart rate", 0},
-    {{"speed", "", ""}, &FilePoint::speedKmh, kKmhPerMetrePerSecond, "float", "Speed (m/s)", 3},
-    {{"cadence", "cad", ""}, &FilePoint::cadence, 1, "int", "Cadence", 0},
-    {{"power", "watts", ""}, &FilePoint::power, 1, "float", "Power (W)", 0},
-    {{"temperature", "temp", "atemp"}, &FilePoint::temperature, 1, "float", "Temperature", 1},
+    {{"heartrate", "heart_rate", "hr"}, &tracks::TrackPoint::heartRate, 1, "int", "Heart rate", 0},
+    {{"speed", "", ""},
+     &tracks::TrackPoint::speedKmh,
+     tracks::kKmhPerMetrePerSecond,
+     "float",
+     "Speed (m/s)",
+     3},
+    {{"cadence", "cad", ""}, &tracks::TrackPoint::cadence, 1, "int", "Cadence", 0},
+    {{"power", "watts", ""}, &tracks::TrackPoint::power, 1, "float", "Power (W)", 0},
+    {{"temperature", "temp", "atemp"},
+     &tracks::TrackPoint::temperature,
+     1,
+     "float",
+     "Temperature",
+     1},
 }};
 
 void addTrackSchema(pugi::xml_node document) {
@@ -196,7 +206,7 @@ std::string numberInRange(const char* what, std::string_view text, double limit,
 }
 
 // Reads "lng,lat[,alt]" (or "lng lat [alt]" with `separator` ' ').
-std::string readTuple(std::string_view token, char separator, FilePoint& point) {
+std::string readTuple(std::string_view token, char separator, tracks::TrackPoint& point) {
     constexpr const char* kNames[3] = {"longitude", "latitude", "altitude"};
     constexpr double kLimits[3] = {kMaxLongitude, kMaxLatitude, kMaxElevation};
     double numbers[3] = {0, 0, 0};
@@ -230,13 +240,13 @@ std::string readTuple(std::string_view token, char separator, FilePoint& point) 
 
 // Reads a "coordinates" text; on failure the message names the line of the bad tuple.
 std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
-                            std::vector<FilePoint>& points) {
+                            std::vector<tracks::TrackPoint>& points) {
     const std::string whole = elementText(coordinates);
     const std::string_view text = whole;
     for (std::size_t start = text.find_first_not_of(kSpace); start != std::string_view::npos;
          start = text.find_first_not_of(kSpace, start)) {
         const std::size_t end = std::min(text.find_first_of(kSpace, start), text.size());
-        FilePoint point;
+        tracks::TrackPoint point;
         if (std::string wrong = readTuple(text.substr(start, end - start), ',', point);
             !wrong.empty()) {
             const auto linesBelow = std::count(text.begin(), text.begin() + start, '\n');
@@ -275,7 +285,7 @@ std::string readArray(const std::string& path, pugi::xml_node array, double fact
 const KmlChannel* channelNamed(std::string_view name) {
     for (const KmlChannel& channel : kKmlChannels) {
         if (std::any_of(channel.names.begin(), channel.names.end(), [&](std::string_view known) {
-                return !known.empty() && sameNameIgnoringCase(known, name);
+                return !known.empty() && form::sameIgnoringCase(known, name);
             })) {
             return &channel;
         }
@@ -286,7 +296,7 @@ const KmlChannel* channelNamed(std::string_view name) {
 // Gives the points of a gx:Track the values of the arrays of its
 // ExtendedData that carry a known channel, value n to point n.
 std::string readChannels(const std::string& path, pugi::xml_node track,
-                         std::vector<FilePoint>& points) {
+                         std::vector<tracks::TrackPoint>& points) {
     const pugi::xml_node data = childNamed(childNamed(track, "ExtendedData"), "SchemaData");
     for (pugi::xml_node array = data.first_child(); array; array = array.next_sibling()) {
         const KmlChannel* channel = channelNamed(array.attribute("name").value());
@@ -308,9 +318,9 @@ std::string readChannels(const std::string& path, pugi::xml_node track,
 // GPSBabel, phones and watches write them). A "gx:coord" without a position
 // is left out with its time and values, and counted in `skipped`.
 std::string readGxTrack(const std::string& path, pugi::xml_node track,
-                        std::vector<FilePoint>& points, SkippedPoints& skipped) {
-    std::vector<std::optional<PointTime>> times;
-    std::vector<FilePoint> all;
+                        std::vector<tracks::TrackPoint>& points, SkippedPoints& skipped) {
+    std::vector<std::optional<tracks::PointTime>> times;
+    std::vector<tracks::TrackPoint> all;
     std::vector<bool> placed;
     for (pugi::xml_node child = track.first_child(); child; child = child.next_sibling()) {
         const std::string_view name = localName(child);
@@ -322,7 +332,7 @@ std::string readGxTrack(const std::string& path, pugi::xml_node track,
             }
         } else if (name == "coord") {
             const std::string text = textOf(child);
-            FilePoint point;
+            tracks::TrackPoint point;
             if (!text.empty()) {
                 if (std::string wrong = readTuple(text, ' ', point); !wrong.empty()) {
                     return placeOf(path, child) + ": " + wrong;
@@ -353,12 +363,13 @@ std::string readGxTrack(const std::string& path, pugi::xml_node track,
 }
 
 std::string readParts(const std::string& path, pugi::xml_node geometry,
-                      std::vector<FilePoint>& points, SkippedPoints& skipped, int depth);
+                      std::vector<tracks::TrackPoint>& points, SkippedPoints& skipped, int depth);
 
 // The points of a line geometry. Each LineString or gx:Track of a
 // MultiGeometry or gx:MultiTrack is a segment of the one track.
 std::string readLine(const std::string& path, pugi::xml_node geometry,
-                     std::vector<FilePoint>& points, SkippedPoints& skipped, int depth = 0) {
+                     std::vector<tracks::TrackPoint>& points, SkippedPoints& skipped,
+                     int depth = 0) {
     const std::string_view shape = localName(geometry);
     const std::size_t first = points.size();
     std::string wrong;
@@ -376,7 +387,7 @@ std::string readLine(const std::string& path, pugi::xml_node geometry,
 }
 
 std::string readParts(const std::string& path, pugi::xml_node geometry,
-                      std::vector<FilePoint>& points, SkippedPoints& skipped, int depth) {
+                      std::vector<tracks::TrackPoint>& points, SkippedPoints& skipped, int depth) {
     if (depth >= kMaxGeometryDepth) {
         return placeOf(path, geometry) + ": geometries are nested too deeply";
     }
@@ -406,9 +417,9 @@ std::string placemarkName(pugi::xml_node placemark) {
 }
 
 // The first position of a line geometry, read without reading the rest.
-std::optional<FilePoint> firstPosition(pugi::xml_node geometry, int depth = 0) {
+std::optional<tracks::TrackPoint> firstPosition(pugi::xml_node geometry, int depth = 0) {
     const std::string_view shape = localName(geometry);
-    FilePoint point;
+    tracks::TrackPoint point;
     if (shape == "LineString") {
         const std::string whole = elementText(childNamed(geometry, "coordinates"));
         const std::string_view text = trimmedText(whole);
@@ -501,7 +512,7 @@ bool belongsToLine(pugi::xml_node point) {
     return false;
 }
 
-std::optional<PointTime> timeStamp(pugi::xml_node placemark) {
+std::optional<tracks::PointTime> timeStamp(pugi::xml_node placemark) {
     const pugi::xml_node when = childNamed(childNamed(placemark, "TimeStamp"), "when");
     return when ? xmlDateTime(elementText(when)) : std::nullopt;
 }
@@ -510,15 +521,16 @@ namespace {
 
 // Gives an untimed line the times of its points beside it, when they are as
 // many as its positions and all timed.
-void takeTimesBeside(pugi::xml_node line, std::vector<FilePoint>& points) {
-    if (std::any_of(points.begin(), points.end(), [](const FilePoint& p) { return p.time; })) {
+void takeTimesBeside(pugi::xml_node line, std::vector<tracks::TrackPoint>& points) {
+    if (std::any_of(points.begin(), points.end(),
+                    [](const tracks::TrackPoint& p) { return p.time; })) {
         return;
     }
     const auto beside = pointsBeside(line);
     if (beside.size() != points.size()) {
         return;
     }
-    std::vector<PointTime> times;
+    std::vector<tracks::PointTime> times;
     for (pugi::xml_node point : beside) {
         const auto time = timeStamp(point);
         if (!time) {
@@ -593,7 +605,7 @@ void KmlTrackWriter::beginTrack(const std::string& name) {
     points_.begin();
 }
 
-void KmlTrackWriter::point(const FilePoint& point) {
+void KmlTrackWriter::point(const tracks::TrackPoint& point) {
     timed_ = timed_ && point.time;
     for (std::size_t c = 0; c < kKmlChannels.size(); ++c) {
         channels_[c] = channels_[c] || point.*kKmlChannels[c].value;
@@ -626,7 +638,7 @@ void KmlTrackWriter::writeLine() {
         out_ << "        <LineString>\n"
                 "          <tessellate>1</tessellate>\n"
                 "          <coordinates>";
-        points_.replay(s, [this](const FilePoint& point) {
+        points_.replay(s, [this](const tracks::TrackPoint& point) {
             out_ << positionText(point.longitude) << ',' << positionText(point.latitude);
             if (point.elevation) {
                 out_ << ',' << elevationText(*point.elevation);
@@ -660,10 +672,10 @@ void KmlTrackWriter::writeTimedTwin() {
 
 void KmlTrackWriter::writeGxTrack(std::size_t segment) {
     out_ << "        <gx:Track>\n";
-    points_.replay(segment, [this](const FilePoint& point) {
+    points_.replay(segment, [this](const tracks::TrackPoint& point) {
         out_ << "          <when>" << xmlDateTimeText(*point.time) << "</when>\n";
     });
-    points_.replay(segment, [this](const FilePoint& point) {
+    points_.replay(segment, [this](const tracks::TrackPoint& point) {
         out_ << "          <gx:coord>" << positionText(point.longitude) << ' '
              << positionText(point.latitude);
         if (point.elevation) {
@@ -689,7 +701,7 @@ void KmlTrackWriter::writeGxTrack(std::size_t segment) {
 void KmlTrackWriter::writeValues(std::size_t segment, std::size_t channel) {
     const KmlChannel& written = kKmlChannels[channel];
     out_ << "              <gx:SimpleArrayData name=\"" << written.names[0] << "\">\n";
-    points_.replay(segment, [&](const FilePoint& point) {
+    points_.replay(segment, [&](const tracks::TrackPoint& point) {
         const auto& v = point.*written.value;
         out_ << "                <gx:value>"
              << (v ? form::formatRounded(*v / written.factor, written.decimals, ".")
@@ -697,16 +709,6 @@ void KmlTrackWriter::writeValues(std::size_t segment, std::size_t channel) {
              << "</gx:value>\n";
     });
     out_ << "              </gx:SimpleArrayData>\n";
-}
-
-std::string writeTrackKml(std::ostream& out, const std::string& path,
-                          const tracks::TrackWorkspace& store,
-                          const form::StringGrid& gridTrackName, std::string_view separator,
-                          int timeZoneHours, const std::string& pushpinHost) {
-    KmlTrackWriter writer(out, path, pushpinHost);
-    std::string error = writeHeldTracks(store, gridTrackName, separator, timeZoneHours, writer);
-    writer.finish();
-    return error.empty() ? writer.error() : error;
 }
 
 pugi::xml_document planKml(const std::string& path, const std::vector<HeldPlan>& plans,
@@ -770,7 +772,7 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
         if (isRouteLine(placemark)) {
             continue;
         }
-        std::vector<FilePoint> points;
+        std::vector<tracks::TrackPoint> points;
         const std::string name = placemarkName(placemark);
         if (std::string wrong = readLine(path, lineGeometry(placemark), points, skipped);
             !wrong.empty()) {
@@ -781,7 +783,7 @@ ReadStatus readTrackKml(const std::string& path, const pugi::xml_document& doc, 
         }
         takeTimesBeside(placemark, points);
         sink.beginTrack(name);
-        for (const FilePoint& point : points) {
+        for (const tracks::TrackPoint& point : points) {
             sink.point(point);
         }
         sink.endTrack();
@@ -808,7 +810,7 @@ PlanRead readPlanKml(const std::string& path, const pugi::xml_document& doc, int
     }
     SkippedPoints skipped;
     for (pugi::xml_node placemark : linesOf(root)) {
-        std::vector<FilePoint> points;
+        std::vector<tracks::TrackPoint> points;
         const std::string name = placemarkName(placemark);
         if (std::string wrong = readLine(path, lineGeometry(placemark), points, skipped);
             !wrong.empty()) {
@@ -843,7 +845,7 @@ PoiRead readPoiKml(const std::string& path, const pugi::xml_document& doc, int t
         ++number;
         const pugi::xml_node coordinates =
             childNamed(childNamed(placemark, "Point"), "coordinates");
-        std::vector<FilePoint> points;
+        std::vector<tracks::TrackPoint> points;
         std::string wrong = readCoordinates(path, coordinates, points);
         if (wrong.empty() && points.empty()) {
             wrong = placeOf(path, coordinates) + ": the point has no coordinates";

@@ -46,7 +46,7 @@ class KmlTrackWriter : public TrackWriter {
     KmlTrackWriter(std::ostream& out, const std::string& path, const std::string& pushpinHost);
 
     void beginTrack(const std::string& name) override;
-    void point(const FilePoint& point) override;
+    void point(const tracks::TrackPoint& point) override;
     void endTrack() override;
     void waypoint(const FileWaypoint& waypoint) override;
     void route(const FileRoute& route) override;
@@ -70,13 +70,6 @@ class KmlTrackWriter : public TrackWriter {
     std::string waypoints_;
     std::string routes_;
 };
-
-// Writes every listed track of the store as KML; returns why a point cannot
-// be written, empty when all were.
-std::string writeTrackKml(std::ostream& out, const std::string& path,
-                          const tracks::TrackWorkspace& store,
-                          const form::StringGrid& gridTrackName, std::string_view decimalSeparator,
-                          int timeZoneHours, const std::string& pushpinHost);
 
 // The writers of plans and POIs return the KML document, named by the
 // file's name; `pushpinHost` serves the plan pushpin, `iconHost` the POI icons.

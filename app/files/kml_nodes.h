@@ -30,7 +30,7 @@ bool isLineGeometry(std::string_view name);
 pugi::xml_node lineGeometry(pugi::xml_node placemark);
 // Reads a "coordinates" text; on failure the message names the line of the bad tuple.
 std::string readCoordinates(const std::string& path, pugi::xml_node coordinates,
-                            std::vector<FilePoint>& points);
+                            std::vector<tracks::TrackPoint>& points);
 bool isPointPlacemark(pugi::xml_node node);
 bool isLinePlacemark(pugi::xml_node node);
 // The Point placemarks of the folders beside a line: the named and timed
@@ -40,7 +40,7 @@ std::vector<pugi::xml_node> pointsBeside(pugi::xml_node line);
 // folder, which GPSBabel and this program name "Points"; a folder of another
 // name beside a line (OpenTracks' markers) holds waypoints.
 bool belongsToLine(pugi::xml_node point);
-std::optional<PointTime> timeStamp(pugi::xml_node placemark);
+std::optional<tracks::PointTime> timeStamp(pugi::xml_node placemark);
 
 // Defined in kml_places.cpp:
 

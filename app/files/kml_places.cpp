@@ -35,7 +35,7 @@ void describe(pugi::xml_node placemark, FileWaypoint& waypoint) {
 std::string readWaypoint(const std::string& path, pugi::xml_node placemark,
                          FileWaypoint& waypoint) {
     const pugi::xml_node coordinates = childNamed(childNamed(placemark, "Point"), "coordinates");
-    std::vector<FilePoint> points;
+    std::vector<tracks::TrackPoint> points;
     if (std::string wrong = readCoordinates(path, coordinates, points); !wrong.empty()) {
         return wrong;
     }
@@ -59,7 +59,7 @@ std::string readRoute(const std::string& path, pugi::xml_node placemark, FileRou
         route.name = textOf(childNamed(placemark, "name"));
     }
     route.description = textOf(childNamed(folder, "description"));
-    std::vector<FilePoint> points;
+    std::vector<tracks::TrackPoint> points;
     if (std::string wrong = readCoordinates(
             path, childNamed(childNamed(placemark, "LineString"), "coordinates"), points);
         !wrong.empty()) {

@@ -9,6 +9,7 @@
 #include "files/file_io.h"
 #include "files/kml.h"
 #include "files/xml_text.h"
+#include "form/ascii_case.h"
 
 namespace tramor::files {
 
@@ -36,7 +37,7 @@ zip_int64_t documentEntry(zip_t* archive) {
         if (entry == nullptr || !isKmlEntry(entry)) {
             continue;
         }
-        if (sameNameIgnoringCase(entry, "doc.kml")) {
+        if (form::sameIgnoringCase(entry, "doc.kml")) {
             return i;
         }
         if (first < 0) {

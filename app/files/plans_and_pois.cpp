@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/file_io.h"
+#include "form/ascii_case.h"
 #include "form/number_text.h"
 #include "form/utf.h"
 #include "records/plan_image.h"
@@ -217,8 +218,7 @@ std::optional<int> poiTypeNamed(std::string_view text) {
         return static_cast<int>(*number);
     }
     const auto same = [text](std::string_view title) {
-        return std::equal(title.begin(), title.end(), text.begin(), text.end(),
-                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+        return form::sameIgnoringCase(title, text);
     };
     const auto found =
         std::find_if(records::kPoiSymbolTitles.begin(), records::kPoiSymbolTitles.end(), same);

@@ -33,19 +33,20 @@ struct SensorReading {
     const char* what;
     // Beyond it a reading is damaged.
     double limit;
-    std::optional<double> FilePoint::*value;
+    std::optional<double> tracks::TrackPoint::*value;
 };
 
 constexpr SensorReading kSensors[] = {
-    {"heart rate", 1000, &FilePoint::heartRate},
-    {"cadence", 1000, &FilePoint::cadence},
-    {"power", 100000, &FilePoint::power},
-    {"temperature", 1000, &FilePoint::temperature},
+    {"heart rate", 1000, &tracks::TrackPoint::heartRate},
+    {"cadence", 1000, &tracks::TrackPoint::cadence},
+    {"power", 100000, &tracks::TrackPoint::power},
+    {"temperature", 1000, &tracks::TrackPoint::temperature},
 };
 
 }  // namespace
 
-std::string readPosition(std::string_view latitude, std::string_view longitude, FilePoint& point) {
+std::string readPosition(std::string_view latitude, std::string_view longitude,
+                         tracks::TrackPoint& point) {
     std::string wrong = numberWithin("latitude", latitude, kMaxLatitude, point.latitude);
     if (wrong.empty()) {
         wrong = numberWithin("longitude", longitude, kMaxLongitude, point.longitude);
@@ -67,21 +68,21 @@ std::string readOptionalNumber(std::string_view text, const char* what, double l
     return wrong;
 }
 
-std::string readOptionalSpeed(std::string_view text, FilePoint& point) {
+std::string readOptionalSpeed(std::string_view text, tracks::TrackPoint& point) {
     std::optional<double> metresPerSecond;
     std::string wrong = readOptionalNumber(text, "speed", 1e6, metresPerSecond);
     if (metresPerSecond) {
-        point.speedKmh = *metresPerSecond * kKmhPerMetrePerSecond;
+        point.speedKmh = *metresPerSecond * tracks::kKmhPerMetrePerSecond;
     }
     return wrong;
 }
 
-std::string readOptionalSensor(Sensor sensor, std::string_view text, FilePoint& point) {
+std::string readOptionalSensor(Sensor sensor, std::string_view text, tracks::TrackPoint& point) {
     const SensorReading& reading = kSensors[static_cast<std::size_t>(sensor)];
     return readOptionalNumber(text, reading.what, reading.limit, point.*reading.value);
 }
 
-std::string readField(Field field, std::string_view text, FilePoint& point) {
+std::string readField(Field field, std::string_view text, tracks::TrackPoint& point) {
     switch (field) {
         case Field::Elevation:
             return readOptionalNumber(text, "elevation", kMaxElevation, point.elevation);
@@ -101,7 +102,7 @@ std::string readField(Field field, std::string_view text, FilePoint& point) {
     return {};
 }
 
-void PointHandOver::point(FilePoint point, std::string_view trackName) {
+void PointHandOver::point(tracks::TrackPoint point, std::string_view trackName) {
     point.startsSegment = segmentStarts_ && begun_;
     segmentStarts_ = false;
     if (!begun_) {
@@ -125,7 +126,7 @@ std::string PointHandOver::fault(const std::string& path, std::size_t line, std:
            ", point " + std::to_string(pointNumber) + ": " + wrong + ".";
 }
 
-std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time) {
+std::string readOptionalTime(std::string_view text, std::optional<tracks::PointTime>& time) {
     text = trimmedText(text);
     if (text.empty()) {
         return {};

@@ -18,23 +18,24 @@ namespace tramor::files {
 // returns why its text is wrong, empty when the value was taken.
 
 // The "lat" and "lon" attributes.
-std::string readPosition(std::string_view latitude, std::string_view longitude, FilePoint& point);
+std::string readPosition(std::string_view latitude, std::string_view longitude,
+                         tracks::TrackPoint& point);
 // A number a point may carry, within -`limit` to `limit`; a blank text is no value.
 std::string readOptionalNumber(std::string_view text, const char* what, double limit,
                                std::optional<double>& value);
 // A speed in metres per second, held in km/h.
-std::string readOptionalSpeed(std::string_view text, FilePoint& point);
+std::string readOptionalSpeed(std::string_view text, tracks::TrackPoint& point);
 // The sensor readings a point may carry.
 enum class Sensor { HeartRate, Cadence, Power, Temperature };
 // A sensor's reading, within the largest value such a sensor gives; a blank
 // text is no reading.
-std::string readOptionalSensor(Sensor sensor, std::string_view text, FilePoint& point);
+std::string readOptionalSensor(Sensor sensor, std::string_view text, tracks::TrackPoint& point);
 // What a text of a point holds, for the readers that collect a point's
 // texts as the file streams by.
 enum class Field { Elevation, Time, Speed, HeartRate, Cadence, Power, Temperature };
 // Reads the text of `field` into the point; why it is wrong, empty when it
 // was taken (a blank text is no value).
-std::string readField(Field field, std::string_view text, FilePoint& point);
+std::string readField(Field field, std::string_view text, tracks::TrackPoint& point);
 
 // The text of one value of a point, collected as the file streams by, with
 // where it began in the file.
@@ -57,7 +58,7 @@ struct ValueText {
 // set to where its text began; empty when all were taken.
 template <typename Values, typename Value, std::size_t N>
 std::string readFields(const Values& values, const std::array<std::pair<Value, Field>, N>& fields,
-                       FilePoint& point, std::size_t& at) {
+                       tracks::TrackPoint& point, std::size_t& at) {
     for (const auto& [which, field] : fields) {
         const ValueText& text = values[static_cast<std::size_t>(which)];
         if (std::string wrong = readField(field, text.text, point); !wrong.empty()) {
@@ -87,7 +88,7 @@ class PointHandOver {
     void startTrack() { begun_ = false; }
     // The next point begins a segment.
     void startSegment() { segmentStarts_ = true; }
-    void point(FilePoint point, std::string_view trackName);
+    void point(tracks::TrackPoint point, std::string_view trackName);
     // The track's element ends.
     void endTrack();
     // The tracks handed over so far.
@@ -106,7 +107,7 @@ class PointHandOver {
                         std::to_string(stream.lineAt(collected.offset)));
             return;
         }
-        FilePoint point;
+        tracks::TrackPoint point;
         std::size_t at = collected.offset;
         std::string wrong = readPosition(collected.latitude, collected.longitude, point);
         if (wrong.empty()) {
@@ -132,6 +133,6 @@ class PointHandOver {
 };
 
 // An XML date and time; a blank text is no time.
-std::string readOptionalTime(std::string_view text, std::optional<PointTime>& time);
+std::string readOptionalTime(std::string_view text, std::optional<tracks::PointTime>& time);
 
 }  // namespace tramor::files

@@ -19,11 +19,12 @@ struct SpilledPoint {
     std::uint8_t timed;
 };
 
-constexpr std::array<std::optional<double> FilePoint::*, 6> kSpilledValues = {
-    &FilePoint::elevation, &FilePoint::heartRate, &FilePoint::speedKmh,
-    &FilePoint::cadence,   &FilePoint::power,     &FilePoint::temperature};
+constexpr std::array<std::optional<double> tracks::TrackPoint::*, 6> kSpilledValues = {
+    &tracks::TrackPoint::elevation, &tracks::TrackPoint::heartRate,
+    &tracks::TrackPoint::speedKmh,  &tracks::TrackPoint::cadence,
+    &tracks::TrackPoint::power,     &tracks::TrackPoint::temperature};
 
-SpilledPoint spilled(const FilePoint& point) {
+SpilledPoint spilled(const tracks::TrackPoint& point) {
     SpilledPoint kept{point.time ? point.time->time_since_epoch().count() : 0,
                       point.latitude,
                       point.longitude,
@@ -39,10 +40,10 @@ SpilledPoint spilled(const FilePoint& point) {
     return kept;
 }
 
-FilePoint unspilled(const SpilledPoint& kept, bool startsSegment) {
-    FilePoint point;
+tracks::TrackPoint unspilled(const SpilledPoint& kept, bool startsSegment) {
+    tracks::TrackPoint point;
     if (kept.timed != 0) {
-        point.time = PointTime(std::chrono::milliseconds(kept.time));
+        point.time = tracks::PointTime(std::chrono::milliseconds(kept.time));
     }
     point.latitude = kept.latitude;
     point.longitude = kept.longitude;
@@ -86,7 +87,7 @@ void SpilledTrack::begin() {
     }
 }
 
-void SpilledTrack::add(const FilePoint& point) {
+void SpilledTrack::add(const tracks::TrackPoint& point) {
     if (file_ == nullptr) {
         return;
     }
@@ -100,7 +101,8 @@ void SpilledTrack::add(const FilePoint& point) {
     }
 }
 
-void SpilledTrack::replay(std::size_t segment, const std::function<void(const FilePoint&)>& write) {
+void SpilledTrack::replay(std::size_t segment,
+                          const std::function<void(const tracks::TrackPoint&)>& write) {
     if (file_ == nullptr) {
         return;
     }

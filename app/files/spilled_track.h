@@ -21,12 +21,12 @@ class SpilledTrack {
 
     // Forgets the points of the last track; the file is made at the first track.
     void begin();
-    void add(const FilePoint& point);
+    void add(const tracks::TrackPoint& point);
 
     std::size_t count() const { return count_; }
     std::size_t segments() const { return segmentStarts_.size(); }
     // Hands the points of segment `segment` back to `write` in their order.
-    void replay(std::size_t segment, const std::function<void(const FilePoint&)>& write);
+    void replay(std::size_t segment, const std::function<void(const tracks::TrackPoint&)>& write);
     // Why the points could not be kept or read back; empty when they were.
     const std::string& error() const { return error_; }
 

@@ -231,11 +231,11 @@ long wholeWithin(double value, long largest) {
     return std::clamp(std::lround(value), 0L, largest);
 }
 
-double secondsBetween(PointTime from, PointTime to) {
+double secondsBetween(tracks::PointTime from, tracks::PointTime to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-double metresBetween(const FilePoint& from, const FilePoint& to) {
+double metresBetween(const tracks::TrackPoint& from, const tracks::TrackPoint& to) {
     return 1000 * tracks::GreatCircleKm(from.latitude, from.longitude, to.latitude, to.longitude);
 }
 
@@ -269,13 +269,13 @@ void TcxTrackWriter::beginTrack(const std::string& name) {
     metres_ = 0;
 }
 
-void TcxTrackWriter::point(const FilePoint& point) {
+void TcxTrackWriter::point(const tracks::TrackPoint& point) {
     if (!point.time) {
         ++untimedPoints_;
         segmentPending_ = segmentPending_ || point.startsSegment;
         return;
     }
-    FilePoint kept = point;
+    tracks::TrackPoint kept = point;
     kept.startsSegment = points_.count() > 0 && (point.startsSegment || segmentPending_);
     segmentPending_ = false;
     if (points_.count() == 0) {
@@ -308,8 +308,8 @@ void TcxTrackWriter::endTrack() {
     double metres = 0;
     for (std::size_t s = 0; s < points_.segments(); ++s) {
         out_ << "        <Track>\n";
-        std::optional<FilePoint> previous;
-        points_.replay(s, [&](const FilePoint& point) {
+        std::optional<tracks::TrackPoint> previous;
+        points_.replay(s, [&](const tracks::TrackPoint& point) {
             if (previous) {
                 metres += metresBetween(*previous, point);
             }
@@ -327,7 +327,7 @@ void TcxTrackWriter::endTrack() {
     out_ << "    </Activity>\n";
 }
 
-void TcxTrackWriter::writeTrackpoint(const FilePoint& point, double metres) {
+void TcxTrackWriter::writeTrackpoint(const tracks::TrackPoint& point, double metres) {
     out_ << "          <Trackpoint>\n"
             "            <Time>"
          << xmlDateTimeText(*point.time)
@@ -360,7 +360,8 @@ void TcxTrackWriter::writeTrackpoint(const FilePoint& point, double metres) {
                 "              <ns3:TPX>\n";
         if (point.speedKmh) {
             out_ << "                <ns3:Speed>"
-                 << decimalText(*point.speedKmh / kKmhPerMetrePerSecond, 3) << "</ns3:Speed>\n";
+                 << decimalText(*point.speedKmh / tracks::kKmhPerMetrePerSecond, 3)
+                 << "</ns3:Speed>\n";
         }
         if (point.power) {
             out_ << "                <ns3:Watts>" << wholeWithin(*point.power, 65535)

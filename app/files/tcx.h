@@ -34,22 +34,22 @@ class TcxTrackWriter : public TrackWriter {
   public:
     explicit TcxTrackWriter(std::ostream& out);
     void beginTrack(const std::string& name) override;
-    void point(const FilePoint& point) override;
+    void point(const tracks::TrackPoint& point) override;
     void endTrack() override;
     void finish() override;
     std::string error() const override { return points_.error(); }
     std::vector<std::string> notices() const override;
 
   private:
-    void writeTrackpoint(const FilePoint& point, double metres);
+    void writeTrackpoint(const tracks::TrackPoint& point, double metres);
 
     std::ostream& out_;
     std::string name_;
     SpilledTrack points_;
     // The next timed point starts a segment (one may begin at a point left out).
     bool segmentPending_ = false;
-    PointTime start_{};
-    FilePoint last_;
+    tracks::PointTime start_{};
+    tracks::TrackPoint last_;
     // The lap's totals, which are written before its points.
     double seconds_ = 0;
     double metres_ = 0;

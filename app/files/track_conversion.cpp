@@ -17,7 +17,7 @@ class CountingSink : public TrackSink {
         next_.beginTrack(name);
     }
     void trackColour(std::int32_t colour) override { next_.trackColour(colour); }
-    void point(const FilePoint& point) override {
+    void point(const tracks::TrackPoint& point) override {
         ++counts_.points;
         next_.point(point);
     }

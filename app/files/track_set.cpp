@@ -35,7 +35,7 @@ std::string optionalCell(const std::optional<double>& value, int decimals) {
 
 }  // namespace
 
-void TrackSet::addPoint(const FilePoint& point, int timeZoneHours) {
+void TrackSet::addPoint(const tracks::TrackPoint& point, int timeZoneHours) {
     if (full()) {
         ++leftOut.points;
         return;
@@ -114,6 +114,12 @@ void TrackSet::measureCurrentTrack() {
     }
 }
 
+void TrackCollector::beginTrack(const std::string& name) {
+    track_.name = name;
+    track_.colour.reset();
+    track_.points.clear();
+}
+
 void TrackSetSink::beginTrack(const std::string& name) {
     // A track that finds the table or the store full is left out whole.
     leftOut_ = set_.tableFull() || set_.full();
@@ -132,7 +138,7 @@ void TrackSetSink::trackColour(std::int32_t colour) {
     }
 }
 
-void TrackSetSink::point(const FilePoint& point) {
+void TrackSetSink::point(const tracks::TrackPoint& point) {
     if (point.startsSegment && !leftOut_) {
         startSegmentTrack();
     }

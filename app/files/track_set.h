@@ -9,31 +9,10 @@
 
 #include "files/xml_time.h"
 #include "tracks/track_info.h"
+#include "tracks/track_point.h"
 #include "tracks/track_workspace.h"
 
 namespace tramor::files {
-
-// One point as GPX and KML carry it; what the point does not have stays empty.
-struct FilePoint {
-    std::optional<PointTime> time;
-    double latitude = 0;
-    double longitude = 0;
-    std::optional<double> elevation;  // metres
-    std::optional<double> speedKmh;
-    std::optional<double> heartRate;    // beats per minute
-    std::optional<double> cadence;      // revolutions or steps per minute
-    std::optional<double> power;        // watts
-    std::optional<double> temperature;  // degrees Celsius
-    // The first point of a segment that follows another in its track: the
-    // recording stopped before it, so the step into it is no distance travelled.
-    bool startsSegment = false;
-
-    // Only 0,0 stands for "no position": the equator and the prime meridian are places.
-    bool hasPosition() const { return latitude != 0 || longitude != 0; }
-};
-
-// Files carry speeds in metres per second; the store holds km/h.
-inline constexpr double kKmhPerMetrePerSecond = 3.6;
 
 // Tracks read from a file, held apart until the whole file has been read so
 // that a file that fails leaves the tracks the user holds untouched.
@@ -51,14 +30,14 @@ struct TrackSet {
     // Adds a row to the started track, its time shown `timeZoneHours` ahead
     // of UTC in the whole seconds the store keeps; a missing elevation, speed or heart rate leaves
     // its cell empty. Counted in leftOut when the store is full.
-    void addPoint(const FilePoint& point, int timeZoneHours);
+    void addPoint(const tracks::TrackPoint& point, int timeZoneHours);
     // Keeps the started track when it got rows; forgets it otherwise.
     void endTrack();
     // Sums the great-circle steps of the current track from its stored cells.
     void measureCurrentTrack();
 
   private:
-    std::optional<PointTime> trackStart_;
+    std::optional<tracks::PointTime> trackStart_;
 };
 
 // The largest values a point of a file may hold, in degrees and metres;

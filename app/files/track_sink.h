@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/track_set.h"
@@ -22,7 +24,7 @@ class TrackSink {
     // The colour the track is shown in (0x00BBGGRR, as the track records keep
     // it), before its first point; sources that keep no colour never tell it.
     virtual void trackColour(std::int32_t) {}
-    virtual void point(const FilePoint& point) = 0;
+    virtual void point(const tracks::TrackPoint& point) = 0;
     virtual void endTrack() = 0;
     virtual void waypoint(const FileWaypoint&) {}
     virtual void route(const FileRoute&) {}
@@ -37,6 +39,31 @@ class TrackWriter : public TrackSink {
     virtual std::string error() const { return {}; }
     // What the format cannot hold and was left out, told to the user.
     virtual std::vector<std::string> notices() const { return {}; }
+};
+
+// A track as a reader handed it over: its name, its colour when the source
+// keeps one, and its points.
+struct CollectedTrack {
+    std::string name;
+    std::optional<std::int32_t> colour;
+    std::vector<tracks::TrackPoint> points;
+};
+
+// Gathers the points of each track a reader hands over and gives the whole
+// track to `trackDone` when it ends; the track may be moved from there.
+class TrackCollector : public TrackSink {
+  public:
+    using TrackDone = std::function<void(CollectedTrack&)>;
+    explicit TrackCollector(TrackDone trackDone) : trackDone_(std::move(trackDone)) {}
+
+    void beginTrack(const std::string& name) override;
+    void trackColour(std::int32_t colour) override { track_.colour = colour; }
+    void point(const tracks::TrackPoint& point) override { track_.points.push_back(point); }
+    void endTrack() override { trackDone_(track_); }
+
+  private:
+    TrackDone trackDone_;
+    CollectedTrack track_;
 };
 
 // Collects the tracks into a set within the store's limits, counting what
@@ -54,7 +81,7 @@ class TrackSetSink : public TrackSink {
 
     void beginTrack(const std::string& name) override;
     void trackColour(std::int32_t colour) override;
-    void point(const FilePoint& point) override;
+    void point(const tracks::TrackPoint& point) override;
     void endTrack() override;
 
   private:

@@ -15,7 +15,7 @@ struct FileWaypoint {
     double latitude = 0;
     double longitude = 0;
     std::optional<double> elevation;  // metres
-    std::optional<PointTime> time;
+    std::optional<tracks::PointTime> time;
     std::string name;
     std::string description;
     // The symbol as the file names it ("Flag, Blue"), for programs that draw it.

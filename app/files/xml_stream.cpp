@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "files/file_io.h"
+#include "form/ascii_case.h"
 
 namespace tramor::files {
 
@@ -28,14 +29,6 @@ constexpr std::size_t kMaxOpenElements = 256;
 constexpr unsigned kFragmentOptions = pugi::parse_default | pugi::parse_fragment;
 constexpr std::size_t npos = std::string::npos;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return lower;
-}
 
 // The encoding the document's first bytes name when it is not UTF-8: by a
 // byte order mark of UTF-16, by the shape of "<?" in UTF-16, or by the
@@ -60,7 +53,8 @@ std::string declaredEncoding(std::string_view start) {
         return {};
     }
     const std::size_t close = declaration.find(declaration[open], open + 1);
-    const std::string encoding = lowerCase(declaration.substr(open + 1, close - open - 1));
+    const std::string encoding =
+        form::asciiLowerCase(declaration.substr(open + 1, close - open - 1));
     const bool utf8 =
         encoding == "utf-8" || encoding == "utf8" || encoding == "us-ascii" || encoding == "ascii";
     return utf8 ? std::string() : encoding;

@@ -59,9 +59,6 @@ std::string elevationText(double metres);
 std::string_view localName(pugi::xml_node node);
 std::string_view localName(std::string_view name);
 
-// Whether two names are the same without regard to case (ASCII).
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
-
 // The text without the white space around it.
 std::string_view trimmedText(std::string_view text);
 

@@ -81,7 +81,7 @@ milliseconds fractionMilliseconds(std::string_view digitsText) {
 // The form nearly every file writes, "2024-05-01T10:20:30Z" with or without
 // a fraction of a second, read without the general parser; nullopt for
 // any other form, which the general parser then reads.
-std::optional<std::optional<PointTime>> canonicalUtcTime(std::string_view text) {
+std::optional<std::optional<tracks::PointTime>> canonicalUtcTime(std::string_view text) {
     constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
     if (text.size() < kShape.size() + 1 || text.back() != 'Z') {
         return std::nullopt;
@@ -106,7 +106,7 @@ std::optional<std::optional<PointTime>> canonicalUtcTime(std::string_view text) 
     const auto whole =
         tracks::calendarTime(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
     if (!whole) {
-        return std::optional<PointTime>();
+        return std::optional<tracks::PointTime>();
     }
     return *whole + fractionMilliseconds(fraction.empty() ? fraction : fraction.substr(1));
 }
@@ -120,7 +120,7 @@ void putDigits(char* at, unsigned value, int count) {
 
 }  // namespace
 
-std::optional<PointTime> xmlDateTime(std::string_view text) {
+std::optional<tracks::PointTime> xmlDateTime(std::string_view text) {
     text = trimmedText(text);
     if (const auto canonical = canonicalUtcTime(text)) {
         return *canonical;
@@ -145,7 +145,7 @@ std::optional<PointTime> xmlDateTime(std::string_view text) {
     return *local + milliseconds(std::llround(*second * 1000)) - *offset;
 }
 
-std::string xmlDateTimeText(PointTime time) {
+std::string xmlDateTimeText(tracks::PointTime time) {
     const sys_days day = floor<days>(time);
     const year_month_day date{day};
     const hh_mm_ss clock{time - day};
@@ -166,11 +166,11 @@ std::string xmlDateTimeText(PointTime time) {
     return text;
 }
 
-std::optional<sys_seconds> wholeSeconds(const std::optional<PointTime>& time) {
+std::optional<sys_seconds> wholeSeconds(const std::optional<tracks::PointTime>& time) {
     return time ? std::optional(round<seconds>(*time)) : std::nullopt;
 }
 
-bool xmlWritableYear(PointTime time) {
+bool xmlWritableYear(tracks::PointTime time) {
     const int year = static_cast<int>(year_month_day{floor<days>(time)}.year());
     return year >= 1 && year <= 9999;
 }

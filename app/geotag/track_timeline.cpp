@@ -3,23 +3,9 @@
 #include <algorithm>
 
 #include "form/number_text.h"
-#include "stats/file_points.h"
 #include "tracks/geodesy.h"
 
 namespace tramor::geotag {
-
-void TrackPointSink::beginTrack(const std::string&) {
-    current_.clear();
-}
-
-void TrackPointSink::point(const files::FilePoint& point) {
-    current_.push_back(stats::trackPointOf(point));
-}
-
-void TrackPointSink::endTrack() {
-    tracks.push_back(std::move(current_));
-    current_.clear();
-}
 
 namespace {
 
@@ -73,13 +59,12 @@ bool better(const Placement& candidate, const Placement& best) {
 }
 
 // The timed points of a track with a position, in time order.
-std::vector<GpsPosition> timedPlaces(const std::vector<stats::TrackPoint>& points) {
+std::vector<GpsPosition> timedPlaces(const std::vector<tracks::TrackPoint>& points) {
     std::vector<GpsPosition> places;
     places.reserve(points.size());
-    for (const stats::TrackPoint& point : points) {
+    for (const tracks::TrackPoint& point : points) {
         if (point.time && point.hasPosition()) {
-            places.push_back({std::chrono::time_point_cast<std::chrono::milliseconds>(*point.time),
-                              point.latitude, point.longitude, point.elevation});
+            places.push_back({*point.time, point.latitude, point.longitude, point.elevation});
         }
     }
     std::stable_sort(places.begin(), places.end(),
@@ -109,8 +94,8 @@ std::string missReason(const Placement& placement, std::chrono::seconds maxGap) 
     return {};
 }
 
-TrackTimeline::TrackTimeline(std::vector<std::vector<stats::TrackPoint>> tracks) {
-    for (const std::vector<stats::TrackPoint>& points : tracks) {
+TrackTimeline::TrackTimeline(std::vector<std::vector<tracks::TrackPoint>> tracks) {
+    for (const std::vector<tracks::TrackPoint>& points : tracks) {
         std::vector<GpsPosition> places = timedPlaces(points);
         if (places.empty()) {
             continue;

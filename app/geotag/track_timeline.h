@@ -3,29 +3,28 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/track_sink.h"
 #include "files/xml_time.h"
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::geotag {
 
 // Keeps the points of every track a reader hands over, one vector per track.
-class TrackPointSink : public files::TrackSink {
+class TrackPointSink : public files::TrackCollector {
   public:
-    void beginTrack(const std::string& name) override;
-    void point(const files::FilePoint& point) override;
-    void endTrack() override;
+    TrackPointSink()
+        : TrackCollector([this](files::CollectedTrack& track) {
+              tracks.push_back(std::move(track.points));
+          }) {}
 
-    std::vector<std::vector<stats::TrackPoint>> tracks;
-
-  private:
-    std::vector<stats::TrackPoint> current_;
+    std::vector<std::vector<tracks::TrackPoint>> tracks;
 };
 
 // A moment in UTC, to the millisecond: cameras and loggers write parts of a second.
-using Moment = files::PointTime;
+using Moment = tracks::PointTime;
 
 // A place on a track at a moment, in degrees and metres above sea level.
 struct GpsPosition {
@@ -62,7 +61,7 @@ std::string missReason(const Placement& placement, std::chrono::seconds maxGap);
 // run of its own, and a moment is never placed across the gap between two.
 class TrackTimeline {
   public:
-    explicit TrackTimeline(std::vector<std::vector<stats::TrackPoint>> tracks);
+    explicit TrackTimeline(std::vector<std::vector<tracks::TrackPoint>> tracks);
 
     // The place at `time`: interpolated between the two points around it
     // (altitude too, when both have one), provided the nearer of the two is

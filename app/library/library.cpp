@@ -9,7 +9,6 @@
 #include "library/track_columns.h"
 #include "sqlite/statement.h"
 #include "sqlite/transaction.h"
-#include "stats/file_points.h"
 #include "stats/track_stats.h"
 #include "tracks/track_info.h"
 
@@ -19,10 +18,12 @@ namespace {
 
 using namespace std::chrono;
 
-std::optional<sys_seconds> firstTime(const std::vector<stats::TrackPoint>& points) {
-    for (const stats::TrackPoint& point : points) {
+// The track's start as the library lists it: the first point's time, in
+// whole seconds since 1970.
+std::optional<std::int64_t> startTimeOf(const std::vector<tracks::TrackPoint>& points) {
+    for (const tracks::TrackPoint& point : points) {
         if (point.time) {
-            return point.time;
+            return floor<seconds>(*point.time).time_since_epoch().count();
         }
     }
     return std::nullopt;
@@ -52,12 +53,12 @@ KeptCopy keptCopyOf(const sqlite::Row& row) {
              row.real("position_error_m")}};
 }
 
-// Keeps each track that ends in the open transaction, unless the library
+// Keeps each track it is given in the open transaction, unless the library
 // holds the same ride already: then the richer copy stays, under the ID and
 // name of the one kept first.
-class ImportSink : public files::TrackSink {
+class TrackImport {
   public:
-    ImportSink(sqlite::Connection& connection, const TrackSource& source, ImportResult& result)
+    TrackImport(sqlite::Connection& connection, const TrackSource& source, ImportResult& result)
         : connection_(connection),
           source_(source),
           result_(result),
@@ -83,18 +84,25 @@ class ImportSink : public files::TrackSink {
           replacePoints_(connection,
                          "UPDATE track_points SET points = :points WHERE track_id = :id") {}
 
-    void beginTrack(const std::string& name) override {
-        name_ = name;
-        colour_.reset();
-        points_.clear();
-    }
-    void trackColour(std::int32_t colour) override { colour_ = tracks::swapRedAndBlue(colour); }
-    void point(const files::FilePoint& point) override {
-        points_.push_back(stats::trackPointOf(point));
-    }
-    void endTrack() override {
-        if (!error_) {
-            keep();
+    void keep(const files::CollectedTrack& track) {
+        if (error_) {
+            return;
+        }
+        const std::vector<std::uint8_t> blob = encodePoints(track.points);
+        const auto hash = static_cast<std::int64_t>(blobHash(blob));
+        const std::optional<std::int64_t> startSeconds = startTimeOf(track.points);
+        const stats::TrackStats figures = stats::trackStats(track.points);
+        const std::optional<KeptCopy> kept =
+            startSeconds ? findSameRide(*startSeconds, track.points) : findSamePoints(hash, blob);
+        if (error_) {
+            return;
+        }
+        if (!kept) {
+            insert(track, figures, startSeconds, hash, blob);
+        } else if (richer(contentOf(figures, source_.positionErrorM), kept->content)) {
+            replace(kept->id, colourOf(track), figures, hash, blob);
+        } else {
+            ++result_.duplicates;
         }
     }
 
@@ -102,53 +110,38 @@ class ImportSink : public files::TrackSink {
     const std::optional<sqlite::Error>& error() const { return error_; }
 
   private:
-    void keep() {
-        const std::vector<std::uint8_t> blob = encodePoints(points_);
-        const auto hash = static_cast<std::int64_t>(blobHash(blob));
-        const auto start = firstTime(points_);
-        const std::optional<std::int64_t> startSeconds =
-            start ? std::optional<std::int64_t>(start->time_since_epoch().count()) : std::nullopt;
-        const stats::TrackStats figures = stats::trackStats(points_);
-        const std::optional<KeptCopy> kept =
-            startSeconds ? findSameRide(*startSeconds) : findSamePoints(hash, blob);
-        if (error_) {
-            return;
-        }
-        if (!kept) {
-            insert(figures, startSeconds, hash, blob);
-        } else if (richer(contentOf(figures, source_.positionErrorM), kept->content)) {
-            replace(kept->id, figures, hash, blob);
-        } else {
-            ++result_.duplicates;
-        }
+    static std::optional<std::int32_t> colourOf(const files::CollectedTrack& track) {
+        return track.colour ? std::optional(tracks::swapRedAndBlue(*track.colour)) : std::nullopt;
     }
 
-    void insert(const stats::TrackStats& figures, std::optional<std::int64_t> startSeconds,
-                std::int64_t hash, const std::vector<std::uint8_t>& blob) {
+    void insert(const files::CollectedTrack& track, const stats::TrackStats& figures,
+                std::optional<std::int64_t> startSeconds, std::int64_t hash,
+                const std::vector<std::uint8_t>& blob) {
         bindStatistics(insertTrack_, figures);
-        insertTrack_.bind(":name", std::string_view(name_))
+        insertTrack_.bind(":name", std::string_view(track.name))
             .bind(":source", std::string_view(source_.name))
             .bind(":start_time", startSeconds)
             .bind(":point_hash", hash)
-            .bind(":colour", colour_)
+            .bind(":colour", colourOf(track))
             .bind(":position_error_m", source_.positionErrorM);
         if (!succeeded(insertTrack_.run())) {
             return;
         }
         if (keepPoints(insertPoints_, connection_.lastInsertId(), blob)) {
             ++result_.added;
-            result_.points += static_cast<std::int64_t>(points_.size());
+            result_.points += static_cast<std::int64_t>(track.points.size());
         }
     }
 
     // The ride keeps its ID, name and start; its points, statistics and
     // source become the arriving copy's, and its colour when it had none.
-    void replace(std::int64_t id, const stats::TrackStats& figures, std::int64_t hash,
+    void replace(std::int64_t id, std::optional<std::int32_t> colour,
+                 const stats::TrackStats& figures, std::int64_t hash,
                  const std::vector<std::uint8_t>& blob) {
         bindStatistics(replaceTrack_, figures);
         replaceTrack_.bind(":source", std::string_view(source_.name))
             .bind(":point_hash", hash)
-            .bind(":colour", colour_)
+            .bind(":colour", colour)
             .bind(":position_error_m", source_.positionErrorM)
             .bind(":id", id);
         if (succeeded(replaceTrack_.run()) && keepPoints(replacePoints_, id, blob)) {
@@ -163,16 +156,18 @@ class ImportSink : public files::TrackSink {
     }
 
     // The first kept track with the same start that is a copy of the same ride.
-    std::optional<KeptCopy> findSameRide(std::int64_t startSeconds) {
-        findRide_.bind(":start", startSeconds).bind(":points", points_.size());
-        return firstFound(findRide_, [this](const sqlite::Row& row) -> std::optional<KeptCopy> {
-            std::string damage;
-            const auto points = decodePoints(row.blob("points"), damage);
-            if (!points || !sameRide(*points, points_)) {
-                return std::nullopt;
-            }
-            return keptCopyOf(row);
-        });
+    std::optional<KeptCopy> findSameRide(std::int64_t startSeconds,
+                                         const std::vector<tracks::TrackPoint>& arriving) {
+        findRide_.bind(":start", startSeconds).bind(":points", arriving.size());
+        return firstFound(findRide_,
+                          [&arriving](const sqlite::Row& row) -> std::optional<KeptCopy> {
+                              std::string damage;
+                              const auto points = decodePoints(row.blob("points"), damage);
+                              if (!points || !sameRide(*points, arriving)) {
+                                  return std::nullopt;
+                              }
+                              return keptCopyOf(row);
+                          });
     }
 
     // Tracks without times are told apart by their points alone: the same
@@ -215,9 +210,6 @@ class ImportSink : public files::TrackSink {
     sqlite::Statement insertPoints_;
     sqlite::Statement replaceTrack_;
     sqlite::Statement replacePoints_;
-    std::string name_;
-    std::optional<std::int64_t> colour_;
-    std::vector<stats::TrackPoint> points_;
     std::optional<sqlite::Error> error_;
 };
 
@@ -381,10 +373,12 @@ ImportResult Library::import(const TrackSource& source,
     }
     std::string error;
     {
-        ImportSink sink(connection_, source, result);
+        TrackImport import(connection_, source, result);
+        files::TrackCollector sink(
+            [&import](const files::CollectedTrack& track) { import.keep(track); });
         error = read(sink);
-        if (error.empty() && sink.error()) {
-            error = writeError(*sink.error());
+        if (error.empty() && import.error()) {
+            error = writeError(*import.error());
         }
     }
     if (const sqlite::Status committed =

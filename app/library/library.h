@@ -11,7 +11,7 @@
 
 #include "files/track_sink.h"
 #include "sqlite/connection.h"
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::library {
 
@@ -81,7 +81,7 @@ std::string replacedText(int replaced, std::string_view separator);
 struct StoredTrack {
     std::string name;
     std::optional<std::int32_t> colour;  // 0xRRGGBB
-    std::vector<stats::TrackPoint> points;
+    std::vector<tracks::TrackPoint> points;
 };
 
 template <typename T>

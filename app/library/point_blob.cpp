@@ -1,5 +1,6 @@
 #include "library/point_blob.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tramor::library {
@@ -8,7 +9,11 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::uint8_t kBlobFormat = 1;
+// Times are kept in whole seconds, or in milliseconds when a point has parts
+// of a second: most tracks keep the smaller form, and the blob of a track
+// kept before milliseconds were is the same, so its copies are still found.
+constexpr std::uint8_t kSecondsFormat = 1;
+constexpr std::uint8_t kMillisecondsFormat = 2;
 
 constexpr double kDegreeUnits = 1e6;
 constexpr double kElevationUnits = 10;            // per metre
@@ -32,9 +37,14 @@ std::int64_t unzigzag(std::uint64_t value) {
     return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
 }
 
-// Sums in two's complement, so that a damaged blob cannot overflow.
+// Sums and products in two's complement, so that a damaged blob cannot overflow.
 std::int64_t wrapping(std::int64_t value, std::uint64_t add) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) + add);
+}
+
+std::int64_t wrappingProduct(std::int64_t value, std::int64_t factor) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) *
+                                     static_cast<std::uint64_t>(factor));
 }
 
 void putVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
@@ -108,7 +118,7 @@ struct Previous {
     std::int64_t temperature = 0;
 };
 
-std::uint8_t flagsOf(const stats::TrackPoint& point) {
+std::uint8_t flagsOf(const tracks::TrackPoint& point) {
     return static_cast<std::uint8_t>(
         (point.time ? kHasTime : 0) | (point.elevation ? kHasElevation : 0) |
         (point.speedKmh ? kHasSpeed : 0) | (point.heartRate ? kHasHeartRate : 0) |
@@ -116,12 +126,23 @@ std::uint8_t flagsOf(const stats::TrackPoint& point) {
         (point.temperature ? kHasTemperature : 0) | (point.startsSegment ? kStartsSegment : 0));
 }
 
-void encodePoint(const stats::TrackPoint& point, Previous& previous, DeltaWriter& writer,
-                 std::vector<std::uint8_t>& out) {
+bool inWholeSeconds(std::span<const tracks::TrackPoint> points) {
+    return std::ranges::all_of(points, [](const tracks::TrackPoint& point) {
+        return !point.time || point.time->time_since_epoch() % seconds{1} == milliseconds{0};
+    });
+}
+
+// The milliseconds of one unit of time of a blob of the format.
+std::int64_t timeUnitOf(std::uint8_t format) {
+    return format == kSecondsFormat ? 1000 : 1;
+}
+
+void encodePoint(const tracks::TrackPoint& point, std::int64_t timeUnit, Previous& previous,
+                 DeltaWriter& writer, std::vector<std::uint8_t>& out) {
     const std::uint8_t flags = flagsOf(point);
     out.push_back(flags);
     if (point.time) {
-        writer.put(previous.time, point.time->time_since_epoch().count());
+        writer.put(previous.time, point.time->time_since_epoch().count() / timeUnit);
     }
     writer.put(previous.latitude, std::llround(point.latitude * kDegreeUnits));
     writer.put(previous.longitude, std::llround(point.longitude * kDegreeUnits));
@@ -146,7 +167,8 @@ void encodePoint(const stats::TrackPoint& point, Previous& previous, DeltaWriter
 }
 
 // Reads one point; false when the blob ends inside it.
-bool decodePoint(Reader& reader, Previous& previous, stats::TrackPoint& point) {
+bool decodePoint(Reader& reader, std::int64_t timeUnit, Previous& previous,
+                 tracks::TrackPoint& point) {
     const auto flags = reader.byte();
     if (!flags) {
         return false;
@@ -156,7 +178,7 @@ bool decodePoint(Reader& reader, Previous& previous, stats::TrackPoint& point) {
         if (!reader.delta(previous.time)) {
             return false;
         }
-        point.time = sys_seconds{seconds{previous.time}};
+        point.time = tracks::PointTime{milliseconds{wrappingProduct(previous.time, timeUnit)}};
     }
     if (!reader.delta(previous.latitude) || !reader.delta(previous.longitude)) {
         return false;
@@ -186,24 +208,25 @@ bool decodePoint(Reader& reader, Previous& previous, stats::TrackPoint& point) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodePoints(std::span<const stats::TrackPoint> points) {
+std::vector<std::uint8_t> encodePoints(std::span<const tracks::TrackPoint> points) {
     std::vector<std::uint8_t> out;
     out.reserve(points.size() * 10 + 16);
-    out.push_back(kBlobFormat);
+    const std::uint8_t format = inWholeSeconds(points) ? kSecondsFormat : kMillisecondsFormat;
+    out.push_back(format);
     putVarint(out, points.size());
     Previous previous;
     DeltaWriter writer(out);
-    for (const stats::TrackPoint& point : points) {
-        encodePoint(point, previous, writer, out);
+    for (const tracks::TrackPoint& point : points) {
+        encodePoint(point, timeUnitOf(format), previous, writer, out);
     }
     return out;
 }
 
-std::optional<std::vector<stats::TrackPoint>> decodePoints(std::span<const std::uint8_t> blob,
-                                                           std::string& error) {
+std::optional<std::vector<tracks::TrackPoint>> decodePoints(std::span<const std::uint8_t> blob,
+                                                            std::string& error) {
     Reader reader(blob);
     const auto format = reader.byte();
-    if (format != kBlobFormat) {
+    if (format != kSecondsFormat && format != kMillisecondsFormat) {
         error = "the points are kept in an unknown form";
         return std::nullopt;
     }
@@ -213,10 +236,10 @@ std::optional<std::vector<stats::TrackPoint>> decodePoints(std::span<const std::
         error = "the point count is damaged";
         return std::nullopt;
     }
-    std::vector<stats::TrackPoint> points(*count);
+    std::vector<tracks::TrackPoint> points(*count);
     Previous previous;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (!decodePoint(reader, previous, points[i])) {
+        if (!decodePoint(reader, timeUnitOf(*format), previous, points[i])) {
             error = "point " + std::to_string(i + 1) + " is damaged (byte " +
                     std::to_string(reader.offset()) + ")";
             return std::nullopt;

@@ -10,34 +10,34 @@ namespace tramor::library {
 
 namespace {
 
-using stats::TrackPoint;
+using tracks::TrackPoint;
 
 constexpr double kMetresPerDegree = tracks::earthRadiusKm * 1000 * std::numbers::pi / 180;
 constexpr double kSameRideDegrees = kSameRideDistanceM / kMetresPerDegree;
 
-bool samePlace(const TrackPoint& a, const TrackPoint& b) {
+bool samePlace(const tracks::TrackPoint& a, const tracks::TrackPoint& b) {
     return tracks::nearnessSquare(a.latitude, a.longitude, b.latitude, b.longitude) <=
            kSameRideDegrees * kSameRideDegrees;
 }
 
-bool sameElevation(const TrackPoint& a, const TrackPoint& b) {
+bool sameElevation(const tracks::TrackPoint& a, const tracks::TrackPoint& b) {
     return !a.elevation || !b.elevation ||
            std::abs(*a.elevation - *b.elevation) <= kSameRideDistanceM;
 }
 
 // Every link that carries a heart rate carries it in whole beats.
-bool sameHeartRate(const TrackPoint& a, const TrackPoint& b) {
+bool sameHeartRate(const tracks::TrackPoint& a, const tracks::TrackPoint& b) {
     return !a.hasHeartRate() || !b.hasHeartRate() ||
            std::lround(*a.heartRate) == std::lround(*b.heartRate);
 }
 
-bool samePoint(const TrackPoint& a, const TrackPoint& b) {
+bool samePoint(const tracks::TrackPoint& a, const tracks::TrackPoint& b) {
     return a.time == b.time && samePlace(a, b) && sameElevation(a, b) && sameHeartRate(a, b);
 }
 
 }  // namespace
 
-bool sameRide(std::span<const TrackPoint> a, std::span<const TrackPoint> b) {
+bool sameRide(std::span<const tracks::TrackPoint> a, std::span<const tracks::TrackPoint> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), samePoint);
 }
 

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "records/track_decoding.h"
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::library {
 
@@ -19,7 +19,7 @@ inline constexpr double kSameRideDistanceM = 2 * records::kLoggerDumpPositionErr
 // within kSameRideDistanceM, and the heart rates that both carry equal.
 // Speeds are left out: the links record them in different steps (whole km/h
 // beside a heart rate, tenths of a metre per second otherwise).
-bool sameRide(std::span<const stats::TrackPoint> a, std::span<const stats::TrackPoint> b);
+bool sameRide(std::span<const tracks::TrackPoint> a, std::span<const tracks::TrackPoint> b);
 
 // What a copy of a ride carries that another copy of it may lack.
 struct CopyContent {

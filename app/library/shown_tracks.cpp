@@ -22,10 +22,11 @@ TrackSource downloadSource(const form::ProcessState& process) {
 ImportResult keepHeldTracks(Library& library, const TrackSource& source,
                             const tracks::TrackWorkspace& store,
                             const form::StringGrid& gridTrackName,
+                            const files::FilePointTracks& filePoints,
                             const form::ProcessState& process) {
     return library.import(source, [&](files::TrackSink& sink) {
         return files::writeHeldTracks(store, gridTrackName, process.decimalSeparator,
-                                      process.timeZoneHours, sink);
+                                      process.timeZoneHours, filePoints, sink);
     });
 }
 

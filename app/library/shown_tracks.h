@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "files/file_point_tracks.h"
 #include "form/process_state.h"
 #include "form/string_grid.h"
 #include "library/library.h"
@@ -17,10 +18,11 @@ inline constexpr std::string_view kSerialLinkSource = "device over the serial po
 TrackSource downloadSource(const form::ProcessState& process);
 
 // Adds the tracks the store lists in `gridTrackName` in one import, their
-// cells read as `process` shows them.
+// cells read as `process` shows them, or the points a file gave for them.
 ImportResult keepHeldTracks(Library& library, const TrackSource& source,
                             const tracks::TrackWorkspace& store,
                             const form::StringGrid& gridTrackName,
+                            const files::FilePointTracks& filePoints,
                             const form::ProcessState& process);
 
 }  // namespace tramor::library

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sqlite/statement.h"
+#include "stats/time_text.h"
 #include "stats/track_stats.h"
 
 namespace tramor::library {
@@ -25,8 +26,8 @@ inline constexpr const char* kStatisticsAssignments =
 inline void bindStatistics(sqlite::Statement& statement, const stats::TrackStats& figures) {
     statement.bind(":point_count", figures.points)
         .bind(":distance_m", figures.motion.distanceM)
-        .bind(":duration_s", figures.motion.totalTime.count())
-        .bind(":moving_s", figures.motion.movingTime.count())
+        .bind(":duration_s", stats::roundedSeconds(figures.motion.totalTime))
+        .bind(":moving_s", stats::roundedSeconds(figures.motion.movingTime))
         .bind(":ascent_m", figures.climb.ascentM)
         .bind(":descent_m", figures.climb.descentM)
         .bind(":min_elevation_m", figures.climb.minElevationM)

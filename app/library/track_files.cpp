@@ -5,7 +5,6 @@
 
 #include "files/file_io.h"
 #include "files/track_formats.h"
-#include "stats/file_points.h"
 #include "tracks/track_info.h"
 
 namespace tramor::library {
@@ -21,8 +20,8 @@ std::string writeStoredTracks(Library& library, const std::vector<std::int64_t>&
         if (track.value.colour) {
             sink.trackColour(tracks::swapRedAndBlue(*track.value.colour));
         }
-        for (const stats::TrackPoint& point : track.value.points) {
-            sink.point(stats::filePointOf(point));
+        for (const tracks::TrackPoint& point : track.value.points) {
+            sink.point(point);
         }
         sink.endTrack();
     }

@@ -33,12 +33,12 @@ std::optional<double> PhotoMapLink::call(const std::string& name,
     return result.value;
 }
 
-std::string PhotoMapLink::tracksJson(const std::vector<std::vector<stats::TrackPoint>>& tracks) {
+std::string PhotoMapLink::tracksJson(const std::vector<std::vector<tracks::TrackPoint>>& tracks) {
     std::string json = "[";
     bool firstOfAll = true;
     for (const auto& track : tracks) {
         std::string line;
-        for (const stats::TrackPoint& point : track) {
+        for (const tracks::TrackPoint& point : track) {
             if (!point.hasPosition()) {
                 continue;
             }
@@ -77,7 +77,7 @@ std::string PhotoMapLink::markersJson(const std::vector<geotag::PhotoPlan>& plan
 }
 
 void PhotoMapLink::show(const std::vector<geotag::PhotoPlan>& plan,
-                        const std::vector<std::vector<stats::TrackPoint>>& tracks) {
+                        const std::vector<std::vector<tracks::TrackPoint>>& tracks) {
     // The tracks first: their drawing asks for the calibration offsets.
     std::string lines = tracksJson(tracks);
     std::vector<std::string> photos = photoPaths(plan);

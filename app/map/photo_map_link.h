@@ -8,7 +8,7 @@
 #include "form/page_host.h"
 #include "geotag/geotag_plan.h"
 #include "map/page_bridge.h"
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::map {
 
@@ -35,7 +35,7 @@ class PhotoMapLink {
     // from those shown; when only the photos' places changed, the markers
     // move and the view stays.
     void show(const std::vector<geotag::PhotoPlan>& plan,
-              const std::vector<std::vector<stats::TrackPoint>>& tracks);
+              const std::vector<std::vector<tracks::TrackPoint>>& tracks);
     // Shows again what was shown, fitted, on a page loaded anew.
     void pageLoaded();
 
@@ -54,7 +54,7 @@ class PhotoMapLink {
     // The function's result; empty when the page did not run it.
     std::optional<double> call(const std::string& name,
                                const std::vector<form::PageArgument>& arguments = {});
-    std::string tracksJson(const std::vector<std::vector<stats::TrackPoint>>& tracks);
+    std::string tracksJson(const std::vector<std::vector<tracks::TrackPoint>>& tracks);
     std::string markersJson(const std::vector<geotag::PhotoPlan>& plan) const;
 
     form::PageHost& page_;

@@ -21,6 +21,7 @@
 
 #include "files/file_io.h"
 #include "files/xml_time.h"
+#include "form/ascii_case.h"
 #include "geotag/exif_gps_ifd.h"
 #include "geotag/image_data.h"
 
@@ -35,15 +36,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kMaxPhotoBytes = std::size_t{1} << 30;
 constexpr std::size_t kMaxSidecarBytes = std::size_t{16} << 20;
 
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 std::string extensionUpper(const std::string& path) {
     const std::string extension = fs::path(path).extension().string();
-    return upperCase(extension.empty() ? extension : extension.substr(1));
+    return form::asciiUpperCase(extension.empty() ? extension : extension.substr(1));
 }
 
 bool isVideo(const std::string& path) {

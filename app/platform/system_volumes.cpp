@@ -10,6 +10,7 @@
 
 #include "device_dir.h"
 #include "device_owner.h"
+#include "form/ascii_case.h"
 
 namespace tramor::platform {
 
@@ -52,10 +53,7 @@ std::string fileSystemName(const std::string& type, const std::string& root) {
         const bool big = statvfs(root.c_str(), &stats) == 0 && stats.f_blocks >= kFat32Clusters;
         return big ? "FAT32" : "FAT";
     }
-    std::string name = type;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return name;
+    return form::asciiUpperCase(type);
 }
 
 }  // namespace

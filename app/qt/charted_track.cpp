@@ -12,15 +12,15 @@ namespace {
 // Gives the charted points the channels the store has no column for, from
 // the points as the file gave them.
 void addSensorValues(const TfmMain& form, ChartedTrack& charted) {
-    const std::span<const files::FilePoint> read = form.fileTrackPoints.segmentPoints(
+    const std::span<const tracks::TrackPoint> read = form.fileTrackPoints.segmentPoints(
         charted.track, form.trackWorkspace.rowsOfTrack(charted.track).count);
     for (int i = 0; i < charted.size() && !read.empty(); ++i) {
         const int stored = charted.storePoint(i);
-        std::optional<stats::TrackPoint>& point = charted.points[static_cast<std::size_t>(i)];
+        std::optional<tracks::TrackPoint>& point = charted.points[static_cast<std::size_t>(i)];
         if (!point || stored < 0 || stored >= static_cast<int>(read.size())) {
             continue;
         }
-        const files::FilePoint& given = read[static_cast<std::size_t>(stored)];
+        const tracks::TrackPoint& given = read[static_cast<std::size_t>(stored)];
         point->cadence = given.cadence;
         point->power = given.power;
         point->temperature = given.temperature;
@@ -48,7 +48,7 @@ ChartedTrack readTrack(const TfmMain& form, int track, const form::StringGrid& r
 
 }  // namespace
 
-std::optional<double> sensorValue(const stats::TrackPoint& point, tracks::SensorChannel channel) {
+std::optional<double> sensorValue(const tracks::TrackPoint& point, tracks::SensorChannel channel) {
     switch (channel) {
         case tracks::SensorChannel::Cadence:
             return point.cadence;
@@ -63,7 +63,7 @@ std::optional<double> sensorValue(const stats::TrackPoint& point, tracks::Sensor
 std::vector<tracks::SensorSample> ChartedTrack::sensorSamples(tracks::SensorChannel channel) const {
     std::vector<tracks::SensorSample> samples;
     samples.reserve(points.size());
-    for (const std::optional<stats::TrackPoint>& point : points) {
+    for (const std::optional<tracks::TrackPoint>& point : points) {
         samples.push_back(
             point ? tracks::SensorSample{sensorValue(*point, channel), point->startsSegment}
                   : tracks::SensorSample{});

@@ -7,8 +7,8 @@
 
 #include "form/chart.h"
 #include "main_form.h"
-#include "stats/track_point.h"
 #include "stats/track_progress.h"
+#include "tracks/track_point.h"
 
 namespace tramor::qt {
 
@@ -25,7 +25,7 @@ struct ChartedTrack {
     std::string name;
     std::vector<int> storePoints;
     std::vector<std::string> times;  // as the point grid shows them
-    std::vector<std::optional<stats::TrackPoint>> points;
+    std::vector<std::optional<tracks::TrackPoint>> points;
     std::vector<stats::Progress> progress;
     // The track's series as the Data page plots the shown track.
     std::vector<form::ChartSeries> series;
@@ -42,7 +42,7 @@ struct ChartedTrack {
 };
 
 // The value of a sensor channel that a point carries.
-std::optional<double> sensorValue(const stats::TrackPoint& point, tracks::SensorChannel channel);
+std::optional<double> sensorValue(const tracks::TrackPoint& point, tracks::SensorChannel channel);
 
 // The track in the point grid, without series (the Data page's chart holds them).
 ChartedTrack shownChartedTrack(const TfmMain& form);

@@ -500,8 +500,9 @@ void LibraryPage::keepShownTracks(const library::TrackSource& source) {
     if (!library_) {
         return;
     }
-    const library::ImportResult result = library::keepHeldTracks(
-        *library_, source, form_.trackWorkspace, form_.gridTrackName, form_.process);
+    const library::ImportResult result =
+        library::keepHeldTracks(*library_, source, form_.trackWorkspace, form_.gridTrackName,
+                                form_.fileTrackPoints, form_.process);
     if (!result.error.empty()) {
         tell("The tracks were not added to the library: " + result.error);
         return;

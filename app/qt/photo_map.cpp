@@ -33,7 +33,7 @@ PhotoMap::PhotoMap(map::PageBridge& bridge, QWidget* parent) : QWidget(parent) {
 }
 
 void PhotoMap::showPlan(const std::vector<geotag::PhotoPlan>& plan,
-                        const std::vector<std::vector<stats::TrackPoint>>& tracks) {
+                        const std::vector<std::vector<tracks::TrackPoint>>& tracks) {
     link_->show(plan, tracks);
 }
 

@@ -25,7 +25,7 @@ class PhotoMap : public QWidget {
     explicit PhotoMap(map::PageBridge& bridge, QWidget* parent = nullptr);
 
     void showPlan(const std::vector<geotag::PhotoPlan>& plan,
-                  const std::vector<std::vector<stats::TrackPoint>>& tracks);
+                  const std::vector<std::vector<tracks::TrackPoint>>& tracks);
     void highlight(std::optional<std::size_t> row);
     // As wide as the plan table asks to be: the two share the page.
     QSize sizeHint() const override { return {420, 320}; }

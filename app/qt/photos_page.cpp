@@ -367,9 +367,9 @@ void PhotosPage::replan() {
         return;
     }
     geotag::TrackPointSink sink;
-    const std::string unread =
-        files::writeHeldTracks(form_.trackWorkspace, form_.gridTrackName,
-                               form_.process.decimalSeparator, form_.process.timeZoneHours, sink);
+    const std::string unread = files::writeHeldTracks(
+        form_.trackWorkspace, form_.gridTrackName, form_.process.decimalSeparator,
+        form_.process.timeZoneHours, form_.fileTrackPoints, sink);
     heldTracks_ = sink.tracks;
     const geotag::TrackTimeline tracks(std::move(sink.tracks));
     plan_ = geotag::planGeotags(photos_, tracks, settings());

@@ -105,7 +105,7 @@ class PhotosPage : public QWidget {
     PhotoMap* map_ = nullptr;
     QPushButton* fromPlace_ = nullptr;
     // The points of the tracks the plan was made on, for the map and the place pick.
-    std::vector<std::vector<stats::TrackPoint>> heldTracks_;
+    std::vector<std::vector<tracks::TrackPoint>> heldTracks_;
 };
 
 }  // namespace tramor::qt

@@ -13,8 +13,8 @@
 
 #include "form/number_text.h"
 #include "qt/bindings.h"
-#include "stats/file_points.h"
 #include "stats/held_points.h"
+#include "stats/time_text.h"
 #include "stats/track_stats.h"
 #include "stats/units.h"
 #include "tracks/chart_series.h"
@@ -97,8 +97,8 @@ class FigureTexts {
         }
         return heightNumber(*climb.minElevationM) + " to " + height(*climb.maxElevationM);
     }
-    static std::string time(std::chrono::seconds span) {
-        return tracks::formatDuration(static_cast<std::uint32_t>(span.count()));
+    static std::string time(std::chrono::milliseconds span) {
+        return tracks::formatDuration(static_cast<std::uint32_t>(stats::roundedSeconds(span)));
     }
     std::string beats(const std::optional<double>& rate) const {
         return rate ? fixed(*rate, 0) + " bpm" : kNoValue;
@@ -253,13 +253,13 @@ void StatsPanel::placeBesideGrid() {
     setGeometry(left, grid.top(), parentWidget()->width() - left - kGap, grid.height());
 }
 
-std::vector<stats::TrackPoint> StatsPanel::shownPoints(int& segments) const {
+std::vector<tracks::TrackPoint> StatsPanel::shownPoints(int& segments) const {
     const int track = form_.gridTrackName.row() - 1;
-    const std::span<const files::FilePoint> read = form_.fileTrackPoints.wholeTrackPoints(
+    const std::span<const tracks::TrackPoint> read = form_.fileTrackPoints.wholeTrackPoints(
         track, form_.trackWorkspace.rowsOfTrack(track).count);
     if (!read.empty()) {
         segments = form_.fileTrackPoints.segmentCount(track);
-        return stats::trackPointsOf(read);
+        return {read.begin(), read.end()};
     }
     segments = 1;
     const form::StringGrid& rows = form_.gridTrack;

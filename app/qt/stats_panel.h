@@ -7,7 +7,7 @@
 
 #include "main_form.h"
 #include "stats/heart_rate.h"
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 class QGridLayout;
 class QLabel;
@@ -59,7 +59,7 @@ class StatsPanel : public QGroupBox {
     void placeBesideGrid();
     // The points of the shown track: as its file gave them, every segment of
     // the file's track, when it was opened from one; else as the store holds them.
-    std::vector<stats::TrackPoint> shownPoints(int& segments) const;
+    std::vector<tracks::TrackPoint> shownPoints(int& segments) const;
     void showFigures();
     // Shows a figure's row, or hides it when the track has nothing for it.
     void showRow(Figure figure, bool shown);

@@ -35,7 +35,7 @@ std::vector<QColor> trackColours(const TfmMain& form, const std::vector<ChartedT
 }
 
 // "   85 rpm   180 W": the sensor channels the point carries; most tracks have none.
-std::string sensorTexts(const stats::TrackPoint& point, const std::string& separator) {
+std::string sensorTexts(const tracks::TrackPoint& point, const std::string& separator) {
     std::string texts;
     for (const tracks::SensorChannel channel : tracks::kSensorChannels) {
         if (const std::optional<double> value = sensorValue(point, channel)) {
@@ -262,7 +262,7 @@ QString TrackChart::readout(const ChartedTrack& track, int point) const {
     std::string speed = kNoValue;
     std::string heartRate = kNoValue;
     std::string sensors;
-    if (const std::optional<stats::TrackPoint>& at = track.points[index]) {
+    if (const std::optional<tracks::TrackPoint>& at = track.points[index]) {
         if (at->elevation) {
             altitude = imperial ? fixed(stats::metresToFeet(*at->elevation), 0) + " ft"
                                 : fixed(*at->elevation, 0) + " m";

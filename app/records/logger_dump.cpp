@@ -8,6 +8,7 @@
 #include "records/track_decoding.h"
 #include "tracks/cell_format.h"
 #include "tracks/geodesy.h"
+#include "tracks/track_point.h"
 
 namespace tramor::records {
 
@@ -88,7 +89,7 @@ class DumpReader {
         row[1] = tracks::formatDegrees(geo.latitude * kDegreesPerRadian, sep);
         row[2] = tracks::formatDegrees(geo.longitude * kDegreesPerRadian, sep);
         row[3] = tracks::formatAltitude(geo.height, sep);
-        row[4] = form::formatGeneral((word & 0x3FF) * 0.1 * 3.6, sep);
+        row[4] = form::formatGeneral((word & 0x3FF) * 0.1 * tracks::kKmhPerMetrePerSecond, sep);
 
         info.distanceKm += tracks::GreatCircleKm(refLat_, refLng_, geo.latitude, geo.longitude);
         refLat_ = geo.latitude;

@@ -8,6 +8,7 @@
 #include "records/track_decoding.h"
 #include "tracks/cell_format.h"
 #include "tracks/geodesy.h"
+#include "tracks/track_point.h"
 
 namespace tramor::records {
 
@@ -126,7 +127,8 @@ class TrackReader {
             row[4] = std::to_string(record[16]);
             row[5] = std::to_string(record[17]);
         } else {
-            speedKmh = (form::readLe<std::uint16_t>(record, 16) & 0x3FF) * 0.1 * 3.6;
+            speedKmh = (form::readLe<std::uint16_t>(record, 16) & 0x3FF) * 0.1 *
+                       tracks::kKmhPerMetrePerSecond;
             row[4] = form::formatGeneral(speedKmh, sep);
         }
         info.distanceKm +=

@@ -74,10 +74,10 @@ class ClimbCounter {
 
 }  // namespace
 
-Climb measureClimb(std::span<const TrackPoint> points, double thresholdM) {
+Climb measureClimb(std::span<const tracks::TrackPoint> points, double thresholdM) {
     Climb climb;
     std::optional<ClimbCounter> counter;
-    for (const TrackPoint& point : points) {
+    for (const tracks::TrackPoint& point : points) {
         if (!point.elevation) {
             continue;
         }

@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::stats {
 
@@ -26,6 +26,7 @@ struct Climb {
 // bottom). Wobbles smaller than the threshold count nothing, whatever their
 // number; a climb in steps smaller than the threshold still counts in full.
 // The extremes are those of the recorded altitudes, unfiltered.
-Climb measureClimb(std::span<const TrackPoint> points, double thresholdM = kDefaultClimbThresholdM);
+Climb measureClimb(std::span<const tracks::TrackPoint> points,
+                   double thresholdM = kDefaultClimbThresholdM);
 
 }  // namespace tramor::stats

@@ -19,11 +19,11 @@ std::size_t zoneOf(double heartRate, const std::array<double, kHeartRateZones + 
     return kHeartRateZones;
 }
 
-void countZoneTime(std::span<const TrackPoint> points, const HeartRateZones& zones,
+void countZoneTime(std::span<const tracks::TrackPoint> points, const HeartRateZones& zones,
                    HeartRate& heart) {
     const auto limits = zoneLimits(zones);
-    const TrackPoint* previous = nullptr;
-    for (const TrackPoint& point : points) {
+    const tracks::TrackPoint* previous = nullptr;
+    for (const tracks::TrackPoint& point : points) {
         if (point.startsSegment) {
             previous = nullptr;  // the gap before a segment is in no zone
         }
@@ -61,11 +61,12 @@ std::array<double, kHeartRateZones + 1> zoneLimits(const HeartRateZones& zones) 
     return limits;
 }
 
-HeartRate measureHeartRate(std::span<const TrackPoint> points, const HeartRateZones& zones) {
+HeartRate measureHeartRate(std::span<const tracks::TrackPoint> points,
+                           const HeartRateZones& zones) {
     HeartRate heart;
     double sum = 0;
     int count = 0;
-    for (const TrackPoint& point : points) {
+    for (const tracks::TrackPoint& point : points) {
         if (!point.hasHeartRate()) {
             continue;
         }

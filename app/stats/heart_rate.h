@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::stats {
 
@@ -31,14 +31,15 @@ struct HeartRate {
     std::optional<double> min;
     std::optional<double> average;  // of the points that carry one
     std::optional<double> max;
-    std::array<std::chrono::seconds, kHeartRateZones> zoneTime{};
-    std::chrono::seconds belowZonesTime{0};
+    std::array<std::chrono::milliseconds, kHeartRateZones> zoneTime{};
+    std::chrono::milliseconds belowZonesTime{0};
 };
 
 // Heart-rate figures of the points that carry a heart rate above 0 (0 is what
 // the device records without a belt). The time from one timed point to the
 // next counts in the zone of the first point's heart rate when both points
 // carry one; time at or above the maximum counts in zone 5.
-HeartRate measureHeartRate(std::span<const TrackPoint> points, const HeartRateZones& zones = {});
+HeartRate measureHeartRate(std::span<const tracks::TrackPoint> points,
+                           const HeartRateZones& zones = {});
 
 }  // namespace tramor::stats

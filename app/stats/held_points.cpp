@@ -8,8 +8,8 @@ namespace tramor::stats {
 
 namespace {
 
-std::optional<TrackPoint> heldPoint(const form::StringGrid& rows, int row,
-                                    std::string_view separator, std::chrono::hours zone) {
+std::optional<tracks::TrackPoint> heldPoint(const form::StringGrid& rows, int row,
+                                            std::string_view separator, std::chrono::hours zone) {
     const tracks::HeldRow held =
         tracks::readHeldRow({rows.cell(0, row), rows.cell(1, row), rows.cell(2, row),
                              rows.cell(3, row), rows.cell(4, row), rows.cell(5, row)},
@@ -17,7 +17,7 @@ std::optional<TrackPoint> heldPoint(const form::StringGrid& rows, int row,
     if (!held.readable()) {
         return std::nullopt;
     }
-    TrackPoint point;
+    tracks::TrackPoint point;
     if (held.shownTime) {
         point.time = *held.shownTime - zone;
     }
@@ -31,9 +31,9 @@ std::optional<TrackPoint> heldPoint(const form::StringGrid& rows, int row,
 
 }  // namespace
 
-std::vector<TrackPoint> heldTrackPoints(const form::StringGrid& rows, int first, int last,
-                                        std::string_view separator, int timeZoneHours) {
-    std::vector<TrackPoint> points;
+std::vector<tracks::TrackPoint> heldTrackPoints(const form::StringGrid& rows, int first, int last,
+                                                std::string_view separator, int timeZoneHours) {
+    std::vector<tracks::TrackPoint> points;
     last = std::min(last, rows.rowCount() - 1);
     points.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)));
     for (int row = std::max(first, 0); row <= last; ++row) {
@@ -45,10 +45,11 @@ std::vector<TrackPoint> heldTrackPoints(const form::StringGrid& rows, int first,
     return points;
 }
 
-std::vector<std::optional<TrackPoint>> heldRowPoints(const form::StringGrid& rows, int first,
-                                                     int last, std::string_view separator,
-                                                     int timeZoneHours) {
-    std::vector<std::optional<TrackPoint>> points;
+std::vector<std::optional<tracks::TrackPoint>> heldRowPoints(const form::StringGrid& rows,
+                                                             int first, int last,
+                                                             std::string_view separator,
+                                                             int timeZoneHours) {
+    std::vector<std::optional<tracks::TrackPoint>> points;
     last = std::min(last, rows.rowCount() - 1);
     for (int row = first; row <= last; ++row) {
         points.push_back(row < 0

@@ -12,11 +12,10 @@ namespace tramor::stats {
 
 namespace {
 
-using std::chrono::seconds;
+using std::chrono::milliseconds;
 
 constexpr double kEarthRadiusM = tracks::earthRadiusKm * 1000;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
-constexpr double kKmhPerMetrePerSecond = 3.6;
 
 // A latitude in radians with its cosine, which the next step needs again.
 struct Latitude {
@@ -33,11 +32,11 @@ double haversineMetres(const Latitude& from, const Latitude& to, double lonDegre
     return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
-double speedKmh(double metres, seconds time) {
-    return metres / static_cast<double>(time.count()) * kKmhPerMetrePerSecond;
+double speedKmh(double metres, milliseconds time) {
+    return metres / (static_cast<double>(time.count()) / 1000) * tracks::kKmhPerMetrePerSecond;
 }
 
-std::optional<double> speedOver(double metres, seconds time) {
+std::optional<double> speedOver(double metres, milliseconds time) {
     if (time.count() <= 0) {
         return std::nullopt;
     }
@@ -54,21 +53,21 @@ double medianOf(std::span<const double> values) {
 }
 
 // From the first to the last point of a segment that carries a time.
-seconds segmentSpan(std::span<const TrackPoint> points) {
+milliseconds segmentSpan(std::span<const tracks::TrackPoint> points) {
     const auto first = std::find_if(points.begin(), points.end(),
-                                    [](const TrackPoint& p) { return p.time.has_value(); });
+                                    [](const tracks::TrackPoint& p) { return p.time.has_value(); });
     const auto last = std::find_if(points.rbegin(), points.rend(),
-                                   [](const TrackPoint& p) { return p.time.has_value(); });
+                                   [](const tracks::TrackPoint& p) { return p.time.has_value(); });
     if (first == points.end()) {
-        return seconds{0};
+        return milliseconds{0};
     }
-    return std::max(seconds{0}, *last->time - *first->time);
+    return std::max(milliseconds{0}, *last->time - *first->time);
 }
 
 // The time the track was recorded: the spans of its segments, without the
 // gaps between them.
-seconds timeSpan(std::span<const TrackPoint> points) {
-    seconds total{0};
+milliseconds timeSpan(std::span<const tracks::TrackPoint> points) {
+    milliseconds total{0};
     std::size_t start = 0;
     for (std::size_t i = 1; i <= points.size(); ++i) {
         if (i == points.size() || points[i].startsSegment) {
@@ -79,9 +78,9 @@ seconds timeSpan(std::span<const TrackPoint> points) {
     return total;
 }
 
-std::optional<double> recordedPeak(std::span<const TrackPoint> points) {
+std::optional<double> recordedPeak(std::span<const tracks::TrackPoint> points) {
     std::vector<double> speeds;
-    for (const TrackPoint& point : points) {
+    for (const tracks::TrackPoint& point : points) {
         if (point.speedKmh) {
             speeds.push_back(*point.speedKmh);
         }
@@ -96,7 +95,7 @@ class StepWalk {
     StepWalk(Motion& motion, double movingSpeedKmh)
         : motion_(motion), movingSpeedKmh_(movingSpeedKmh) {}
 
-    void add(const TrackPoint& point) {
+    void add(const tracks::TrackPoint& point) {
         const Latitude latitude(point.latitude);
         if (previous_ != nullptr) {
             const double metres = haversineMetres(previousLatitude_, latitude,
@@ -131,7 +130,7 @@ class StepWalk {
     double timedDistanceM() const { return timedDistanceM_; }
 
   private:
-    void endStep(seconds time) {
+    void endStep(milliseconds time) {
         const double speed = speedKmh(stepMetres_, time);
         stepSpeeds_.push_back(speed);
         timedDistanceM_ += stepMetres_;
@@ -145,9 +144,9 @@ class StepWalk {
 
     Motion& motion_;
     double movingSpeedKmh_;
-    const TrackPoint* previous_ = nullptr;  // the last point with a position
+    const tracks::TrackPoint* previous_ = nullptr;  // the last point with a position
     Latitude previousLatitude_{0};
-    const TrackPoint* stepStart_ = nullptr;  // the last timed one
+    const tracks::TrackPoint* stepStart_ = nullptr;  // the last timed one
     double stepMetres_ = 0;
     double timedDistanceM_ = 0;
     std::vector<double> stepSpeeds_;
@@ -178,10 +177,10 @@ std::optional<double> heldPeak(std::span<const double> values) {
     return peak;
 }
 
-Motion measureMotion(std::span<const TrackPoint> points, double movingSpeedKmh) {
+Motion measureMotion(std::span<const tracks::TrackPoint> points, double movingSpeedKmh) {
     Motion motion;
     StepWalk walk(motion, movingSpeedKmh);
-    for (const TrackPoint& point : points) {
+    for (const tracks::TrackPoint& point : points) {
         if (point.startsSegment) {
             walk.breakSegment();
         }

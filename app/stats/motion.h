@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::stats {
 
@@ -24,9 +24,9 @@ struct Motion {
     // From the first to the last timed point of each segment, summed; where
     // a time runs backwards, the steps forward in time, summed, so that the
     // moving time never exceeds it.
-    std::chrono::seconds totalTime{0};
-    std::chrono::seconds movingTime{0};
-    std::chrono::seconds pauseTime{0};
+    std::chrono::milliseconds totalTime{0};
+    std::chrono::milliseconds movingTime{0};
+    std::chrono::milliseconds pauseTime{0};
     // Empty when the track has no time (or no moving time) to divide by.
     // The distance of the timed steps over the total time: points before the
     // first and after the last time add no distance to a time they were not in.
@@ -53,7 +53,7 @@ std::optional<double> heldPeak(std::span<const double> values);
 // pause, a gap across which the track went on at speed is moving. A step whose
 // time runs backwards adds its distance only. Between segments (where the
 // recording stopped) there is no step: the gap is neither distance nor time.
-Motion measureMotion(std::span<const TrackPoint> points,
+Motion measureMotion(std::span<const tracks::TrackPoint> points,
                      double movingSpeedKmh = kDefaultMovingSpeedKmh);
 
 }  // namespace tramor::stats

@@ -6,12 +6,12 @@ namespace tramor::stats {
 
 namespace {
 
-ChannelFigures figuresOf(std::span<const TrackPoint> points,
-                         std::optional<double> TrackPoint::*channel) {
+ChannelFigures figuresOf(std::span<const tracks::TrackPoint> points,
+                         std::optional<double> tracks::TrackPoint::*channel) {
     ChannelFigures figures;
     double sum = 0;
     std::size_t count = 0;
-    for (const TrackPoint& point : points) {
+    for (const tracks::TrackPoint& point : points) {
         if (const auto& value = point.*channel) {
             sum += *value;
             ++count;
@@ -26,9 +26,10 @@ ChannelFigures figuresOf(std::span<const TrackPoint> points,
 
 }  // namespace
 
-Sensors measureSensors(std::span<const TrackPoint> points) {
-    return {figuresOf(points, &TrackPoint::cadence), figuresOf(points, &TrackPoint::power),
-            figuresOf(points, &TrackPoint::temperature)};
+Sensors measureSensors(std::span<const tracks::TrackPoint> points) {
+    return {figuresOf(points, &tracks::TrackPoint::cadence),
+            figuresOf(points, &tracks::TrackPoint::power),
+            figuresOf(points, &tracks::TrackPoint::temperature)};
 }
 
 }  // namespace tramor::stats

@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::stats {
 
@@ -23,6 +23,6 @@ struct Sensors {
 
 // Every value a point carries counts, a 0 too (a crank that stood still, a
 // rider who coasted): what a point lacks is not made a 0.
-Sensors measureSensors(std::span<const TrackPoint> points);
+Sensors measureSensors(std::span<const tracks::TrackPoint> points);
 
 }  // namespace tramor::stats

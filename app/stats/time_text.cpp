@@ -4,8 +4,12 @@
 
 namespace tramor::stats {
 
-std::string durationText(std::chrono::seconds span) {
-    const long long total = span.count();
+std::int64_t roundedSeconds(std::chrono::milliseconds span) {
+    return std::chrono::round<std::chrono::seconds>(span).count();
+}
+
+std::string durationText(std::chrono::milliseconds span) {
+    const long long total = roundedSeconds(span);
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
                   total % 60);

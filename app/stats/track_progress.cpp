@@ -6,16 +6,16 @@
 
 namespace tramor::stats {
 
-std::vector<Progress> trackProgress(std::span<const std::optional<TrackPoint>> points) {
+std::vector<Progress> trackProgress(std::span<const std::optional<tracks::TrackPoint>> points) {
     std::vector<Progress> progress;
     progress.reserve(points.size());
     Progress now;
-    std::optional<std::chrono::sys_seconds> start;
-    const TrackPoint* lastPlaced = nullptr;
-    for (const std::optional<TrackPoint>& point : points) {
+    std::optional<tracks::PointTime> start;
+    const tracks::TrackPoint* lastPlaced = nullptr;
+    for (const std::optional<tracks::TrackPoint>& point : points) {
         if (point && point->time) {
             start = start.value_or(*point->time);
-            const auto elapsed = static_cast<double>((*point->time - *start).count());
+            const double elapsed = std::chrono::duration<double>(*point->time - *start).count();
             now.elapsedSeconds = std::max(now.elapsedSeconds, elapsed);
         }
         if (point && point->hasPosition()) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::stats {
 
@@ -20,6 +20,6 @@ struct Progress {
 // read) keeps the progress of the one before; a point without a time keeps
 // the elapsed time before it, one without a position the distance before it;
 // a time earlier than one already passed counts as that one.
-std::vector<Progress> trackProgress(std::span<const std::optional<TrackPoint>> points);
+std::vector<Progress> trackProgress(std::span<const std::optional<tracks::TrackPoint>> points);
 
 }  // namespace tramor::stats

@@ -2,7 +2,7 @@
 
 namespace tramor::stats {
 
-TrackStats trackStats(std::span<const TrackPoint> points, const StatsSettings& settings) {
+TrackStats trackStats(std::span<const tracks::TrackPoint> points, const StatsSettings& settings) {
     return {points.size(), measureMotion(points, settings.movingSpeedKmh),
             measureClimb(points, settings.climbThresholdM),
             measureHeartRate(points, settings.zones), measureSensors(points)};

@@ -6,7 +6,7 @@
 #include "stats/heart_rate.h"
 #include "stats/motion.h"
 #include "stats/sensors.h"
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::stats {
 
@@ -26,6 +26,7 @@ struct TrackStats {
     Sensors sensors;
 };
 
-TrackStats trackStats(std::span<const TrackPoint> points, const StatsSettings& settings = {});
+TrackStats trackStats(std::span<const tracks::TrackPoint> points,
+                      const StatsSettings& settings = {});
 
 }  // namespace tramor::stats

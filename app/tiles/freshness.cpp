@@ -5,16 +5,11 @@
 #include <cctype>
 #include <charconv>
 
+#include "form/ascii_case.h"
+
 namespace tramor::tiles {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
@@ -37,7 +32,7 @@ std::optional<std::int64_t> number(std::string_view text) {
 
 // The max-age directive of a Cache-Control value, in seconds.
 std::optional<UnixSeconds> maxAge(std::string_view cacheControl) {
-    const std::string lower = lowerCase(cacheControl);
+    const std::string lower = form::asciiLowerCase(cacheControl);
     std::string_view rest = lower;
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
@@ -71,7 +66,7 @@ std::optional<UnixSeconds> parseHttpDate(std::string_view text) {
     // "Sun, 06 Nov 1994 08:49:37 GMT": the form every server sends today.
     static constexpr std::array<std::string_view, 12> kMonths = {
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    const std::string lower = lowerCase(trimmed(text));
+    const std::string lower = form::asciiLowerCase(trimmed(text));
     const std::size_t comma = lower.find(',');
     if (comma == std::string::npos || lower.size() != comma + 26 ||
         !std::string_view(lower).ends_with(" gmt")) {

@@ -56,7 +56,7 @@ std::string writeGpx(const std::string& path, const std::vector<Ride>& rides) {
     for (std::size_t r = 0; r < rides.size(); ++r) {
         writer.beginTrack(rides[r].name);
         for (int i = 0; i < rides[r].points; ++i) {
-            files::FilePoint point;
+            tracks::TrackPoint point;
             point.time = rides[r].start + seconds{5 * i};
             point.latitude = 47.37 + i * 0.0002;
             point.longitude = 8.54 + static_cast<double>(rides[r].name.size()) * 0.01 + i * 0.0001;

@@ -19,12 +19,12 @@
 namespace tramor {
 namespace {
 
-using files::FilePoint;
 using files::ReadStatus;
 using testing_support::CollectingSink;
 using testing_support::run;
 using testing_support::shellQuoted;
 using testing_support::splitFields;
+using tracks::TrackPoint;
 
 const std::string kCorpus = std::string(TRAMOR_DEVICES_DIR) + "/fit";
 
@@ -86,7 +86,7 @@ std::vector<std::string> gpsbabelSummary(const std::string& path) {
 struct OurSummary {
     std::size_t points = 0;
     std::size_t segments = 0;
-    std::vector<const FilePoint*> ends;
+    std::vector<const tracks::TrackPoint*> ends;
     std::array<std::size_t, kColumnCount> counts{};
 };
 
@@ -98,7 +98,7 @@ OurSummary summarise(const CollectingSink& sink) {
     const auto nonZero = [](const std::optional<double>& value) { return value && *value != 0; };
     for (const auto& track : sink.tracks) {
         summary.segments += track.points.empty() ? 0 : 1;
-        for (const FilePoint& point : track.points) {
+        for (const tracks::TrackPoint& point : track.points) {
             ++summary.points;
             summary.segments += point.startsSegment ? 1 : 0;
             countIf(kTimes, point.time.has_value());
@@ -116,8 +116,8 @@ OurSummary summarise(const CollectingSink& sink) {
     return summary;
 }
 
-void expectPoint(const FilePoint& point, const std::vector<std::string>& gpsbabel, Column time,
-                 Column latitude, Column longitude) {
+void expectPoint(const tracks::TrackPoint& point, const std::vector<std::string>& gpsbabel,
+                 Column time, Column latitude, Column longitude) {
     ASSERT_TRUE(point.time);
     EXPECT_EQ(files::xmlDateTimeText(*point.time), gpsbabel[time]);
     // GPSBabel's positions are printed to 6 decimals.

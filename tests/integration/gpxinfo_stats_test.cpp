@@ -12,12 +12,12 @@
 #include <sstream>
 
 #include "files/gpx.h"
+#include "files/held_tracks.h"
 #include "files/native_files.h"
 #include "files/xml_time.h"
 #include "fixtures/device_content.h"
 #include "fixtures/track_generator.h"
 #include "integration/gpx_summary.h"
-#include "stats/file_points.h"
 #include "stats/track_stats.h"
 #include "support/collecting_sink.h"
 #include "support/shell_command.h"
@@ -28,25 +28,25 @@
 namespace tramor {
 namespace {
 
-using stats::TrackPoint;
 using testing_support::gpxpySummary;
 using testing_support::run;
 using testing_support::shellQuoted;
 using testing_support::TempDir;
+using tracks::TrackPoint;
 
 const std::string kCorpus = TRAMOR_FOREIGN_DIR;
 
 // The points of each "trkseg" of a GPX file, in file order; an empty "ele" is
 // no altitude, as gpxpy reads it.
-std::vector<std::vector<TrackPoint>> segmentsOf(const std::string& path) {
+std::vector<std::vector<tracks::TrackPoint>> segmentsOf(const std::string& path) {
     pugi::xml_document document;
     EXPECT_TRUE(document.load_file(path.c_str())) << path;
-    std::vector<std::vector<TrackPoint>> segments;
+    std::vector<std::vector<tracks::TrackPoint>> segments;
     for (pugi::xml_node trk : document.child("gpx").children("trk")) {
         for (pugi::xml_node segment : trk.children("trkseg")) {
-            std::vector<TrackPoint>& points = segments.emplace_back();
+            std::vector<tracks::TrackPoint>& points = segments.emplace_back();
             for (pugi::xml_node node : segment.children("trkpt")) {
-                TrackPoint& point = points.emplace_back();
+                tracks::TrackPoint& point = points.emplace_back();
                 point.latitude = node.attribute("lat").as_double();
                 point.longitude = node.attribute("lon").as_double();
                 if (const std::string_view ele = node.child_value("ele");
@@ -54,7 +54,7 @@ std::vector<std::vector<TrackPoint>> segmentsOf(const std::string& path) {
                     point.elevation = node.child("ele").text().as_double();
                 }
                 if (node.child("time")) {
-                    point.time = files::wholeSeconds(files::xmlDateTime(node.child_value("time")));
+                    point.time = files::xmlDateTime(node.child_value("time"));
                 }
             }
         }
@@ -121,9 +121,9 @@ std::pair<std::optional<double>, std::optional<double>> gpxpyElevationExtremes(
     return {low, high};
 }
 
-bool allElevated(const std::vector<TrackPoint>& points) {
+bool allElevated(const std::vector<tracks::TrackPoint>& points) {
     return std::all_of(points.begin(), points.end(),
-                       [](const TrackPoint& point) { return point.elevation.has_value(); });
+                       [](const tracks::TrackPoint& point) { return point.elevation.has_value(); });
 }
 
 // Compares the figures of each segment of `path` with gpxinfo's; with
@@ -141,10 +141,8 @@ void compareWithGpxinfo(const std::string& path, bool noisyAltitudes) {
         // steps on a flat earth of the same radius (well under 1e-5 of a step).
         EXPECT_NEAR(s.motion.distanceM, g.lengthM, 0.5 + 1e-5 * g.lengthM);
         // Both call a step slower than 1 km/h a pause. gpxinfo drops the
-        // fraction of the moving time it prints, and keeps the fractional
-        // seconds of the file that our times round to whole ones (the
-        // rounding of the first and last time, when every step moves).
-        EXPECT_NEAR(static_cast<double>(s.motion.movingTime.count()), g.movingSeconds, 1);
+        // fraction of the moving time it prints.
+        EXPECT_NEAR(std::chrono::duration<double>(s.motion.movingTime).count(), g.movingSeconds, 1);
         // gpxpy smooths each altitude with its neighbours (0.3, 0.4, 0.3) and
         // then sums every rise and fall, so its total climb minus its total
         // descent is the last altitude minus the first. Ours ends at the last
@@ -240,7 +238,9 @@ std::string ourGpx(const TempDir& dir) {
     testing_support::WorkspaceHarness harness;
     harness.ws.ReplaceStore(read.tracks.infos, std::move(read.tracks.rows));
     std::ostringstream gpx;
-    EXPECT_EQ(files::writeTrackGpx(gpx, harness.ws, harness.gridTrackName, ".", 0), "");
+    files::GpxTrackWriter writer(gpx);
+    EXPECT_EQ(files::writeHeldTracks(harness.ws, harness.gridTrackName, ".", 0, {}, writer), "");
+    writer.finish();
     return dir.write("device.gpx", gpx.str());
 }
 
@@ -255,13 +255,10 @@ TEST(SegmentedGpxStatsTest, AWholeTrackAgreesWithGpxinfosSegmentsSummed) {
         const std::string path = kCorpus + "/" + file;
         testing_support::CollectingSink sink;
         ASSERT_TRUE(files::readTrackGpx(path, sink).ok());
-        std::vector<TrackPoint> track;
-        for (const files::FilePoint& point : sink.tracks.at(0).points) {
-            track.push_back(stats::trackPointOf(point));
-        }
+        const std::vector<tracks::TrackPoint>& track = sink.tracks.at(0).points;
         const auto theirs = gpxinfoSegments(path);
         std::size_t segments = 0;
-        for (const TrackPoint& point : track) {
+        for (const tracks::TrackPoint& point : track) {
             segments += point.startsSegment ? 1 : 0;
         }
         ASSERT_GE(segments + 1, 2u) << "a track of one segment shows nothing here";
@@ -273,8 +270,43 @@ TEST(SegmentedGpxStatsTest, AWholeTrackAgreesWithGpxinfosSegmentsSummed) {
         }
         const stats::Motion motion = stats::trackStats(track).motion;
         EXPECT_NEAR(motion.distanceM, length, 0.01 * length);
-        EXPECT_NEAR(static_cast<double>(motion.movingTime.count()), moving, 0.01 * moving);
+        EXPECT_NEAR(std::chrono::duration<double>(motion.movingTime).count(), moving,
+                    0.01 * moving);
     }
+}
+
+// A sprint logged five times a second, with a stop: read by our reader, its
+// figures keep the milliseconds and agree with gpxinfo's.
+TEST(OurGpxStatsTest, AFiveHertzLogAgreesWithGpxinfo) {
+    TempDir dir;
+    std::ostringstream gpx;
+    files::GpxTrackWriter writer(gpx);
+    writer.beginTrack("Sprints");
+    const auto start = std::chrono::sys_days{std::chrono::year{2024} / 6 / 1};
+    double north = 0;
+    for (int i = 0; i < 600; ++i) {
+        const bool standing = i > 200 && i <= 260;
+        north += standing ? 0 : 1.5 + std::sin(i / 40.0);
+        tracks::TrackPoint point;
+        point.time = start + std::chrono::milliseconds(200 * i);
+        point.latitude = 47 + north / 111195.0;
+        point.longitude = 8;
+        // Climbing with the distance: gpxpy would take a rise at the stop for moving.
+        point.elevation = 400 + north / 20;
+        writer.point(point);
+    }
+    writer.endTrack();
+    writer.finish();
+    const std::string path = dir.write("fast.gpx", gpx.str());
+    compareWithGpxinfo(path, false);
+
+    testing_support::CollectingSink sink;
+    ASSERT_TRUE(files::readTrackGpx(path, sink).ok());
+    const stats::Motion read = stats::trackStats(sink.tracks.at(0).points).motion;
+    const stats::Motion independent = stats::trackStats(segmentsOf(path).at(0)).motion;
+    EXPECT_EQ(read.movingTime, independent.movingTime);
+    EXPECT_EQ(read.totalTime, std::chrono::milliseconds(599 * 200));
+    EXPECT_NEAR(read.distanceM, independent.distanceM, 0.01);
 }
 
 TEST(OurGpxStatsTest, AgreeWithGpxinfoAndLeaveTheAltitudeNoiseOut) {

@@ -35,7 +35,7 @@ std::string writeRides(const std::string& path, int tracks, int points) {
         writer.beginTrack("Ride " + std::to_string(t + 1));
         const sys_seconds start = sys_days{2023y / 12 / 30} + days{t} + hours{7};
         for (int i = 0; i < points; ++i) {
-            files::FilePoint point;
+            tracks::TrackPoint point;
             point.time = start + seconds{i};
             point.latitude = 47.37 + i * 0.00003;
             point.longitude = 8.54 + t * 0.01 + i * 0.00002;
@@ -150,8 +150,7 @@ TEST_F(LibraryCliTest, RenamesAndDeletesTracks) {
     const Command renamed = tramor("rename 2 " + shellQuoted("Lake loop \"east\""));
     ASSERT_EQ(renamed.exitCode(), 0) << renamed.output;
     Command listed = tramor("list --json");
-    EXPECT_NE(listed.output.find("\"id\":2,\"name\":\"Lake loop \\\"east\\\"\""),
-              std::string::npos)
+    EXPECT_NE(listed.output.find("\"id\":2,\"name\":\"Lake loop \\\"east\\\"\""), std::string::npos)
         << listed.output;
 
     const Command refused = tramor("delete 1 9");

@@ -126,7 +126,8 @@ class LibraryLinksTest : public ::testing::TestWithParam<std::vector<Link>> {
         fm.onTracksDownloaded = [&] {
             kept.push_back(
                 {library::keepHeldTracks(*opened.library, library::downloadSource(fm.process),
-                                         fm.trackWorkspace, fm.gridTrackName, fm.process),
+                                         fm.trackWorkspace, fm.gridTrackName, fm.fileTrackPoints,
+                                         fm.process),
                  fm.lblStatus.caption()});
         };
         for (const Link link : links) {

@@ -11,13 +11,13 @@ namespace tramor::testing_support {
 
 struct CollectedTrack {
     std::string name;
-    std::vector<files::FilePoint> points;
+    std::vector<tracks::TrackPoint> points;
 };
 
 class CollectingSink : public files::TrackSink {
   public:
     void beginTrack(const std::string& name) override { tracks.push_back({name, {}}); }
-    void point(const files::FilePoint& point) override { tracks.back().points.push_back(point); }
+    void point(const tracks::TrackPoint& point) override { tracks.back().points.push_back(point); }
     void endTrack() override { ++ended; }
     void waypoint(const files::FileWaypoint& waypoint) override { waypoints.push_back(waypoint); }
     void route(const files::FileRoute& route) override { routes.push_back(route); }

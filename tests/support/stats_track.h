@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "stats/track_point.h"
+#include "tracks/track_point.h"
 
 namespace tramor::testing_support {
 
@@ -16,8 +16,8 @@ inline const std::chrono::sys_seconds kTrackStart =
     std::chrono::sys_days{std::chrono::year{2024} / 6 / 1} + std::chrono::hours(7);
 
 // A point `metresNorth` of 47 N 8 E, `second` seconds after kTrackStart.
-inline stats::TrackPoint pointAt(std::optional<int> second, double metresNorth) {
-    stats::TrackPoint point;
+inline tracks::TrackPoint pointAt(std::optional<int> second, double metresNorth) {
+    tracks::TrackPoint point;
     if (second) {
         point.time = kTrackStart + std::chrono::seconds(*second);
     }
@@ -28,11 +28,13 @@ inline stats::TrackPoint pointAt(std::optional<int> second, double metresNorth) 
 
 // `steps` steps of `metres` every `seconds`, going on from the last point
 // of `track` (or from the start).
-inline void walk(std::vector<stats::TrackPoint>& track, int steps, double metres, int seconds) {
+inline void walk(std::vector<tracks::TrackPoint>& track, int steps, double metres, int seconds) {
     int second = 0;
     double north = 0;
     if (!track.empty()) {
-        second = static_cast<int>((*track.back().time - kTrackStart).count());
+        second = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(*track.back().time - kTrackStart)
+                .count());
         north = (track.back().latitude - 47) * kMetresPerDegree;
     } else {
         track.push_back(pointAt(0, 0));

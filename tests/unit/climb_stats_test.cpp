@@ -13,8 +13,8 @@ namespace {
 using testing_support::pointAt;
 
 // A track that goes through `elevations`, one point a second (empty: no altitude).
-std::vector<TrackPoint> trackOf(const std::vector<std::optional<double>>& elevations) {
-    std::vector<TrackPoint> track;
+std::vector<tracks::TrackPoint> trackOf(const std::vector<std::optional<double>>& elevations) {
+    std::vector<tracks::TrackPoint> track;
     for (const auto& elevation : elevations) {
         track.push_back(pointAt(static_cast<int>(track.size()), track.size() * 2.0));
         track.back().elevation = elevation;

@@ -8,9 +8,13 @@
 
 #include "files/file_point_tracks.h"
 #include "files/gpx.h"
+#include "files/held_tracks.h"
 #include "files/kml.h"
 #include "files/xml_files.h"
+#include "library/library.h"
+#include "library/shown_tracks.h"
 #include "support/collecting_sink.h"
+#include "support/temp_dir.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
 
@@ -47,17 +51,18 @@ ReadStatus readInto(const std::string& path, TrackSink& sink) {
     return isKmlPath(path) ? readTrackKml(path, sink) : readTrackGpx(path, sink);
 }
 
-bool samePoint(const FilePoint& a, const FilePoint& b) {
+bool samePoint(const tracks::TrackPoint& a, const tracks::TrackPoint& b) {
     return a.time == b.time && a.latitude == b.latitude && a.longitude == b.longitude &&
            a.elevation == b.elevation && a.speedKmh == b.speedKmh && a.heartRate == b.heartRate &&
            a.cadence == b.cadence && a.power == b.power && a.temperature == b.temperature &&
            a.startsSegment == b.startsSegment;
 }
 
-std::size_t countOf(std::span<const FilePoint> points, std::optional<double> FilePoint::*channel) {
+std::size_t countOf(std::span<const tracks::TrackPoint> points,
+                    std::optional<double> tracks::TrackPoint::*channel) {
     return static_cast<std::size_t>(
         std::count_if(points.begin(), points.end(),
-                      [channel](const FilePoint& p) { return (p.*channel).has_value(); }));
+                      [channel](const tracks::TrackPoint& p) { return (p.*channel).has_value(); }));
 }
 
 struct Opened {
@@ -103,7 +108,7 @@ TEST(FilePointTracksTest, EachStoreRowKeepsItsPointAsTheFileGaveIt) {
                 ++fileTrack;
                 atPoint = 0;
             }
-            const std::vector<FilePoint>& read = reader.tracks.at(fileTrack).points;
+            const std::vector<tracks::TrackPoint>& read = reader.tracks.at(fileTrack).points;
             const auto whole = opened.kept.wholeTrackPoints(track, rowsOf(opened.set, track));
             ASSERT_EQ(whole.size(), read.size());
             EXPECT_TRUE(std::equal(whole.begin(), whole.end(), read.begin(), samePoint));
@@ -112,8 +117,8 @@ TEST(FilePointTracksTest, EachStoreRowKeepsItsPointAsTheFileGaveIt) {
             EXPECT_EQ(segment.front().startsSegment, atPoint != 0);
             atPoint += segment.size();
             points += segment.size();
-            cadence += countOf(segment, &FilePoint::cadence);
-            temperature += countOf(segment, &FilePoint::temperature);
+            cadence += countOf(segment, &tracks::TrackPoint::cadence);
+            temperature += countOf(segment, &tracks::TrackPoint::temperature);
         }
         EXPECT_EQ(fileTrack + 1, reader.tracks.size());
         EXPECT_EQ(std::to_string(points), counted[3]);
@@ -127,7 +132,7 @@ TEST(FilePointTracksTest, OnlyThePointsTheStoreTookAreKept) {
     TrackSet set;
     TrackSetSink store(set, 0);
     FilePointKeeper keeper(set, store);
-    FilePoint point;
+    tracks::TrackPoint point;
     point.latitude = 47.123456789;
     point.cadence = 80;
     for (std::size_t track = 0; track < tracks::kMaxTracks + 1; ++track) {
@@ -201,6 +206,88 @@ TEST(FilePointTracksTest, TheWindowKeepsThePointsInStepWithItsStore) {
     testing_support::loadGeneratedTracks(fm, {30});
     ASSERT_EQ(fm.trackWorkspace.trackCount, 1);
     EXPECT_TRUE(fm.fileTrackPoints.empty()) << "the device's tracks have only the store's rows";
+}
+
+// A ride logged five times a second with power, cadence and temperature, in
+// two segments: what the store's rows cannot keep.
+constexpr const char* kFastRide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1"
+ xmlns:gpxtpx="http://www.garmin.com/xmlschemas/TrackPointExtension/v2">
+ <trk><name>Sprints</name>
+  <trkseg>
+   <trkpt lat="47.000001" lon="8.000001"><ele>400.25</ele><time>2024-06-01T12:00:00.000Z</time>
+    <extensions><power>310</power><gpxtpx:TrackPointExtension><gpxtpx:atemp>21.5</gpxtpx:atemp><gpxtpx:hr>140</gpxtpx:hr><gpxtpx:cad>95</gpxtpx:cad></gpxtpx:TrackPointExtension></extensions></trkpt>
+   <trkpt lat="47.000031" lon="8.000001"><time>2024-06-01T12:00:00.200Z</time>
+    <extensions><power>320</power><gpxtpx:TrackPointExtension><gpxtpx:cad>96</gpxtpx:cad></gpxtpx:TrackPointExtension></extensions></trkpt>
+   <trkpt lat="47.000061" lon="8.000001"><time>2024-06-01T12:00:00.400Z</time></trkpt>
+  </trkseg>
+  <trkseg>
+   <trkpt lat="47.001" lon="8.001"><time>2024-06-01T12:05:00.600Z</time>
+    <extensions><power>250</power></extensions></trkpt>
+   <trkpt lat="47.00103" lon="8.001"><time>2024-06-01T12:05:00.800Z</time></trkpt>
+  </trkseg>
+ </trk>
+</gpx>
+)";
+
+// Saving the held tracks and adding them to the library hand over the points
+// the file gave, milliseconds and every channel, and the segments of one
+// track of the file go as that one track again.
+TEST(FilePointTracksTest, SavingAndKeepingTheHeldTracksHandOverTheFilesPointsWhole) {
+    const testing_support::TempDir dir;
+    const std::string ride = dir.write("sprints.gpx", kFastRide);
+    CollectingSink original;
+    ASSERT_TRUE(readTrackGpx(ride, original).ok());
+    ASSERT_EQ(original.tracks.size(), 1u);
+    const std::vector<tracks::TrackPoint>& points = original.tracks[0].points;
+
+    testing::FormHarness harness;
+    TfmMain& fm = harness.fm;
+    fm.openTracksFrom(ride);
+    ASSERT_EQ(fm.trackWorkspace.trackCount, 2) << "a segment is a track of the store";
+    CollectingSink handed;
+    ASSERT_EQ(writeHeldTracks(fm.trackWorkspace, fm.gridTrackName, fm.process.decimalSeparator,
+                              fm.process.timeZoneHours, fm.fileTrackPoints, handed),
+              "");
+    ASSERT_EQ(handed.tracks.size(), 1u);
+    EXPECT_EQ(handed.tracks[0].name, "Sprints");
+    ASSERT_EQ(handed.tracks[0].points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_TRUE(samePoint(handed.tracks[0].points[i], points[i])) << "point " << i;
+    }
+
+    const std::string saved = dir.file("saved.gpx");
+    harness.dialogs.saveNames.push_back(saved);
+    fm.btnSaveTrackFileClick();
+    CollectingSink reread;
+    ASSERT_TRUE(readTrackGpx(saved, reread).ok());
+    ASSERT_EQ(reread.tracks.size(), 1u);
+    ASSERT_EQ(reread.tracks[0].points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_TRUE(samePoint(reread.tracks[0].points[i], points[i])) << "saved point " << i;
+    }
+
+    library::Opened opened = library::Library::open(dir.file("rides.db"));
+    ASSERT_EQ(opened.error, "");
+    const library::ImportResult kept =
+        library::keepHeldTracks(*opened.library, {"test"}, fm.trackWorkspace, fm.gridTrackName,
+                                fm.fileTrackPoints, fm.process);
+    ASSERT_EQ(kept.error, "");
+    ASSERT_EQ(kept.added, 1);
+    const auto stored = opened.library->track(opened.library->list({}).value.at(0).id);
+    ASSERT_TRUE(stored.ok()) << stored.error;
+    ASSERT_EQ(stored.value.points.size(), points.size());
+    EXPECT_EQ(stored.value.points[1].time, points[1].time);
+    EXPECT_EQ(stored.value.points[1].power, 320);
+    EXPECT_EQ(stored.value.points[0].temperature, 21.5);
+    EXPECT_TRUE(stored.value.points[3].startsSegment);
+
+    fm.trackWorkspace.trackInfos[0].setName("First sprints");
+    CollectingSink renamed;
+    ASSERT_EQ(writeHeldTracks(fm.trackWorkspace, fm.gridTrackName, fm.process.decimalSeparator,
+                              fm.process.timeZoneHours, fm.fileTrackPoints, renamed),
+              "");
+    EXPECT_EQ(renamed.tracks.size(), 2u) << "a track renamed apart stays apart";
 }
 
 }  // namespace

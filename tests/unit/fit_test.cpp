@@ -163,8 +163,8 @@ std::uint64_t semicircles(double degrees) {
         static_cast<std::int32_t>(std::llround(degrees * 2147483648.0 / 180.0)));
 }
 
-PointTime fitTime(std::uint32_t seconds) {
-    return PointTime(std::chrono::seconds(seconds + kFitEpoch));
+tracks::PointTime fitTime(std::uint32_t seconds) {
+    return tracks::PointTime(std::chrono::seconds(seconds + kFitEpoch));
 }
 
 // An activity's file id message, and the plain record layout used below:
@@ -197,10 +197,11 @@ Read readBytes(const Bytes& bytes) {
     return read;
 }
 
-std::vector<FilePoint> onlyTrack(const Read& read) {
+std::vector<tracks::TrackPoint> onlyTrack(const Read& read) {
     EXPECT_TRUE(read.status.ok()) << read.status.detail;
     EXPECT_EQ(read.sink.tracks.size(), 1u);
-    return read.sink.tracks.empty() ? std::vector<FilePoint>{} : read.sink.tracks[0].points;
+    return read.sink.tracks.empty() ? std::vector<tracks::TrackPoint>{}
+                                    : read.sink.tracks[0].points;
 }
 
 class FitByteOrderTest : public ::testing::TestWithParam<bool> {};
@@ -231,9 +232,9 @@ TEST_P(FitByteOrderTest, RecordValuesAreScaledAndDeveloperFieldsSkipped) {
         bigEndian);
     maker.data(2, {kStart + 1, semicircles(-33.8568), semicircles(151.2153), 2400, 5000});
 
-    const std::vector<FilePoint> points = onlyTrack(readBytes(maker.file()));
+    const std::vector<tracks::TrackPoint> points = onlyTrack(readBytes(maker.file()));
     ASSERT_EQ(points.size(), 2u);
-    const FilePoint& first = points[0];
+    const tracks::TrackPoint& first = points[0];
     EXPECT_NEAR(first.latitude, -33.8567844, 1e-7);
     EXPECT_NEAR(first.longitude, 151.2152967, 1e-7);
     EXPECT_EQ(first.time, fitTime(kStart));
@@ -244,7 +245,7 @@ TEST_P(FitByteOrderTest, RecordValuesAreScaledAndDeveloperFieldsSkipped) {
     EXPECT_EQ(first.power, 245);
     EXPECT_EQ(first.temperature, -5);
     EXPECT_FALSE(first.startsSegment);
-    const FilePoint& second = points[1];
+    const tracks::TrackPoint& second = points[1];
     EXPECT_EQ(second.time, fitTime(kStart + 1));
     EXPECT_DOUBLE_EQ(*second.elevation, -20);
     EXPECT_DOUBLE_EQ(*second.speedKmh, 18);
@@ -286,9 +287,9 @@ TEST(FitTest, InvalidValuesAreAbsentNeverZero) {
     maker.data(1, {kStart + 4, semicircles(47.5), 0xF0000000});
 
     const Read read = readBytes(maker.file());
-    const std::vector<FilePoint> points = onlyTrack(read);
+    const std::vector<tracks::TrackPoint> points = onlyTrack(read);
     ASSERT_EQ(points.size(), 3u);
-    const FilePoint& none = points[0];
+    const tracks::TrackPoint& none = points[0];
     EXPECT_FALSE(none.elevation);
     EXPECT_FALSE(none.speedKmh);
     EXPECT_FALSE(none.heartRate);
@@ -297,7 +298,7 @@ TEST(FitTest, InvalidValuesAreAbsentNeverZero) {
     EXPECT_FALSE(none.temperature);
     EXPECT_FALSE(points[1].elevation);
     // Zeros that are values stay values.
-    const FilePoint& zeros = points[2];
+    const tracks::TrackPoint& zeros = points[2];
     EXPECT_DOUBLE_EQ(*zeros.elevation, 20);
     EXPECT_EQ(zeros.speedKmh, 0);
     EXPECT_EQ(zeros.heartRate, 0);
@@ -321,12 +322,12 @@ TEST(FitTest, CompressedTimestampsCountFromTheLastFullOneAndRollOver) {
     maker.compressed(0, static_cast<std::uint8_t>((full + 103) & 0x1F),
                      {semicircles(1), semicircles(1)});
 
-    const std::vector<FilePoint> points = onlyTrack(readBytes(maker.file()));
-    std::vector<std::optional<PointTime>> times;
-    for (const FilePoint& point : points) {
+    const std::vector<tracks::TrackPoint> points = onlyTrack(readBytes(maker.file()));
+    std::vector<std::optional<tracks::PointTime>> times;
+    for (const tracks::TrackPoint& point : points) {
         times.push_back(point.time);
     }
-    EXPECT_EQ(times, (std::vector<std::optional<PointTime>>{
+    EXPECT_EQ(times, (std::vector<std::optional<tracks::PointTime>>{
                          fitTime(full), fitTime(full + 1), fitTime(full + 4), fitTime(full + 4),
                          fitTime(full + 35), fitTime(full + 100), fitTime(full + 103)}));
 }
@@ -347,9 +348,9 @@ TEST(FitTest, APauseOrANewLapStartsASegment) {
     addRecord(maker, kStart + 63, 46.6, 7.6);
     maker.data(3, {kStart + 63});
 
-    const std::vector<FilePoint> points = onlyTrack(readBytes(maker.file()));
+    const std::vector<tracks::TrackPoint> points = onlyTrack(readBytes(maker.file()));
     std::vector<bool> starts;
-    for (const FilePoint& point : points) {
+    for (const tracks::TrackPoint& point : points) {
         starts.push_back(point.startsSegment);
     }
     EXPECT_EQ(starts, (std::vector<bool>{false, true, false, false, true, false}));

@@ -28,9 +28,9 @@ const sys_seconds kStart =
     std::chrono::sys_days{std::chrono::year{2026} / 5 / 1} + std::chrono::hours(8);
 
 // A point `north` and `east` metres from the origin, `second` seconds after kStart.
-stats::TrackPoint pointAt(int second, double north, double east,
-                          std::optional<double> elevation = std::nullopt) {
-    stats::TrackPoint point;
+tracks::TrackPoint pointAt(int second, double north, double east,
+                           std::optional<double> elevation = std::nullopt) {
+    tracks::TrackPoint point;
     point.time = kStart + seconds(second);
     point.latitude = kOriginLatitude + north / kMetresPerDegree;
     point.longitude =
@@ -42,7 +42,7 @@ stats::TrackPoint pointAt(int second, double north, double east,
 
 // Metres between a placed position and the point `north` and `east` of the origin.
 double metresFrom(const GpsPosition& position, double north, double east) {
-    const stats::TrackPoint truth = pointAt(0, north, east);
+    const tracks::TrackPoint truth = pointAt(0, north, east);
     const double dNorth = (position.latitude - truth.latitude) * kMetresPerDegree;
     const double dEast = (position.longitude - truth.longitude) * kMetresPerDegree *
                          std::cos(kOriginLatitude * std::numbers::pi / 180);
@@ -60,7 +60,7 @@ PhotoTags taken(std::optional<std::string> dateTime, std::optional<std::string> 
 
 // One track: 0 s at the origin, 60 s 600 m north and 300 m east, 120 s
 // 600 m north and 900 m east, then a pause of 400 s in the same place.
-std::vector<stats::TrackPoint> knownTrack() {
+std::vector<tracks::TrackPoint> knownTrack() {
     return {pointAt(0, 0, 0, 400), pointAt(60, 600, 300, 430), pointAt(120, 600, 900, 400),
             pointAt(520, 600, 900)};
 }
@@ -107,7 +107,7 @@ struct MissCase {
 };
 
 TEST(TrackTimeline, TellsWhyAMomentIsNotPlaced) {
-    std::vector<stats::TrackPoint> later = {pointAt(1000, 0, 0), pointAt(1060, 100, 0)};
+    std::vector<tracks::TrackPoint> later = {pointAt(1000, 0, 0), pointAt(1060, 100, 0)};
     const TrackTimeline timeline({knownTrack(), later});
     const std::vector<MissCase> cases = {
         {-30, 120, Miss::BeforeTracks, 30,
@@ -135,9 +135,9 @@ TEST(TrackTimeline, TellsWhyAMomentIsNotPlaced) {
 }
 
 TEST(TrackTimeline, WithoutUsablePointsNothingIsPlaced) {
-    stats::TrackPoint timeless = pointAt(0, 0, 0);
+    tracks::TrackPoint timeless = pointAt(0, 0, 0);
     timeless.time.reset();
-    stats::TrackPoint nowhere = pointAt(10, 0, 0);
+    tracks::TrackPoint nowhere = pointAt(10, 0, 0);
     nowhere.latitude = 0;
     nowhere.longitude = 0;
     const TrackTimeline timeline({{timeless, nowhere}, {}});
@@ -149,9 +149,9 @@ TEST(TrackTimeline, WithoutUsablePointsNothingIsPlaced) {
 }
 
 TEST(TrackTimeline, PointsOutOfOrderAndWithoutTimeAreSortedAndLeftOut) {
-    std::vector<stats::TrackPoint> track = knownTrack();
+    std::vector<tracks::TrackPoint> track = knownTrack();
     std::swap(track[0], track[2]);
-    stats::TrackPoint timeless = pointAt(0, 5000, 5000);
+    tracks::TrackPoint timeless = pointAt(0, 5000, 5000);
     timeless.time.reset();
     track.insert(track.begin() + 1, timeless);
     const TrackTimeline timeline({track});
@@ -163,7 +163,7 @@ TEST(TrackTimeline, PointsOutOfOrderAndWithoutTimeAreSortedAndLeftOut) {
 
 TEST(TrackTimeline, OverlappingTracksPlaceOnTheOneWithTheNearerPoint) {
     // A second logger that recorded every 10 s over the same minute, 50 m further north.
-    std::vector<stats::TrackPoint> dense;
+    std::vector<tracks::TrackPoint> dense;
     for (int second = 0; second <= 60; second += 10) {
         dense.push_back(pointAt(second, 50 + second * 10, second * 5));
     }
@@ -174,9 +174,9 @@ TEST(TrackTimeline, OverlappingTracksPlaceOnTheOneWithTheNearerPoint) {
 }
 
 TEST(TrackTimeline, InterpolatesAcrossTheAntimeridian) {
-    stats::TrackPoint west = pointAt(0, 0, 0);
+    tracks::TrackPoint west = pointAt(0, 0, 0);
     west.longitude = 179.9999;
-    stats::TrackPoint east = pointAt(10, 0, 0);
+    tracks::TrackPoint east = pointAt(10, 0, 0);
     east.longitude = -179.9997;
     const TrackTimeline timeline({{west, east}});
     const auto middle = timeline.locate(kStart + seconds(5), seconds(120)).position;
@@ -211,6 +211,28 @@ TEST(TrackPointSink, KeepsEachTrackOfAGpxFileApart) {
     EXPECT_NEAR(position->latitude, 47.00025, 1e-9);
     EXPECT_NEAR(position->longitude, 8.0005, 1e-9);
     EXPECT_NEAR(*position->altitude, 405, 1e-9);
+}
+
+// A photo taken between two points of a log written five times a second is
+// placed by the milliseconds the file gives.
+TEST(TrackPointSink, PlacesAPhotoByTheMillisecondsOfTheTrack) {
+    testing_support::TempDir dir;
+    const std::string gpx = dir.write(
+        "fast.gpx",
+        R"(<?xml version="1.0"?><gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<trk><trkseg>
+<trkpt lat="47.0" lon="8.0"><time>2026-05-01T08:00:00.000Z</time></trkpt>
+<trkpt lat="47.001" lon="8.0"><time>2026-05-01T08:00:00.200Z</time></trkpt>
+<trkpt lat="47.002" lon="8.0"><time>2026-05-01T08:00:00.400Z</time></trkpt>
+</trkseg></trk></gpx>)");
+    TrackPointSink sink;
+    std::vector<std::string> notices;
+    ASSERT_EQ(files::readTracksOf(gpx, 0, sink, notices), "");
+    const TrackTimeline timeline(sink.tracks);
+    const auto position =
+        timeline.locate(kStart + std::chrono::milliseconds(250), seconds(120)).position;
+    ASSERT_TRUE(position);
+    EXPECT_NEAR(position->latitude, 47.00125, 1e-9);
 }
 
 TEST(PhotoTime, ReadsTheCameraTextsAndRefusesOthers) {
@@ -352,8 +374,7 @@ TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
     EXPECT_EQ(plans[3].reason, "missing.jpg: no such photo");
     EXPECT_EQ(plans[4].outcome, Outcome::Placed);
     EXPECT_EQ(plans[5].outcome, Outcome::Skipped);
-    EXPECT_EQ(plans[5].reason,
-              "a NEF file is never written into; a sidecar can take its position");
+    EXPECT_EQ(plans[5].reason, "a NEF file is never written into; a sidecar can take its position");
 
     EXPECT_EQ(writeGeotags(plans, read, {timeline, settings}, photos, true), 1);
     EXPECT_EQ(photos.written.size(), 1u);
@@ -440,7 +461,7 @@ TEST(ClockOffset, APlaceOnTheMapGivesTheCorrectionThatPutsThePhotoThere) {
     settings.cameraZone = std::chrono::hours(2);
     const PhotoTags photo = taken("2026:05:01 10:00:40");
     // Picked 15 m from the point of 60 s.
-    const stats::TrackPoint picked = pointAt(0, 610, 311);
+    const tracks::TrackPoint picked = pointAt(0, 610, 311);
     const ClockOffset found =
         offsetFromPlace(photo, timeline, picked.latitude, picked.longitude, settings);
     ASSERT_EQ(found.offset, seconds(20));
@@ -452,11 +473,11 @@ TEST(ClockOffset, APlaceOnTheMapGivesTheCorrectionThatPutsThePhotoThere) {
     EXPECT_LT(metresFrom(*plans[0].position, 600, 300), 1.0);
 
     // Where the track stood still, the start of the pause.
-    const stats::TrackPoint paused = pointAt(0, 600, 900);
+    const tracks::TrackPoint paused = pointAt(0, 600, 900);
     EXPECT_EQ(offsetFromPlace(photo, timeline, paused.latitude, paused.longitude, settings).offset,
               seconds(80));
     const ClockOffset none = offsetFromPlace(
-        photo, TrackTimeline(std::vector<std::vector<stats::TrackPoint>>{}), 47, 8, settings);
+        photo, TrackTimeline(std::vector<std::vector<tracks::TrackPoint>>{}), 47, 8, settings);
     EXPECT_FALSE(none.offset);
     EXPECT_EQ(none.reason, "the tracks hold no point with a time and a position");
 }

@@ -14,9 +14,9 @@ using std::chrono::seconds;
 using testing_support::pointAt;
 
 // Points `secondsApart` apart with these heart rates (empty: none recorded).
-std::vector<TrackPoint> trackOf(const std::vector<std::optional<double>>& rates,
-                                int secondsApart = 10) {
-    std::vector<TrackPoint> track;
+std::vector<tracks::TrackPoint> trackOf(const std::vector<std::optional<double>>& rates,
+                                        int secondsApart = 10) {
+    std::vector<tracks::TrackPoint> track;
     for (const auto& rate : rates) {
         track.push_back(pointAt(static_cast<int>(track.size()) * secondsApart, 0));
         track.back().heartRate = rate;
@@ -36,7 +36,7 @@ TEST(HeartRate, ATrackWithoutHeartRatesHasNoFiguresAndNoZoneTime) {
     EXPECT_FALSE(heart.min);
     EXPECT_FALSE(heart.average);
     EXPECT_FALSE(heart.max);
-    for (const seconds time : heart.zoneTime) {
+    for (const auto time : heart.zoneTime) {
         EXPECT_EQ(time, seconds(0));
     }
     EXPECT_EQ(heart.belowZonesTime, seconds(0));
@@ -62,14 +62,15 @@ TEST(HeartRateZones, EachStepCountsInTheZoneOfTheRateAtItsStart) {
     const HeartRate heart =
         measureHeartRate(trackOf({90, 100, 119, 120, 150, 165, 179.5, 180, 199, 210, 60}), zones);
     EXPECT_EQ(heart.belowZonesTime, seconds(10));
-    const std::array<seconds, 5> expected{seconds(20), seconds(10), seconds(10), seconds(20),
-                                          seconds(30)};
+    const std::array<std::chrono::milliseconds, 5> expected{seconds(20), seconds(10), seconds(10),
+                                                            seconds(20), seconds(30)};
     EXPECT_EQ(heart.zoneTime, expected);
 }
 
 TEST(HeartRateZones, OnlyStepsWithARateAtBothEndsAndATimeThatAdvancesCount) {
     const HeartRateZones zones{200, {50, 60, 70, 80, 90, 100}};
-    std::vector<TrackPoint> track = trackOf({130, 130, std::nullopt, 130, 0, 130, 130, 130});
+    std::vector<tracks::TrackPoint> track =
+        trackOf({130, 130, std::nullopt, 130, 0, 130, 130, 130});
     track[6].time = track[5].time;  // no time passes from point 5 to point 6
     track.insert(track.begin() + 7, pointAt(std::nullopt, 0));  // no time: passed over
     track[7].heartRate = 190;

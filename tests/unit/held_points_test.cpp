@@ -31,7 +31,7 @@ TEST(HeldTrackPoints, ReadsCellsWithTheSeparatorAndTheTimeZone) {
         {"2011/5/3  8:5:0", "47,50000", "8,25000", "512,5", "12,3", "141"},
         {"2011/5/3  8:5:10", "47,50010", "8,25010", "", "", "0"},
     });
-    const std::vector<TrackPoint> points = heldTrackPoints(cells.grid, 1, 2, ",", 2);
+    const std::vector<tracks::TrackPoint> points = heldTrackPoints(cells.grid, 1, 2, ",", 2);
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].time, sys_days{2011y / 5 / 3} + 6h + 5min) << "two hours east of UTC";
     EXPECT_DOUBLE_EQ(points[0].latitude, 47.5);
@@ -54,7 +54,7 @@ TEST(HeldTrackPoints, LeavesOutRowsWithoutTimeOrPositionAndKeepsUntimedPoints) {
         {"2011/5/3  8:7:0", "0", "0", "", "", ""},
         {std::string(tracks::kNoPointTime), "47.7", "8.35", "", "", ""},
     });
-    const std::vector<TrackPoint> points = heldTrackPoints(cells.grid, 1, 6, ".", 0);
+    const std::vector<tracks::TrackPoint> points = heldTrackPoints(cells.grid, 1, 6, ".", 0);
     ASSERT_EQ(points.size(), 2u);
     EXPECT_DOUBLE_EQ(points[0].latitude, 47.5);
     EXPECT_FALSE(points[0].elevation) << "a cell that is no number";

@@ -16,19 +16,17 @@
 #include "library/shown_tracks.h"
 #include "library/track_files.h"
 #include "sqlite/statement.h"
-#include "stats/file_points.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono;
-using tramor::files::FilePoint;
 using tramor::files::TrackSink;
 using tramor::library::Library;
 using tramor::library::Period;
 using tramor::library::TrackSource;
-using tramor::stats::TrackPoint;
 using tramor::testing_support::TempDir;
+using tramor::tracks::TrackPoint;
 
 sys_seconds at(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
     return sys_days{year{y} / m / d} + hours{hour} + minutes{minute};
@@ -59,7 +57,7 @@ tramor::library::ImportResult addFrom(Library& library, const TrackSource& sourc
         for (const auto& [name, points] : tracks) {
             sink.beginTrack(name);
             for (const TrackPoint& p : points) {
-                sink.point(tramor::stats::filePointOf(p));
+                sink.point(p);
             }
             sink.endTrack();
         }
@@ -130,6 +128,31 @@ TEST_F(LibraryTest, KeepsEveryValueOfEveryPoint) {
     }
 }
 
+// A log of five points a second keeps its milliseconds, before 1970 too; a
+// track in whole seconds is kept as libraries before milliseconds kept it,
+// so that the copies they hold are found again.
+TEST_F(LibraryTest, KeepsTheMillisecondsOfAFastLog) {
+    std::vector<TrackPoint> fast = ride(at(2024, 5, 9, 18), 50);
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        fast[i].time = at(2024, 5, 9, 18) + milliseconds{200 * static_cast<int>(i)};
+    }
+    fast[1].time = at(1969, 12, 31, 23, 59) + 59s + 750ms;
+    auto library = open();
+    ASSERT_EQ(add(*library, {{"Sprints", fast}}).added, 1);
+    const auto kept = library->track(library->list().value.at(0).id);
+    ASSERT_EQ(kept.error, "");
+    ASSERT_EQ(kept.value.points.size(), fast.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        expectSamePoint(kept.value.points[i], fast[i], i);
+    }
+
+    // The blob of three points of ride() as the library wrote it before.
+    const std::vector<std::uint8_t> before = {
+        1,   3,  15,  128, 130, 144, 217, 12, 192, 202, 186, 21, 192, 156, 232, 108, 160, 6,
+        144, 78, 240, 1,   15,  2,   62,  66, 2,   12,  0,   15, 2,   62,  66,  2,   10,  0};
+    EXPECT_EQ(tramor::library::encodePoints(ride(at(2024, 1, 1), 3)), before);
+}
+
 // The colour a track is shown in goes into the library with it and comes back
 // when the track is opened again; a track from a file without colours has none.
 TEST_F(LibraryTest, KeepsTheColourOfAShownTrack) {
@@ -138,7 +161,7 @@ TEST_F(LibraryTest, KeepsTheColourOfAShownTrack) {
     const auto keep = [&shown](const std::string& name, int hour, std::int32_t colour) {
         shown.startTrack(name).colour = colour;
         for (const TrackPoint& p : ride(at(2024, 4, 1, hour), 60)) {
-            shown.addPoint(tramor::stats::filePointOf(p), 0);
+            shown.addPoint(p, 0);
         }
         shown.endTrack();
     };
@@ -450,7 +473,7 @@ TEST_F(LibraryTest, AReplacedRideKeepsItsColourOrTakesTheRicherCopys) {
                     sink.trackColour(*colour);
                 }
                 for (const TrackPoint& p : points) {
-                    sink.point(tramor::stats::filePointOf(p));
+                    sink.point(p);
                 }
                 sink.endTrack();
                 return std::string();
@@ -512,7 +535,7 @@ TEST_F(LibraryTest, AnImportThatThrowsLeavesNothingAndTheLibraryWritable) {
     auto library = open();
     const auto throwing = [](TrackSink& sink) -> std::string {
         sink.beginTrack("Half");
-        sink.point(tramor::stats::filePointOf(ride(at(2024, 2, 1), 1)[0]));
+        sink.point(ride(at(2024, 2, 1), 1)[0]);
         sink.endTrack();
         throw std::runtime_error("out of memory");
     };
@@ -619,7 +642,7 @@ void keepInVersion1(tramor::sqlite::Connection& old, std::int64_t id, const std:
     const auto inserted = insert.bind(1, id)
                               .bind(2, std::string_view(name))
                               .bind(3, std::string_view(source))
-                              .bind(4, points[0].time->time_since_epoch().count())
+                              .bind(4, floor<seconds>(*points[0].time).time_since_epoch().count())
                               .bind(5, points.size())
                               .bind(6, static_cast<std::int64_t>(tramor::library::blobHash(blob)))
                               .run();
@@ -774,7 +797,7 @@ TEST_F(LibraryTest, ExportsTracksThatComeBackTheSame) {
                                 {"Two", ride(at(2024, 4, 2, 9), 700, -33.9)}}) {
             writer.beginTrack(name);
             for (const auto& p : points) {
-                writer.point(tramor::stats::filePointOf(p));
+                writer.point(p);
             }
             writer.endTrack();
         }

@@ -25,8 +25,25 @@ TEST(StepMetres, MeasuresAlongAMeridianAndAnEquatorAndAcrossTheDateLine) {
     EXPECT_EQ(stepMetres(47, 8, 47, 8), 0);
 }
 
+// A sprint logged five times a second: each step takes its 200 ms, so no
+// two points share a time and no speed comes out impossible.
+TEST(Motion, ASprintLoggedFiveTimesASecondKeepsItsSteps) {
+    std::vector<tracks::TrackPoint> track;
+    for (int i = 0; i <= 50; ++i) {
+        tracks::TrackPoint point = pointAt(0, 2.0 * i);  // 2 m every 200 ms: 36 km/h
+        point.time = *point.time + std::chrono::milliseconds(200 * i);
+        track.push_back(point);
+    }
+    const Motion m = measureMotion(track);
+    EXPECT_NEAR(m.distanceM, 100, kMetres);
+    EXPECT_EQ(m.totalTime, seconds(10));
+    EXPECT_EQ(m.movingTime, seconds(10));
+    EXPECT_NEAR(*m.averageSpeedKmh, 36, kKmh);
+    EXPECT_NEAR(*m.maxSpeedKmh, 36, 1e-6);
+}
+
 TEST(Motion, AnEvenWalkMovesAllTheTime) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 10, 10, 10);  // 10 m every 10 s: 3.6 km/h
     const Motion m = measureMotion(track);
     EXPECT_NEAR(m.distanceM, 100, kMetres);
@@ -41,7 +58,7 @@ TEST(Motion, AnEvenWalkMovesAllTheTime) {
 }
 
 TEST(Motion, AStopWithGpsDriftIsAPauseAndKeepsItsDistanceOutOfTheMovingAverage) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 5, 10, 10);
     walk(track, 6, 0.1, 10);  // 0.036 km/h: a resting receiver's drift
     walk(track, 5, 10, 10);
@@ -67,7 +84,7 @@ class RecordingGapTest : public testing::TestWithParam<GapCase> {};
 // The gap sits between two stretches of 50 s walking.
 TEST_P(RecordingGapTest, CountsAsTheSpeedAcrossItSays) {
     const GapCase& c = GetParam();
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 5, 10, 10);
     walk(track, 1, c.metres, 600);
     walk(track, 5, 10, 10);
@@ -86,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, RecordingGapTest,
                                                  0}));
 
 TEST(Motion, TheMovingSpeedIsAParameter) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 10, 10, 10);  // 3.6 km/h
     EXPECT_EQ(measureMotion(track, 3.5).movingTime, seconds(100));
     EXPECT_EQ(measureMotion(track, 3.7).movingTime, seconds(0));
@@ -101,7 +118,7 @@ struct JumpCase {
 class GpsJumpTest : public testing::TestWithParam<JumpCase> {};
 
 TEST_P(GpsJumpTest, DoesNotMakeTheHighestSpeed) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 20, 1, 1);  // 3.6 km/h
     for (int at : GetParam().displaced) {
         track[at].longitude += 500 / (kMetresPerDegree * std::cos(47 * std::numbers::pi / 180));
@@ -118,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Jumps, GpsJumpTest,
                                          JumpCase{"the last but one point", {19}}));
 
 TEST(Motion, AShortSprintHeldOverFiveStepsIsTheHighestSpeed) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 10, 1, 1);
     walk(track, 5, 10, 1);  // 36 km/h for five seconds
     walk(track, 10, 1, 1);
@@ -126,8 +143,8 @@ TEST(Motion, AShortSprintHeldOverFiveStepsIsTheHighestSpeed) {
 }
 
 TEST(Motion, PointsWithoutANewTimeAddTheirDistanceToTheNextTimedStep) {
-    const std::vector<TrackPoint> track{pointAt(0, 0), pointAt(std::nullopt, 10), pointAt(0, 12),
-                                        pointAt(20, 20), pointAt(30, 30)};
+    const std::vector<tracks::TrackPoint> track{pointAt(0, 0), pointAt(std::nullopt, 10),
+                                                pointAt(0, 12), pointAt(20, 20), pointAt(30, 30)};
     const Motion m = measureMotion(track);
     EXPECT_NEAR(m.distanceM, 30, kMetres);
     EXPECT_EQ(m.movingTime, seconds(30));
@@ -135,12 +152,12 @@ TEST(Motion, PointsWithoutANewTimeAddTheirDistanceToTheNextTimedStep) {
 }
 
 TEST(Motion, APointWithoutPositionIsBridgedAndItsTimeStillEndsTheTrack) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 4, 10, 10);
-    TrackPoint nowhere = pointAt(20, 0);
+    tracks::TrackPoint nowhere = pointAt(20, 0);
     nowhere.latitude = nowhere.longitude = 0;
     track.insert(track.begin() + 2, nowhere);
-    TrackPoint lastFix = pointAt(100, 0);
+    tracks::TrackPoint lastFix = pointAt(100, 0);
     lastFix.latitude = lastFix.longitude = 0;
     track.push_back(lastFix);
     const Motion m = measureMotion(track);
@@ -152,9 +169,9 @@ TEST(Motion, APointWithoutPositionIsBridgedAndItsTimeStillEndsTheTrack) {
 // A hike with an hour's break between two segments, 7 km away from where it
 // stopped: the jump is neither distance nor time, moving or total.
 TEST(Motion, TheGapBetweenSegmentsIsNeitherDistanceNorTime) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 10, 10, 10);
-    TrackPoint resumed = pointAt(100 + 3600, 100 + 7000);
+    tracks::TrackPoint resumed = pointAt(100 + 3600, 100 + 7000);
     resumed.startsSegment = true;
     track.push_back(resumed);
     walk(track, 10, 10, 10);
@@ -173,8 +190,8 @@ TEST(Motion, TheGapBetweenSegmentsIsNeitherDistanceNorTime) {
 // The total time is never less than the moving time: where a time runs
 // backwards it is the steps forward in time, summed.
 TEST(Motion, ATimeThatRunsBackwardsAddsItsStepsDistanceOnly) {
-    const std::vector<TrackPoint> track{pointAt(0, 0), pointAt(10, 10), pointAt(5, 20),
-                                        pointAt(15, 30)};
+    const std::vector<tracks::TrackPoint> track{pointAt(0, 0), pointAt(10, 10), pointAt(5, 20),
+                                                pointAt(15, 30)};
     const Motion m = measureMotion(track);
     EXPECT_NEAR(m.distanceM, 30, kMetres);
     EXPECT_NEAR(m.movingDistanceM, 20, kMetres);
@@ -186,8 +203,9 @@ TEST(Motion, ATimeThatRunsBackwardsAddsItsStepsDistanceOnly) {
 // A track timed in its middle only: the average speed is that of the timed
 // part, not the whole distance over the time of a part.
 TEST(Motion, TheAverageOfAPartlyTimedTrackIsThatOfItsTimedPart) {
-    const std::vector<TrackPoint> track{pointAt(std::nullopt, 0), pointAt(0, 100), pointAt(10, 110),
-                                        pointAt(20, 120), pointAt(std::nullopt, 1000)};
+    const std::vector<tracks::TrackPoint> track{pointAt(std::nullopt, 0), pointAt(0, 100),
+                                                pointAt(10, 110), pointAt(20, 120),
+                                                pointAt(std::nullopt, 1000)};
     const Motion m = measureMotion(track);
     EXPECT_NEAR(m.distanceM, 1000, kMetres);
     EXPECT_EQ(m.totalTime, seconds(20));
@@ -195,8 +213,8 @@ TEST(Motion, TheAverageOfAPartlyTimedTrackIsThatOfItsTimedPart) {
 }
 
 TEST(Motion, ATrackWithoutTimesHasADistanceButNoTimesOrSpeeds) {
-    const std::vector<TrackPoint> track{pointAt(std::nullopt, 0), pointAt(std::nullopt, 25),
-                                        pointAt(std::nullopt, 75)};
+    const std::vector<tracks::TrackPoint> track{pointAt(std::nullopt, 0), pointAt(std::nullopt, 25),
+                                                pointAt(std::nullopt, 75)};
     const Motion m = measureMotion(track);
     EXPECT_NEAR(m.distanceM, 75, kMetres);
     EXPECT_EQ(m.totalTime, seconds(0));
@@ -207,8 +225,8 @@ TEST(Motion, ATrackWithoutTimesHasADistanceButNoTimesOrSpeeds) {
 }
 
 TEST(Motion, ASinglePointAndNoPointsHaveNothingToMeasure) {
-    for (const std::vector<TrackPoint>& track :
-         {std::vector<TrackPoint>{pointAt(0, 0)}, std::vector<TrackPoint>{}}) {
+    for (const std::vector<tracks::TrackPoint>& track :
+         {std::vector<tracks::TrackPoint>{pointAt(0, 0)}, std::vector<tracks::TrackPoint>{}}) {
         const Motion m = measureMotion(track);
         EXPECT_EQ(m.distanceM, 0);
         EXPECT_EQ(m.totalTime, seconds(0));
@@ -218,7 +236,7 @@ TEST(Motion, ASinglePointAndNoPointsHaveNothingToMeasure) {
 }
 
 TEST(Motion, TheRecordedSpeedPeakIgnoresOneWrongSample) {
-    std::vector<TrackPoint> track;
+    std::vector<tracks::TrackPoint> track;
     walk(track, 14, 1, 1);
     const std::vector<double> recorded{5, 5, 5, 99, 5, 5, 12, 12, 12, 12, 12, 5, 5, 5, 5};
     for (std::size_t i = 0; i < track.size(); ++i) {

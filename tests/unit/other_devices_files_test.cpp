@@ -13,7 +13,6 @@
 #include "files/track_conversion.h"
 #include "files/xml_files.h"
 #include "files/xml_time.h"
-#include "stats/file_points.h"
 #include "stats/track_stats.h"
 #include "support/collecting_sink.h"
 #include "support/temp_dir.h"
@@ -147,7 +146,7 @@ TEST_F(OtherDevicesFilesTest, APointWithoutAPositionIsLeftOutWithAWarning) {
 
 std::vector<std::size_t> segmentLengths(const CollectedTrack& track) {
     std::vector<std::size_t> lengths;
-    for (const FilePoint& point : track.points) {
+    for (const tracks::TrackPoint& point : track.points) {
         if (lengths.empty() || point.startsSegment) {
             lengths.push_back(0);
         }
@@ -224,7 +223,7 @@ TEST_F(OtherDevicesFilesTest, EachSegmentIsATrackOfItsOwnInTheStore) {
     TrackSetSink store(coloured, 0);
     store.beginTrack("Ride");
     store.trackColour(0x0080FF);
-    FilePoint point;
+    tracks::TrackPoint point;
     point.latitude = 47;
     store.point(point);
     point.startsSegment = true;
@@ -256,11 +255,7 @@ TEST_F(OtherDevicesFilesTest, AGpxRoundTripKeepsTheStatistics) {
     const auto statsOf = [](const std::string& path) {
         CollectingSink sink;
         EXPECT_TRUE(readTrackGpx(path, sink).ok());
-        std::vector<stats::TrackPoint> track;
-        for (const FilePoint& point : sink.tracks.at(0).points) {
-            track.push_back(stats::trackPointOf(point));
-        }
-        return stats::trackStats(track);
+        return stats::trackStats(sink.tracks.at(0).points);
     };
     const stats::TrackStats before = statsOf(walk);
     const stats::TrackStats after = statsOf(dir.file("twice.gpx"));
@@ -280,7 +275,7 @@ struct ChannelCase {
     std::optional<double> speedKmh;
 };
 
-void expectChannels(const FilePoint& point, const ChannelCase& c) {
+void expectChannels(const tracks::TrackPoint& point, const ChannelCase& c) {
     EXPECT_EQ(point.heartRate, c.heartRate);
     EXPECT_EQ(point.cadence, c.cadence);
     EXPECT_EQ(point.power, c.power);

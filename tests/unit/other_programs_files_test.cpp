@@ -17,7 +17,7 @@ using namespace std::chrono;
 
 struct TimeCase {
     const char* text;
-    std::optional<PointTime> expected;
+    std::optional<tracks::PointTime> expected;
 };
 
 const sys_seconds kFiveAfterEight = sys_days(2011y / May / 3) + hours(8) + minutes(5) + seconds(59);

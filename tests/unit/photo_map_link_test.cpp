@@ -14,15 +14,15 @@ namespace tramor::map {
 namespace {
 
 using std::chrono::sys_seconds;
-using Tracks = std::vector<std::vector<stats::TrackPoint>>;
+using Tracks = std::vector<std::vector<tracks::TrackPoint>>;
 
 sys_seconds at(int second) {
     // 2026-05-01 08:00:00 UTC
     return sys_seconds{std::chrono::seconds{1777622400 + second}};
 }
 
-stats::TrackPoint point(int second, double latitude, double longitude) {
-    stats::TrackPoint made;
+tracks::TrackPoint point(int second, double latitude, double longitude) {
+    tracks::TrackPoint made;
     made.time = at(second);
     made.latitude = latitude;
     made.longitude = longitude;

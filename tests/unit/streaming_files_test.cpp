@@ -61,7 +61,7 @@ ReadStatus readText(const std::string& text, CollectingSink& sink) {
 void expectPointsInOrder(const CollectingSink& sink, std::size_t count) {
     std::size_t number = 0;
     for (const CollectedTrack& track : sink.tracks) {
-        for (const FilePoint& point : track.points) {
+        for (const tracks::TrackPoint& point : track.points) {
             ASSERT_EQ(point.time, kStart + seconds(static_cast<long long>(number)));
             ASSERT_EQ(point.elevation, static_cast<double>(number % 500));
             ++number;
@@ -248,7 +248,7 @@ TEST_F(TrackConversionTest, ATrackFileToATrackFileKeepsTheColours) {
     for (const std::int32_t colour : {0x00FF8000, 0x0000FF00}) {
         set.startTrack("Colour " + std::to_string(colour)).colour = colour;
         for (int i = 0; i < 3; ++i) {
-            FilePoint point;
+            tracks::TrackPoint point;
             point.time = kStart + hours(set.trackCount) + seconds(i);
             point.latitude = 47 + i * 0.001;
             point.longitude = 8;
@@ -323,14 +323,15 @@ const char* const kPlacesGpx = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 FileWaypoint place(double latitude, double longitude, std::optional<double> elevation,
-                   std::optional<PointTime> time, std::string name, std::string description = {},
-                   std::string symbol = {}) {
+                   std::optional<tracks::PointTime> time, std::string name,
+                   std::string description = {}, std::string symbol = {}) {
     return {latitude,         longitude, elevation, time, std::move(name), std::move(description),
             std::move(symbol)};
 }
 
-const PointTime kAtLookout = sys_days(2023y / July / 14) + hours(8) + minutes(2) + seconds(10);
-const PointTime kAtHut = sys_days(2023y / July / 14) + hours(9);
+const tracks::PointTime kAtLookout =
+    sys_days(2023y / July / 14) + hours(8) + minutes(2) + seconds(10);
+const tracks::PointTime kAtHut = sys_days(2023y / July / 14) + hours(9);
 
 // Waypoints and routes beside the tracks reach GPX and KML with their names,
 // descriptions, times, elevations and symbols, and come back from KML whole;

@@ -78,7 +78,7 @@ TEST(TcxFilesTest, ActivitiesAreReadWithTheirLapsPausesAndChannels) {
     EXPECT_EQ(sink.tracks[0].name, "2024-06-01T12:00:00Z");
     const auto& points = sink.tracks[0].points;
     ASSERT_EQ(points.size(), 4u);
-    EXPECT_EQ(points[0].time, PointTime(sys_days(2024y / June / 1) + hours(12)));
+    EXPECT_EQ(points[0].time, tracks::PointTime(sys_days(2024y / June / 1) + hours(12)));
     EXPECT_DOUBLE_EQ(points[0].latitude, 46.5);
     EXPECT_EQ(points[0].elevation, 500.5);
     EXPECT_EQ(points[0].heartRate, 120);
@@ -118,11 +118,11 @@ TEST(TcxFilesTest, FilesThatHoldNoTrackSayWhy) {
     }
 }
 
-FilePoint pointAt(double latitude, seconds after, bool startsSegment = false) {
-    FilePoint point;
+tracks::TrackPoint pointAt(double latitude, seconds after, bool startsSegment = false) {
+    tracks::TrackPoint point;
     point.latitude = latitude;
     point.longitude = 8.25;
-    point.time = PointTime(sys_days(2024y / June / 1) + after);
+    point.time = tracks::PointTime(sys_days(2024y / June / 1) + after);
     point.startsSegment = startsSegment;
     return point;
 }
@@ -131,7 +131,7 @@ TEST(TcxFilesTest, WrittenTracksReadBackWithTheirSegmentsChannelsAndLapTotals) {
     std::ostringstream out;
     TcxTrackWriter writer(out);
     writer.beginTrack("Evening <ride>");
-    FilePoint first = pointAt(47.1234567, seconds(0));
+    tracks::TrackPoint first = pointAt(47.1234567, seconds(0));
     first.heartRate = 130.4;
     first.cadence = 90;
     first.power = 250;
@@ -141,7 +141,7 @@ TEST(TcxFilesTest, WrittenTracksReadBackWithTheirSegmentsChannelsAndLapTotals) {
     first.time = *first.time + milliseconds(300);
     writer.point(first);
     writer.point(pointAt(47.1244567, seconds(10)));
-    FilePoint untimed = pointAt(47.2, seconds(0), true);
+    tracks::TrackPoint untimed = pointAt(47.2, seconds(0), true);
     untimed.time.reset();
     writer.point(untimed);
     writer.point(pointAt(47.1254567, seconds(600)));

@@ -14,8 +14,8 @@ using namespace std::chrono;
 
 const sys_seconds kStart = sys_days{2026y / 5 / 3} + 8h;
 
-std::optional<TrackPoint> at(std::optional<int> second, double latitude) {
-    TrackPoint point;
+std::optional<tracks::TrackPoint> at(std::optional<int> second, double latitude) {
+    tracks::TrackPoint point;
     if (second) {
         point.time = kStart + seconds(*second);
     }
@@ -32,7 +32,7 @@ struct Expected {
     double steps;  // distance in steps of kStep
 };
 
-void expectProgress(const std::vector<std::optional<TrackPoint>>& points,
+void expectProgress(const std::vector<std::optional<tracks::TrackPoint>>& points,
                     const std::vector<Expected>& expected) {
     const std::vector<Progress> progress = trackProgress(points);
     ASSERT_EQ(progress.size(), expected.size());

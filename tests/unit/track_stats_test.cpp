@@ -13,8 +13,8 @@ using std::chrono::seconds;
 using testing_support::walk;
 
 // A 3.6 km/h climb of 4 m with a rate of 150 all along.
-std::vector<TrackPoint> slowClimb() {
-    std::vector<TrackPoint> track;
+std::vector<tracks::TrackPoint> slowClimb() {
+    std::vector<tracks::TrackPoint> track;
     walk(track, 4, 10, 10);
     for (std::size_t i = 0; i < track.size(); ++i) {
         track[i].elevation = 500.0 + static_cast<double>(i);
@@ -33,7 +33,7 @@ TEST(TrackStats, TheDefaultsCountAWalkAsMovingAndFourMetresAsNoise) {
 }
 
 TEST(TrackStats, SensorChannelsHaveTheirAverageAndHighestOverThePointsThatCarryThem) {
-    std::vector<TrackPoint> track = slowClimb();
+    std::vector<tracks::TrackPoint> track = slowClimb();
     const std::optional<double> none;
     const std::optional<double> cadences[] = {80, 0, none, 90, 70};
     const std::optional<double> powers[] = {200, 300, 100, none, none};
@@ -54,7 +54,7 @@ TEST(TrackStats, SensorChannelsHaveTheirAverageAndHighestOverThePointsThatCarryT
 
 // The time between segments is in no heart-rate zone.
 TEST(TrackStats, TheGapBetweenSegmentsIsInNoHeartRateZone) {
-    std::vector<TrackPoint> track = slowClimb();
+    std::vector<tracks::TrackPoint> track = slowClimb();
     track[2].time = *track[2].time + std::chrono::hours(1);
     track[3].time = *track[3].time + std::chrono::hours(1);
     track[4].time = *track[4].time + std::chrono::hours(1);

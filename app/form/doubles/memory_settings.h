@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "form/ascii_case.h"
 #include "form/settings.h"
 
 namespace tramor::form {
@@ -21,11 +22,7 @@ class MemorySettings : public Settings {
         return found == values.end() ? std::string() : found->second;
     }
 
-    static std::string lowered(std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    }
+    static std::string lowered(std::string_view text) { return form::asciiLowerCase(text); }
 
     std::map<std::string, std::string> values;
     bool ensured = false;
