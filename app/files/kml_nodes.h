@@ -1,8 +1,9 @@
 #pragma once
 
-// The pieces of KML reading that the track reader (kml.cpp) and the reader
-// of waypoints and routes beside tracks (kml_places.cpp) share.
+// The pieces of KML that its reading (kml_reading.cpp), its writing
+// (kml_writing.cpp) and its waypoints and routes (kml_places.cpp) share.
 
+#include <array>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -13,11 +14,42 @@
 #include "files/track_sink.h"
 #include "files/waypoints.h"
 #include "files/xml_time.h"
+#include "tracks/track_point.h"
 
 namespace tramor::files {
 
 // The style the lines of tracks and plans are drawn in.
 inline constexpr const char* kPathStyle = "zorvaneKmlPath";
+
+// A channel that gx:Track keeps as a gx:SimpleArrayData: the names programs
+// give it (compared without regard to case; the first is the one written),
+// the factor from the file's unit to the point's, and how it is written.
+struct KmlChannel {
+    std::array<std::string_view, 3> names;
+    std::optional<double> tracks::TrackPoint::*value;
+    double factor;
+    const char* type;
+    const char* title;
+    int decimals;
+};
+
+inline constexpr std::array<KmlChannel, 5> kKmlChannels = {{
+    {{"heartrate", "heart_rate", "hr"}, &tracks::TrackPoint::heartRate, 1, "int", "Heart rate", 0},
+    {{"speed", "", ""},
+     &tracks::TrackPoint::speedKmh,
+     tracks::kKmhPerMetrePerSecond,
+     "float",
+     "Speed (m/s)",
+     3},
+    {{"cadence", "cad", ""}, &tracks::TrackPoint::cadence, 1, "int", "Cadence", 0},
+    {{"power", "watts", ""}, &tracks::TrackPoint::power, 1, "float", "Power (W)", 0},
+    {{"temperature", "temp", "atemp"},
+     &tracks::TrackPoint::temperature,
+     1,
+     "float",
+     "Temperature",
+     1},
+}};
 
 // The first child element of that name, whatever its prefix.
 pugi::xml_node childNamed(pugi::xml_node node, std::string_view name);
