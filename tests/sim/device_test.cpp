@@ -5,6 +5,7 @@
 #include "files/native_files.h"
 #include "fixtures/device_content.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "testing/form_harness.h"
 
 namespace tramor::sim {
@@ -127,7 +128,10 @@ TEST_P(DeviceContentTest, TheProgramReadsEveryRegion) {
     EXPECT_EQ(trk.tracks.infos[1].kind, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlanFormats, DeviceContentTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(PlanFormats, DeviceContentTest, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                             return "PlanFormat" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace tramor::sim

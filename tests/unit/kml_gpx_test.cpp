@@ -6,6 +6,7 @@
 #include "files/kml.h"
 #include "form/number_text.h"
 #include "support/file_buttons.h"
+#include "support/test_names.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
 
@@ -170,7 +171,10 @@ TEST_P(PlanThinningTest, KeepsFiftyPointsInTheirOrderWithTheFirstAndTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlanThinningTest,
                          ::testing::Values(ThinningCase{120, 50}, ThinningCase{50, 50},
-                                           ThinningCase{51, 50}));
+                                           ThinningCase{51, 50}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.points) + "Points";
+                         });
 
 TEST_F(KmlGpxTest, ARouteOfFiftyFivePointsKeepsItsNamedTurnsAndItsDestination) {
     std::string points;

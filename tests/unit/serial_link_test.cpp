@@ -6,6 +6,7 @@
 #include "fixtures/device_content.h"
 #include "fixtures/logger_dump_writer.h"
 #include "support/progress_positions.h"
+#include "support/test_names.h"
 #include "testing/form_harness.h"
 
 namespace tramor {
@@ -345,7 +346,10 @@ TEST_P(UploadTest, SendsBlocksUntilTheDataIsCoveredThenEndsWithEot) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, UploadTest,
                          ::testing::Values(UploadCase{2500, 3}, UploadCase{2048, 3},
-                                           UploadCase{300, 1}));
+                                           UploadCase{300, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.length) + "Bytes";
+                         });
 
 TEST_F(UploadFixture, ARefusedLastBlockIsSentAgainBeforeTheEnd) {
     startUpload(2500);
