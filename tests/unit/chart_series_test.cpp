@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{{false, false, true}, {'-', '-', 'L'}, kSeriesHeartRate, {"HR (bpm)", "", ""}},
         PlanCase{{false, false, false}, {'-', '-', '-'}, kSeriesAltitude, {"", "", ""}}),
     [](const auto& info) {
-        const std::array<char, 3>& axes = info.param.axes;
+        const auto& axes = info.param.axes;
         return std::string("Axes") + testing_support::testNameOf({axes.begin(), axes.end()});
     });
 
