@@ -47,6 +47,9 @@ using testing_support::TempDir;
 
 constexpr std::uint32_t kSeed = 5;
 constexpr auto kTick = std::chrono::milliseconds(20);
+// The program counts a silent device's time in ticks of its receive timer:
+// faster ticks reach the same count sooner.
+constexpr auto kQuickTick = std::chrono::milliseconds(5);
 
 bool startsWith(const std::vector<std::uint8_t>& buffer, const std::string& bytes) {
     return bytes.size() <= buffer.size() &&
@@ -226,9 +229,7 @@ TEST_F(SerialEmulatorTest, ASilentDeviceEndsInAResetWithoutAMessage) {
     RunningEmulator emulator(o);
     platform::SystemSerialPorts ports(dir.file("devices"));
     SerialProgram program(ports);
-    // The program counts the silence in ticks of its receive timer: faster
-    // ticks reach the same count sooner.
-    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI, std::chrono::milliseconds(5)));
+    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI, kQuickTick));
     EXPECT_TRUE(program.dialogs.messages.empty());
     EXPECT_EQ(program.fm.pois.poiCount, 0);
     EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
@@ -283,7 +284,7 @@ TEST_F(SerialEmulatorTest, ASecondProgramOnThePortIsToldItIsInUse) {
     ASSERT_TRUE(other.active());
 
     SerialProgram program(ports);
-    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI));
+    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI, kQuickTick));
     ASSERT_EQ(program.dialogs.messages.size(), 1u);
     EXPECT_EQ(program.dialogs.messages[0].text, "the serial port is in use by another program");
     EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
