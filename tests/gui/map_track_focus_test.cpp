@@ -247,9 +247,9 @@ TEST_F(MapTrackFocusTest, TheSegmentsOfAFileAreDrawnAsLinesOfTheirOwn) {
     auto* list = qobject_cast<QTableView*>(window.widgetFor("gridTrackName"));
     for (const auto& [row, keys] : {std::pair{0, Qt::KeyboardModifiers{}},
                                     std::pair{1, Qt::KeyboardModifiers{Qt::ControlModifier}}}) {
-        // QTest stamps its clicks a double-click interval apart: none joins the one before.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
                           list->visualRect(list->model()->index(row, 0)).center());
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
     }
     ASSERT_TRUE(waitFor([this] { return focus.tracks().size() == 2; }));
     QTest::mouseClick(window.widgetFor("btnDrawMap"), Qt::LeftButton);

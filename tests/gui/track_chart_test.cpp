@@ -114,13 +114,8 @@ class TrackChartTest : public ::testing::Test, protected testing::FormHarness {
         auto* list = qobject_cast<QTableView*>(window.widgetFor("gridTrackName"));
         const QRect cell = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, cell.center());
-        // QTest's clicks are stamped a double-click interval apart, so none joins
-        // the one before; the list settles the click, and the clicked track is
-        // then shown first.
-        waitFor([this, row] {
-            const QList<int>& tracks = window.trackFocus().tracks();
-            return !tracks.isEmpty() && tracks.front() == row;
-        });
+        // The list settles a click once no double click can follow it, as it does for a user.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
     }
 
     // Selects the first two tracks of the list with clicks and compares them against `x`.
