@@ -27,7 +27,6 @@
 #include "support/ptys.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
-#include "support/test_names.h"
 #include "testing/form_harness.h"
 #include "usb/flash_transfer.h"
 

@@ -5,7 +5,6 @@
 #include "files/native_files.h"
 #include "fixtures/device_content.h"
 #include "support/temp_dir.h"
-#include "support/test_names.h"
 #include "testing/form_harness.h"
 
 namespace tramor::sim {

@@ -6,7 +6,6 @@
 #include "files/kml.h"
 #include "form/number_text.h"
 #include "support/file_buttons.h"
-#include "support/test_names.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
 

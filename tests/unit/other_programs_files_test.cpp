@@ -8,7 +8,6 @@
 #include "files/xml_time.h"
 #include "form/number_text.h"
 #include "support/file_buttons.h"
-#include "support/test_names.h"
 #include "support/track_loading.h"
 
 namespace tramor::files {

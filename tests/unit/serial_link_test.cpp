@@ -6,7 +6,6 @@
 #include "fixtures/device_content.h"
 #include "fixtures/logger_dump_writer.h"
 #include "support/progress_positions.h"
-#include "support/test_names.h"
 #include "testing/form_harness.h"
 
 namespace tramor {

@@ -5,7 +5,6 @@
 #include "fixtures/track_region_writer.h"
 #include "records/record_checksum.h"
 #include "records/track_decoding.h"
-#include "support/test_names.h"
 #include "support/workspace_harness.h"
 #include "tracks/geodesy.h"
 
