@@ -12,6 +12,9 @@ var GEOCODER_URL = tramorSettings.geocoderUrl ||
 
 var CALIBRATION_PENDING = 4294967295;
 var CALIBRATION_FAILED = 4278190080;
+// How long the calibration service may take to answer; a variable, so that the
+// host (or a test) can change it.
+var CALIBRATION_TIMEOUT_MS = 3000;
 
 // The global map of the page; the program's scripts call map.setCenter and map.setZoom.
 var map = null;

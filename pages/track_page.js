@@ -99,7 +99,8 @@ function clickedLat() { return clickedTrack ? clickedTrack.lat : 0; }
 function clickedLng() { return clickedTrack ? clickedTrack.lng : 0; }
 
 // Asks the calibration service for the offsets at this position; until the
-// answer comes they read as pending, and an answer later than 3 s never comes.
+// answer comes they read as pending, and an answer later than
+// CALIBRATION_TIMEOUT_MS (3 s) never comes.
 function caliOffset(lat, lng) {
     offsetLat = CALIBRATION_PENDING;
     offsetLng = CALIBRATION_PENDING;
@@ -110,7 +111,7 @@ function caliOffset(lat, lng) {
         offsetLat = CALIBRATION_FAILED;
         return;
     }
-    var timer = setTimeout(function () { request.abort(); }, 3000);
+    var timer = setTimeout(function () { request.abort(); }, CALIBRATION_TIMEOUT_MS);
     request.onload = function () {
         clearTimeout(timer);
         var answer = parseCalibration(request.responseText);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -21,6 +22,21 @@ namespace {
 namespace fs = std::filesystem;
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// A command's deadline: the device's own, or that of every command when
+// TRAMOR_SIM_COMMAND_DEADLINE_MS sets one, so that tests of a hanging emulator
+// need not wait out the real one.
+std::chrono::milliseconds deadlineOf(std::uint32_t length) {
+    const char* set = std::getenv("TRAMOR_SIM_COMMAND_DEADLINE_MS");
+    if (set != nullptr && *set != '\0') {
+        char* end = nullptr;
+        const long ms = std::strtol(set, &end, 10);
+        if (*end == '\0' && ms > 0) {
+            return std::chrono::milliseconds(ms);
+        }
+    }
+    return commandDeadline(length);
+}
 
 // Milliseconds left until `deadline`; 0 once it has passed.
 int msLeft(Deadline deadline) {
@@ -133,7 +149,7 @@ bool EmulatedDeviceOs::passThrough(Handle handle, const CommandWrapper& wrapper,
     const int fd = static_cast<int>(handle);
     const std::uint32_t length = dataLength(wrapper);
     const bool in = toHost(wrapper);
-    const Deadline deadline = std::chrono::steady_clock::now() + commandDeadline(length);
+    const Deadline deadline = std::chrono::steady_clock::now() + deadlineOf(length);
     std::uint8_t status = 1;
     if (!sendAll(fd, wrapper.data(), wrapper.size(), deadline) ||
         (!in && !sendAll(fd, data, length, deadline)) || !receiveAll(fd, &status, 1, deadline) ||

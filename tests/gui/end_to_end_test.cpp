@@ -98,6 +98,9 @@ class EndToEndTest : public ::testing::Test {
         o.drive = drive;
         o.serial = serial;
         o.seed = kSeed;
+        // These tests are about what the links carry; the emulator's own tests
+        // hold the pacing at the baud rate.
+        o.pace = false;
         return o;
     }
 
@@ -165,10 +168,7 @@ class EndToEndTest : public ::testing::Test {
         return pageValue(*browser.host(), expression);
     }
 
-    void screenshot(const QString& name) {
-        QTest::qWait(500);
-        EXPECT_TRUE(saveScreenshot(program->window, name));
-    }
+    void screenshot(const QString& name) { EXPECT_TRUE(saveScreenshot(program->window, name)); }
 
     void expectNoMessages() {
         for (const auto& message : program->dialogs.messages) {

@@ -89,15 +89,33 @@ inline void typeInto(QSpinBox& box, const QString& value) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// The widget's picture once it has settled: web views draw their frames in
+// their own time, so the picture is taken again until two in a row agree.
+inline QPixmap settledPicture(QWidget& widget) {
+    QImage last = widget.grab().toImage();
+    QPixmap picture;
+    waitFor(
+        [&] {
+            QTest::qWait(50);
+            picture = widget.grab();
+            QImage next = picture.toImage();
+            const bool same = next == last;
+            last = std::move(next);
+            return same;
+        },
+        2000);
+    return picture;
+}
+
 // Keeps a picture of the widget with the build for people to look at; pictures
 // taken at another scale than 100 % carry it in their name.
 inline bool saveScreenshot(QWidget& widget, const QString& name) {
-    QTest::qWait(300);
+    const QPixmap picture = settledPicture(widget);
     const QDir folder(TRAMOR_SCREENSHOT_DIR);
     folder.mkpath(".");
     const qreal scale = widget.devicePixelRatioF();
     const QString suffix = scale == 1 ? QString() : QString("@%1x").arg(scale);
-    return widget.grab().save(folder.filePath(name + suffix + ".png"));
+    return picture.save(folder.filePath(name + suffix + ".png"));
 }
 
 // Acts on the next modal window once it shows with the keyboard focus in it.

@@ -214,6 +214,7 @@ class CalibrationServer {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             QTcpSocket* socket = server_.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::disconnected, [this] { ++closedConnections_; });
             QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
                 socket->readAll();
                 if (answer_.isEmpty()) {
@@ -228,10 +229,13 @@ class CalibrationServer {
         });
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+    // Connections that were closed, as the page closes one when it gives up waiting.
+    int closedConnections() const { return closedConnections_; }
 
   private:
     QByteArray answer_;
     QTcpServer server_;
+    int closedConnections_ = 0;
 };
 
 TEST_F(MapPageTest, CalibrationTakesTheServiceAnswerAsOffsets) {
@@ -263,8 +267,10 @@ TEST_F(MapPageTest, ASilentServiceStaysPendingAndAMissingOneFails) {
     load("CHStrackV3");
     CalibrationServer silent("");
     host->runScript("CALIBRATION_URL = '" + silent.url() + "';");
+    // The page gives up after its time-out, here a short one.
+    host->runScript("CALIBRATION_TIMEOUT_MS = 200;");
     call("caliOffset", {39.9, 116.4});
-    QTest::qWait(3300);
+    ASSERT_TRUE(waitFor([&silent] { return silent.closedConnections() == 1; }));
     EXPECT_EQ(call("getOffsetLat"), 4294967295.0);
 
     QTcpServer closed;

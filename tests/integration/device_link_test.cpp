@@ -152,7 +152,8 @@ TEST_P(UsbGuiseTest, EachGuiseOfTheDeviceIsFoundAndRead) {
     EXPECT_TRUE(program.dialogs.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Guises, UsbGuiseTest, ::testing::Values("drive", "upgrade", "normal"));
+INSTANTIATE_TEST_SUITE_P(Guises, UsbGuiseTest, ::testing::Values("drive", "upgrade", "normal"),
+                         [](const auto& info) { return std::string(info.param); });
 
 class PlanFormatLinkTest : public DeviceLinkTest, public ::testing::WithParamInterface<int> {
   protected:
@@ -191,7 +192,10 @@ TEST_P(PlanFormatLinkTest, UploadsReachTheFlashIntactAndComeBackEqual) {
     EXPECT_TRUE(again.dialogs.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PlanFormatLinkTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Formats, PlanFormatLinkTest, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                             return "PlanFormat" + std::to_string(info.param);
+                         });
 
 TEST_F(DeviceLinkTest, TheDriveTakesPrecedenceAndCarriesPlansAndPois) {
     RunningEmulator emulator(options(2, true));
@@ -287,7 +291,9 @@ TEST_P(PlanDownloadTest, ADamagedPlanMemoryIsRefusedWithItsReason) {
     EXPECT_EQ(program.fm.plans.planCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FlashAndDrive, PlanDownloadTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FlashAndDrive, PlanDownloadTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Drive" : "Flash");
+});
 
 struct FailureCase {
     const char* name;
@@ -455,9 +461,12 @@ TEST_F(BridgeLibraryTest, LoadFailsWithoutTheDeviceLibraryBesideIt) {
 
 // Devices that hang or trickle their answers: each command gives up at its
 // own deadline, and a late answer never passes for that of a later command.
+// The deadline is a second instead of the device's five, so that hangs longer
+// than a command may take are short ones.
 class CommandDeadlineTest : public BridgeLibraryTest {
   protected:
     void SetUp() override {
+        setenv("TRAMOR_SIM_COMMAND_DEADLINE_MS", "1000", 1);
         bridge_ = open(std::string(TRAMOR_BIN_DIR) + "/Dll/libbridge.so");
         ASSERT_NE(bridge_, nullptr);
         ASSERT_EQ(find<Call>(bridge_, "CF_Load")(), 1);
@@ -467,6 +476,7 @@ class CommandDeadlineTest : public BridgeLibraryTest {
             find<Call>(bridge_, "CF_Release")();
             dlclose(bridge_);
         }
+        unsetenv("TRAMOR_SIM_COMMAND_DEADLINE_MS");
     }
     // Scans for the device and opens it; 1 when it was found.
     std::int32_t rescan() {
@@ -493,7 +503,8 @@ class CommandDeadlineTest : public BridgeLibraryTest {
 
 TEST_F(CommandDeadlineTest, ATricklingDeviceDoesNotStretchACommand) {
     sim::EmulatorOptions o = options();
-    // A byte every 2 ms: 16 KiB would take more than half a minute.
+    // A byte every 2 ms: 16 KiB would take more than half a minute, the
+    // information block a quarter of a second.
     o.faults.trickleUsbMs = 2;
     RunningEmulator emulator(o);
     ASSERT_EQ(rescan(), 1);
@@ -507,7 +518,7 @@ TEST_F(CommandDeadlineTest, ADeviceThatHangsFailsTheCommandAndIsFoundOnceItAnswe
     sim::EmulatorOptions o = options();
     // Hangs after the identification of the first scan, longer than a command may take.
     o.faults.freezeUsbAfterCommands = 1;
-    o.faults.freezeSeconds = 12;
+    o.faults.freezeSeconds = 3;
     RunningEmulator emulator(o);
     ASSERT_EQ(rescan(), 1);
     std::vector<std::uint8_t> buffer(122);

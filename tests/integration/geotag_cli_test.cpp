@@ -71,29 +71,49 @@ std::optional<double> numberOrNone(const std::string& text) {
     return text == "-" ? std::nullopt : std::optional<double>(std::stod(text));
 }
 
-// The GPS tags as exiftool reads them, numbers signed by their references.
-Gps gpsOf(const std::string& photo) {
+// The GPS tags of each photo as exiftool reads them, numbers signed by their
+// references, by path; one run of exiftool reads them all.
+std::map<std::string, Gps> gpsOfEach(const std::vector<std::string>& photos) {
+    std::string names;
+    for (const std::string& photo : photos) {
+        names += " " + shellQuoted(photo);
+    }
     const Command command = testing_support::run(
         "exiftool -n -f -s3 -GPSLatitude -GPSLongitude -GPSAltitude -GPSTimeStamp "
-        "-GPSDateStamp -GPSMapDatum -GPSVersionID " +
-        shellQuoted(photo));
+        "-GPSDateStamp -GPSMapDatum -GPSVersionID" +
+        names);
     EXPECT_EQ(command.exitCode(), 0) << command.output;
+    // Several photos are each headed by "======== path" and followed by a count.
+    std::map<std::string, std::vector<std::string>> values;
+    std::string photo = photos.size() == 1 ? photos.front() : "";
     std::istringstream lines(command.output);
-    std::vector<std::string> values;
     for (std::string line; std::getline(lines, line);) {
-        values.push_back(line);
+        if (line.starts_with("======== ")) {
+            photo = line.substr(9);
+        } else if (!line.ends_with(" files read")) {
+            values[photo].push_back(line);
+        }
     }
-    if (values.size() != 7) {
-        ADD_FAILURE() << command.output;
-        return {};
+    std::map<std::string, Gps> read;
+    for (const std::string& path : photos) {
+        const std::vector<std::string>& tags = values[path];
+        if (tags.size() != 7) {
+            ADD_FAILURE() << path << "\n" << command.output;
+            continue;
+        }
+        read[path] = {numberOrNone(tags[0]),
+                      numberOrNone(tags[1]),
+                      numberOrNone(tags[2]),
+                      tags[3],
+                      tags[4],
+                      tags[5],
+                      tags[6]};
     }
-    return {numberOrNone(values[0]),
-            numberOrNone(values[1]),
-            numberOrNone(values[2]),
-            values[3],
-            values[4],
-            values[5],
-            values[6]};
+    return read;
+}
+
+Gps gpsOf(const std::string& photo) {
+    return gpsOfEach({photo})[photo];
 }
 
 // Every tag exiv2 shows but the GPS ones.
@@ -293,9 +313,10 @@ TEST_F(GeotagCliTest, PlacesPhotosOnTheTracksAndTellsWhyOthersAreSkipped) {
         lines += dir.file(e.name) + ": " + e.line + "\n";
     }
     EXPECT_EQ(run.output, lines + "5 of 10 photos placed\n");
+    std::map<std::string, Gps> placed = gpsOfEach(photos);
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.name);
-        const Gps gps = gpsOf(dir.file(e.name));
+        const Gps gps = placed[dir.file(e.name)];
         ASSERT_EQ(gps.latitude.has_value(), e.latitude.has_value());
         if (e.latitude) {
             EXPECT_LT(metresBetween(*gps.latitude, *gps.longitude, *e.latitude, *e.longitude), 1.0);
@@ -702,12 +723,18 @@ TEST_F(GeotagCliTest, AgreesWithGpscorrelateWhereverBothPlaceAPhoto) {
                                  shellQuoted(track) + theirPhotos);
         const auto places = gpscorrelatePlaces(reference.output);
         ASSERT_FALSE(places.empty()) << reference.output;
+        std::vector<std::string> theirPaths;
+        for (const PhotoRecipe& recipe : recipes) {
+            theirPaths.push_back(theirs.file(recipe.name));
+        }
+        std::map<std::string, Gps> ourGps = gpsOfEach(ourPhotos);
+        std::map<std::string, Gps> theirGps = gpsOfEach(theirPaths);
 
         std::set<std::string> onlyOurs;
         for (const PhotoRecipe& recipe : recipes) {
             SCOPED_TRACE(recipe.name);
-            const Gps our = gpsOf(ours.file(recipe.name));
-            const Gps their = gpsOf(theirs.file(recipe.name));
+            const Gps& our = ourGps[ours.file(recipe.name)];
+            const Gps& their = theirGps[theirs.file(recipe.name)];
             const auto place = places.find(recipe.name);
             // What gpscorrelate printed is what it wrote.
             ASSERT_EQ(their.latitude.has_value(), place != places.end()) << reference.output;

@@ -14,7 +14,6 @@
 #include "library/library.h"
 #include "library/shown_tracks.h"
 #include "main_form.h"
-#include "platform/system_clock.h"
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
@@ -22,6 +21,7 @@
 #include "support/device_folder.h"
 #include "support/ptys.h"
 #include "support/running_emulator.h"
+#include "support/short_pauses_clock.h"
 #include "support/temp_dir.h"
 
 namespace tramor {
@@ -40,7 +40,7 @@ void PrintTo(Link link, std::ostream* out) {
     *out << (link == Link::Drive ? "drive" : "serial");
 }
 
-// The program with the device's drive and serial port in reach, on the real clock.
+// The program with the device's drive and serial port in reach, its pauses shortened.
 struct Program {
     Program(const std::string& deviceDir)
         : volumes(deviceDir),
@@ -72,7 +72,7 @@ struct Program {
     }
 
     form::ScriptedDialogs dialogs;
-    platform::SystemClock clock;
+    testing_support::ShortPausesClock clock;
     form::CountingPump pump;
     records::PatternGlyphs glyphs;
     form::FakeModules modules;

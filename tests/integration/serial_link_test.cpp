@@ -1,5 +1,6 @@
-// The serial link over real pseudo terminals: against the emulator at its
-// paced baud rates, and against lrzsz's XMODEM as an independent peer.
+// The serial link over real pseudo terminals: against the emulator, at its
+// paced baud rates where the line's speed or silence matters, and against
+// lrzsz's XMODEM as an independent peer.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -25,14 +27,15 @@
 #include "form/doubles/scripted_port.h"
 #include "main_form.h"
 #include "platform/serial_lock_file.h"
-#include "platform/system_clock.h"
 #include "platform/system_serial_ports.h"
 #include "platform/termios_port.h"
 #include "records/doubles/pattern_glyphs.h"
 #include "support/file_opens.h"
 #include "support/ptys.h"
 #include "support/running_emulator.h"
+#include "support/short_pauses_clock.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "tracks/geodesy.h"
 
 namespace tramor {
@@ -44,6 +47,9 @@ using testing_support::TempDir;
 
 constexpr std::uint32_t kSeed = 5;
 constexpr auto kTick = std::chrono::milliseconds(20);
+// The program counts a silent device's time in ticks of its receive timer:
+// faster ticks reach the same count sooner.
+constexpr auto kQuickTick = std::chrono::milliseconds(5);
 
 bool startsWith(const std::vector<std::uint8_t>& buffer, const std::string& bytes) {
     return bytes.size() <= buffer.size() &&
@@ -51,7 +57,7 @@ bool startsWith(const std::vector<std::uint8_t>& buffer, const std::string& byte
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-// The program on a real serial port and the real clock.
+// The program on a real serial port, its pauses shortened.
 struct SerialProgram {
     explicit SerialProgram(form::SerialPortMap& ports)
         : fm({dialogs, clock, pump, glyphs, modules, volumes, port, ports}) {
@@ -63,19 +69,20 @@ struct SerialProgram {
         fm.showPlanLayout(false);
     }
 
-    // Presses a device button and runs the receive timer until the exchange is over.
-    bool exchange(form::Button& button) {
+    // Presses a device button and runs the receive timer, a tick every `tick`,
+    // until the exchange is over.
+    bool exchange(form::Button& button, std::chrono::milliseconds tick = kTick) {
         button.click();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (fm.pbarLoading.visible() && std::chrono::steady_clock::now() < deadline) {
             fm.timerCommRead.fire();
-            std::this_thread::sleep_for(kTick);
+            std::this_thread::sleep_for(tick);
         }
         return fm.serialLink.transferCompleted;
     }
 
     form::ScriptedDialogs dialogs;
-    platform::SystemClock clock;
+    testing_support::ShortPausesClock clock;
     form::CountingPump pump;
     records::PatternGlyphs glyphs;
     form::FakeModules modules;
@@ -91,6 +98,7 @@ class SerialEmulatorTest : public ::testing::Test {
             GTEST_SKIP() << "no pseudo terminals here";
         }
     }
+    // A device whose bytes leave at the line's baud rate.
     sim::EmulatorOptions options() const {
         sim::EmulatorOptions o;
         o.deviceDir = dir.file("devices");
@@ -100,9 +108,15 @@ class SerialEmulatorTest : public ::testing::Test {
         o.seed = kSeed;
         return o;
     }
-    // A device that refuses the first block of each upload `times` times.
-    sim::EmulatorOptions refusingFirstBlock(int times) const {
+    // A device that sends at once, for the tests about what is carried, not how fast.
+    sim::EmulatorOptions unpaced() const {
         sim::EmulatorOptions o = options();
+        o.pace = false;
+        return o;
+    }
+    // An unpaced device that refuses the first block of each upload `times` times.
+    sim::EmulatorOptions refusingFirstBlock(int times) const {
+        sim::EmulatorOptions o = unpaced();
         o.faults.nakUploadBlock = 1;
         o.faults.nakUploadTimes = times;
         return o;
@@ -117,7 +131,7 @@ double metresBetween(double lat1, double lng1, double lat2, double lng2) {
 }
 
 TEST_F(SerialEmulatorTest, TheLoggerDumpGivesTheTracksTheDeviceLogged) {
-    RunningEmulator emulator(options());
+    RunningEmulator emulator(unpaced());
     platform::SystemSerialPorts ports(dir.file("devices"));
     SerialProgram program(ports);
     int downloads = 0;
@@ -173,10 +187,13 @@ TEST_P(SerialRoundTripTest, PlansAndPoisComeBackAsTheyWereUploaded) {
     EXPECT_EQ(again.fm.pois.poiCount, static_cast<int>(sim::generateContent(kSeed, 1).pois.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, SerialRoundTripTest, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Refusals, SerialRoundTripTest, ::testing::Values(0, 2),
+                         [](const auto& info) {
+                             return "Refused" + std::to_string(info.param) + "Times";
+                         });
 
 TEST_F(SerialEmulatorTest, MorePoisThanTheSerialLinkKeepsAreNotCutButRefused) {
-    RunningEmulator emulator(options());
+    RunningEmulator emulator(unpaced());
     platform::SystemSerialPorts ports(dir.file("devices"));
     int held = 0;
     {
@@ -212,7 +229,7 @@ TEST_F(SerialEmulatorTest, ASilentDeviceEndsInAResetWithoutAMessage) {
     RunningEmulator emulator(o);
     platform::SystemSerialPorts ports(dir.file("devices"));
     SerialProgram program(ports);
-    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI));
+    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI, kQuickTick));
     EXPECT_TRUE(program.dialogs.messages.empty());
     EXPECT_EQ(program.fm.pois.poiCount, 0);
     EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
@@ -267,7 +284,7 @@ TEST_F(SerialEmulatorTest, ASecondProgramOnThePortIsToldItIsInUse) {
     ASSERT_TRUE(other.active());
 
     SerialProgram program(ports);
-    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI));
+    EXPECT_FALSE(program.exchange(program.fm.btnLoadPOI, kQuickTick));
     ASSERT_EQ(program.dialogs.messages.size(), 1u);
     EXPECT_EQ(program.dialogs.messages[0].text, "the serial port is in use by another program");
     EXPECT_TRUE(program.fm.btnLoadPOI.enabled());
@@ -421,7 +438,8 @@ TEST_P(NotATerminalTest, IsNeverOpenedAsAPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, NotATerminalTest,
-                         ::testing::Values("file", "folder", "pipe", "character_device"));
+                         ::testing::Values("file", "folder", "pipe", "character_device"),
+                         [](const auto& info) { return testing_support::caseNameOf(info.param); });
 
 // lrzsz on the other end of a pty, after a few lines that answer the sentence.
 class XmodemPeerTest : public ::testing::Test {
@@ -445,6 +463,9 @@ class XmodemPeerTest : public ::testing::Test {
         close(master_);
         close(slave_);
     }
+
+    // Ends the peer once the program is done with it, whatever it still waits for.
+    void stopPeer() { programDone_ = true; }
 
     // Reads the sentence, answers it with `reply`, then hands the line to `command`.
     void startPeer(const std::string& reply, const std::string& command) {
@@ -474,6 +495,8 @@ class XmodemPeerTest : public ::testing::Test {
         ASSERT_EQ(pipe(fromPeer), 0);
         const pid_t child = fork();
         if (child == 0) {
+            // A group of its own, so that stopping the peer reaches the shell's children.
+            setpgid(0, 0);
             dup2(toPeer[0], 0);
             dup2(fromPeer[1], 1);
             for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]}) {
@@ -485,18 +508,19 @@ class XmodemPeerTest : public ::testing::Test {
         close(toPeer[0]);
         close(fromPeer[1]);
         relay(fromPeer[0], toPeer[1]);
+        kill(-child, SIGTERM);
         close(toPeer[1]);
         close(fromPeer[0]);
         int status = 0;
         waitpid(child, &status, 0);
     }
 
-    // Carries bytes both ways until the peer closes its output.
+    // Carries bytes both ways until the peer closes its output or is stopped.
     void relay(int fromPeer, int toPeer) const {
         char buffer[4096];
-        for (;;) {
+        while (!programDone_) {
             pollfd fds[2] = {{master_, POLLIN, 0}, {fromPeer, POLLIN, 0}};
-            if (poll(fds, 2, 1000) < 0) {
+            if (poll(fds, 2, 100) < 0) {
                 return;
             }
             if ((fds[0].revents & POLLIN) != 0) {
@@ -520,6 +544,7 @@ class XmodemPeerTest : public ::testing::Test {
   private:
     int master_ = -1;
     int slave_ = -1;
+    std::atomic<bool> programDone_{false};
     std::thread peer_;
 };
 
@@ -554,6 +579,9 @@ TEST_F(XmodemPeerTest, ADownloadFromSxFillsTheBuffer) {
     SerialProgram program(ports);
     startPeer("POEM200,12345*", "timeout 8 sx -k -q " + sent);
     program.exchange(program.fm.btnLoadPOI);
+    // sx would wait out its time for an answer to its end of transfer, which the
+    // program never gives.
+    stopPeer();
     EXPECT_EQ(program.fm.process.deviceDataLength, image.size());
     EXPECT_TRUE(startsWith(program.fm.process.DeviceBuffer, image));
 }

@@ -127,7 +127,10 @@ TEST_P(DeviceContentTest, TheProgramReadsEveryRegion) {
     EXPECT_EQ(trk.tracks.infos[1].kind, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlanFormats, DeviceContentTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(PlanFormats, DeviceContentTest, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                             return "PlanFormat" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace tramor::sim

@@ -19,6 +19,7 @@
 #include "fixtures/logger_dump_writer.h"
 #include "support/running_emulator.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 
 namespace tramor::sim {
 namespace {
@@ -245,7 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReplyCase{"$POEM12,14*", 16, "200"}, ReplyCase{"$POEM12,12*", 17, "200"},
                       ReplyCase{"$POEM12,2*", 17, "200"}, ReplyCase{"$POEM12,11*", 20, "200"},
                       ReplyCase{"$POEM12,4*", 16, "200"}, ReplyCase{"$POEM14,0*", 34, "103"},
-                      ReplyCase{"$POEM06*", 54, "101"}));
+                      ReplyCase{"$POEM06*", 54, "101"}),
+    [](const auto& info) {
+        const std::string sentence = info.param.sentence;
+        return testing_support::testNameOf(sentence.substr(1, sentence.size() - 2));
+    });
 
 TEST(SerialProtocol, BlocksCarryTheirNumberAndCrc16) {
     EXPECT_EQ(crc16Xmodem(Bytes{'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0x31C3);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "form/number_text.h"
+#include "support/test_names.h"
 #include "tracks/chart_series.h"
 
 namespace tramor::tracks {
@@ -125,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
             {false, true, true}, {'-', 'L', 'R'}, kSeriesSpeed, {"Speed (km/h)", "HR (bpm)", ""}},
         PlanCase{{false, true, false}, {'-', 'L', '-'}, kSeriesSpeed, {"Speed (km/h)", "", ""}},
         PlanCase{{false, false, true}, {'-', '-', 'L'}, kSeriesHeartRate, {"HR (bpm)", "", ""}},
-        PlanCase{{false, false, false}, {'-', '-', '-'}, kSeriesAltitude, {"", "", ""}}));
+        PlanCase{{false, false, false}, {'-', '-', '-'}, kSeriesAltitude, {"", "", ""}}),
+    [](const auto& info) {
+        const auto& axes = info.param.axes;
+        return std::string("Axes") + testing_support::testNameOf({axes.begin(), axes.end()});
+    });
 
 // What each series's axis title must name, in each unit system.
 struct TitleWords {

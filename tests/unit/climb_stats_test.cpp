@@ -6,6 +6,7 @@
 
 #include "stats/climb.h"
 #include "support/stats_track.h"
+#include "support/test_names.h"
 
 namespace tramor::stats {
 namespace {
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   12,
                   0},
-        ClimbCase{"one point", {250}, 5, 0, 0}, ClimbCase{"no altitude", {std::nullopt}, 5, 0, 0}));
+        ClimbCase{"one point", {250}, 5, 0, 0}, ClimbCase{"no altitude", {std::nullopt}, 5, 0, 0}),
+    [](const auto& info) { return testing_support::caseNameOf(info.param.what); });
 
 TEST(Climb, TheExtremesAreTheRecordedAltitudes) {
     const Climb climb = measureClimb(trackOf({std::nullopt, 412.5, 399.0, -3.5, 401}));

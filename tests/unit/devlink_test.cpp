@@ -82,7 +82,10 @@ TEST_P(DevlinkChunkTest, TransfersSplitIntoCommandsOfAtMost16384Bytes) {
 INSTANTIATE_TEST_SUITE_P(Lengths, DevlinkChunkTest,
                          ::testing::Values(ChunkCase{16384, {16384}}, ChunkCase{16385, {16384, 1}},
                                            ChunkCase{65535, {16384, 16384, 16384, 16383}},
-                                           ChunkCase{0x10000, {}}, ChunkCase{0, {}}));
+                                           ChunkCase{0x10000, {}}, ChunkCase{0, {}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.length) + "Bytes";
+                         });
 
 TEST_F(DevlinkTest, AFailingCommandEndsTheWriteAndTheRestIsNotSent) {
     openOneDevice();

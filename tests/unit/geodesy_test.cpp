@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "support/test_names.h"
 #include "tracks/geodesy.h"
 
 namespace tramor::tracks {
@@ -26,14 +27,15 @@ TEST_P(GpsTimeToCalendarTest, GivesTheCalendarTime) {
     EXPECT_EQ(t.second, c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GpsTimeToCalendarTest,
-                         testing::Values(CalendarCase{0, 1980, 1, 6, 0, 0, 0},
-                                         CalendarCase{619315200, 1999, 8, 22, 0, 0, 0},
-                                         CalendarCase{1073741823, 2014, 1, 14, 13, 37, 3},
-                                         // The leap day of 1980 counts.
-                                         CalendarCase{(366 - 5) * 86400u - 1, 1980, 12, 31, 23, 59,
-                                                      59},
-                                         CalendarCase{4294967295u, 2116, 2, 12, 6, 28, 15}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GpsTimeToCalendarTest,
+    testing::Values(CalendarCase{0, 1980, 1, 6, 0, 0, 0},
+                    CalendarCase{619315200, 1999, 8, 22, 0, 0, 0},
+                    CalendarCase{1073741823, 2014, 1, 14, 13, 37, 3},
+                    // The leap day of 1980 counts.
+                    CalendarCase{(366 - 5) * 86400u - 1, 1980, 12, 31, 23, 59, 59},
+                    CalendarCase{4294967295u, 2116, 2, 12, 6, 28, 15}),
+    [](const auto& info) { return "Second" + std::to_string(info.param.seconds); });
 
 TEST(GpsTimeToCalendar, KeepsNanosecondsBelowOneSecond) {
     EXPECT_EQ(GpsTimeToCalendar(0, 1500000000).nanoseconds, 500000000);
@@ -102,11 +104,15 @@ TEST_P(EcefToGeodeticTest, ConvertsBackToTheGeodeticPosition) {
     EXPECT_NEAR(g.height, c.height, c.toleranceMetres);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EcefToGeodeticTest,
-                         testing::Values(RoundTripCase{0.7, 0.2, 100, 1e-3},
-                                         RoundTripCase{-0.6, -1.2, 2500, 1e-2},
-                                         RoundTripCase{1.4, 3.0, 0, 1e-2},
-                                         RoundTripCase{0.0, 0.5, 50, 1e-3}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EcefToGeodeticTest,
+    testing::Values(RoundTripCase{0.7, 0.2, 100, 1e-3}, RoundTripCase{-0.6, -1.2, 2500, 1e-2},
+                    RoundTripCase{1.4, 3.0, 0, 1e-2}, RoundTripCase{0.0, 0.5, 50, 1e-3}),
+    [](const auto& info) {
+        std::ostringstream name;
+        name << "Lat" << info.param.lat << "Lng" << info.param.lng << "Height" << info.param.height;
+        return testing_support::numberNameOf(name.str());
+    });
 
 TEST(EcefToGeodetic, OnThePolarAxisGivesThePoleAndTheDistanceFromTheMinorAxis) {
     const double b = 6378137.0 * (1 - 0.0033528106647474805);

@@ -6,6 +6,7 @@
 
 #include "stats/heart_rate.h"
 #include "support/stats_track.h"
+#include "support/test_names.h"
 
 namespace tramor::stats {
 namespace {
@@ -86,6 +87,7 @@ TEST(HeartRateZones, TheMaximumChangesTheZoneOfTheSameRate) {
 }
 
 struct ZonesCase {
+    const char* what;
     HeartRateZones zones;
     bool usable;
 };
@@ -99,13 +101,16 @@ TEST_P(ZonesFaultTest, NamesWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ZonesFaultTest,
-    testing::Values(ZonesCase{{}, true}, ZonesCase{{175, {40, 55, 65, 80, 92, 100}}, true},
-                    ZonesCase{{0, {50, 60, 70, 80, 90, 100}}, false},
-                    ZonesCase{{350, {50, 60, 70, 80, 90, 100}}, false},
-                    ZonesCase{{std::nan(""), {50, 60, 70, 80, 90, 100}}, false},
-                    ZonesCase{{190, {50, 60, 60, 80, 90, 100}}, false},
-                    ZonesCase{{190, {50, 70, 60, 80, 90, 100}}, false},
-                    ZonesCase{{190, {-10, 60, 70, 80, 90, 100}}, false}));
+    testing::Values(
+        ZonesCase{"the defaults", {}, true},
+        ZonesCase{"zones of the rider's own", {175, {40, 55, 65, 80, 92, 100}}, true},
+        ZonesCase{"no maximum", {0, {50, 60, 70, 80, 90, 100}}, false},
+        ZonesCase{"a maximum out of reach", {350, {50, 60, 70, 80, 90, 100}}, false},
+        ZonesCase{"a maximum that is no number", {std::nan(""), {50, 60, 70, 80, 90, 100}}, false},
+        ZonesCase{"two zones from the same rate", {190, {50, 60, 60, 80, 90, 100}}, false},
+        ZonesCase{"zones out of order", {190, {50, 70, 60, 80, 90, 100}}, false},
+        ZonesCase{"a zone below zero", {190, {-10, 60, 70, 80, 90, 100}}, false}),
+    [](const auto& info) { return testing_support::caseNameOf(info.param.what); });
 
 }  // namespace
 }  // namespace tramor::stats

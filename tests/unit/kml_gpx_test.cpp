@@ -170,7 +170,10 @@ TEST_P(PlanThinningTest, KeepsFiftyPointsInTheirOrderWithTheFirstAndTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlanThinningTest,
                          ::testing::Values(ThinningCase{120, 50}, ThinningCase{50, 50},
-                                           ThinningCase{51, 50}));
+                                           ThinningCase{51, 50}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.points) + "Points";
+                         });
 
 TEST_F(KmlGpxTest, ARouteOfFiftyFivePointsKeepsItsNamedTurnsAndItsDestination) {
     std::string points;

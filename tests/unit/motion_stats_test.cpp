@@ -5,6 +5,7 @@
 
 #include "stats/motion.h"
 #include "support/stats_track.h"
+#include "support/test_names.h"
 
 namespace tramor::stats {
 namespace {
@@ -94,13 +95,14 @@ TEST_P(RecordingGapTest, CountsAsTheSpeedAcrossItSays) {
     EXPECT_EQ(m.totalTime, seconds(700)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, RecordingGapTest,
-                         testing::Values(GapCase{"resumed where it stopped", 0, 100, 600},
-                                         GapCase{"a few metres away: 0.18 km/h", 30, 100, 600},
-                                         GapCase{"just below 1 km/h", 166, 100, 600},
-                                         GapCase{"just above 1 km/h", 167, 700, 0},
-                                         GapCase{"went on through a tunnel at 18 km/h", 3000, 700,
-                                                 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, RecordingGapTest,
+    testing::Values(GapCase{"resumed where it stopped", 0, 100, 600},
+                    GapCase{"a few metres away: 0.18 km/h", 30, 100, 600},
+                    GapCase{"just below 1 km/h", 166, 100, 600},
+                    GapCase{"just above 1 km/h", 167, 700, 0},
+                    GapCase{"went on through a tunnel at 18 km/h", 3000, 700, 0}),
+    [](const auto& info) { return testing_support::caseNameOf(info.param.what); });
 
 TEST(Motion, TheMovingSpeedIsAParameter) {
     std::vector<tracks::TrackPoint> track;
@@ -128,11 +130,11 @@ TEST_P(GpsJumpTest, DoesNotMakeTheHighestSpeed) {
     EXPECT_GT(m.distanceM, 900) << "the jump stays in the distance";
 }
 
-INSTANTIATE_TEST_SUITE_P(Jumps, GpsJumpTest,
-                         testing::Values(JumpCase{"one point", {10}},
-                                         JumpCase{"two points in a row", {10, 11}},
-                                         JumpCase{"the second point", {1}},
-                                         JumpCase{"the last but one point", {19}}));
+INSTANTIATE_TEST_SUITE_P(
+    Jumps, GpsJumpTest,
+    testing::Values(JumpCase{"one point", {10}}, JumpCase{"two points in a row", {10, 11}},
+                    JumpCase{"the second point", {1}}, JumpCase{"the last but one point", {19}}),
+    [](const auto& info) { return testing_support::caseNameOf(info.param.what); });
 
 TEST(Motion, AShortSprintHeldOverFiveStepsIsTheHighestSpeed) {
     std::vector<tracks::TrackPoint> track;
@@ -263,7 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PeakCase{{3, 9}, 3},  // fewer than five: the lower middle of all
                     PeakCase{{1, 50, 2}, 2}, PeakCase{{5, 5, 90, 90}, 5},
                     PeakCase{{4, 4, 4, 80, 80, 4, 4, 4}, 4}, PeakCase{{1, 2, 3, 4, 5, 6, 7}, 5},
-                    PeakCase{{9, 9, 9, 1, 1, 1, 1}, 9}));
+                    PeakCase{{9, 9, 9, 1, 1, 1, 1}, 9}),
+    [](const auto& info) {
+        std::string name = "Of";
+        for (const double value : info.param.values) {
+            name += "_" + std::to_string(static_cast<int>(value));
+        }
+        return name;
+    });
 
 }  // namespace
 }  // namespace tramor::stats

@@ -5,6 +5,7 @@
 #include "files/file_io.h"
 #include "files/native_files.h"
 #include "support/file_buttons.h"
+#include "support/test_names.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
 
@@ -50,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtensionTest,
                                            ExtensionCase{"walk.KML", "KML", true},
                                            ExtensionCase{"a.b/walk.TRK", "TRK", false},
                                            ExtensionCase{"walk", "walk", false},
-                                           ExtensionCase{"walk.kmz", "kmz", false}));
+                                           ExtensionCase{"walk.kmz", "kmz", false}),
+                         [](const auto& info) {
+                             return testing_support::testNameOf(info.param.name);
+                         });
 
 TEST_F(NativeFilesTest, SavingAndOpeningKeepsTracksRowsAndSummaries) {
     testing_support::loadGeneratedTracks(fm, {30, 40, 50});
@@ -131,7 +135,11 @@ TEST_P(OldTrackFormatTest, ReadsRowsOfSixOrFiveLines) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, OldTrackFormatTest,
                          ::testing::Values(OldFormatCase{2, 12, 2, 6}, OldFormatCase{0, 10, 2, 5},
-                                           OldFormatCase{2, 13, 2, 6}));
+                                           OldFormatCase{2, 13, 2, 6}),
+                         [](const auto& info) {
+                             return "Version" + std::to_string(info.param.version) + "With" +
+                                    std::to_string(info.param.lines) + "Lines";
+                         });
 
 TEST_F(NativeFilesTest, VersionFourHeadersSkipTheirTrailingBytes) {
     std::string header(5760, '\0');

@@ -2,6 +2,7 @@
 
 #include "form/number_text.h"
 #include "form/utf.h"
+#include "support/test_names.h"
 
 namespace tramor::form {
 namespace {
@@ -27,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FixedCase{-33.123456, 5, ".", "-33.12346"},
                     FixedCase{-0.000001, 5, ".", "0.00000"}, FixedCase{410.04, 1, ",", "410,0"},
                     FixedCase{0, 1, ".", "0.0"}, FixedCase{410.25, 1, ".", "410.3"},
-                    FixedCase{-0.125, 2, ".", "-0.13"}));
+                    FixedCase{-0.125, 2, ".", "-0.13"}),
+    [](const auto& info) { return testing_support::numberNameOf(info.param.expected); });
 
 struct GeneralCase {
     double value;
@@ -48,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GeneralCase{100 * 1.0936, ".", "109.36"},
                     GeneralCase{100 * 0.6213881811967936, ",", "62,1388181196794"},
                     GeneralCase{37 * 0.1 * 3.6, ".", "13.32"}, GeneralCase{0, ".", "0"},
-                    GeneralCase{-2.5, ".", "-2.5"}, GeneralCase{1.5e-6, ".", "1.5E-6"}));
+                    GeneralCase{-2.5, ".", "-2.5"}, GeneralCase{1.5e-6, ".", "1.5E-6"}),
+    [](const auto& info) { return testing_support::numberNameOf(info.param.expected); });
 
 struct ParseCase {
     const char* text;
@@ -69,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"12,5", ",", 12.5}, ParseCase{" -3.25 ", ".", -3.25},
                     ParseCase{"+8", ".", 8.0}, ParseCase{"12,5", ".", std::nullopt},
                     ParseCase{"", ".", std::nullopt}, ParseCase{"abc", ".", std::nullopt},
-                    ParseCase{"1.5x", ".", std::nullopt}, ParseCase{"nan", ".", std::nullopt}));
+                    ParseCase{"1.5x", ".", std::nullopt}, ParseCase{"nan", ".", std::nullopt}),
+    [](const auto& info) {
+        return testing_support::numberNameOf(info.param.text) + "_Decimal" +
+               testing_support::numberNameOf(info.param.separator);
+    });
 
 TEST(ParseCellInteger, ReadsSignedWholeNumbersOnly) {
     EXPECT_EQ(parseCellInteger("255"), 255);

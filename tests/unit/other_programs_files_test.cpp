@@ -176,7 +176,8 @@ TEST_P(RoundTripTest, KeepsTimePositionAltitudeSpeedAndHeartRate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::Values("gpx", "kml"));
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::Values("gpx", "kml"),
+                         [](const auto& info) { return std::string(info.param); });
 
 class PlanAndPoiRoundTripTest : public OtherProgramsFilesTest,
                                 public ::testing::WithParamInterface<const char*> {};
@@ -232,7 +233,8 @@ TEST_P(PlanAndPoiRoundTripTest, PoisKeepTimePositionAltitudeAndType) {
               (records::PoiRow{"2014/02/28 22:30:00", "47.10000", "8.03000", "7", "612.4"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PlanAndPoiRoundTripTest, ::testing::Values("gpx", "kml"));
+INSTANTIATE_TEST_SUITE_P(Formats, PlanAndPoiRoundTripTest, ::testing::Values("gpx", "kml"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Waypoints with names, as other programs write them: GPX and KML keep the
 // names; the device's POI records cannot, so a .wpt file says how many it

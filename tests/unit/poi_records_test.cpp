@@ -3,6 +3,7 @@
 #include "form/bytes.h"
 #include "records/poi_records.h"
 #include "records/record_checksum.h"
+#include "support/test_names.h"
 #include "testing/form_harness.h"
 
 namespace tramor::records {
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShiftCase{{2014, 3, 1, 0, 30, 0}, -2, "2014/02/28 22:30:00"},
                       ShiftCase{{2012, 3, 1, 0, 30, 0}, -2, "2012/02/29 22:30:00"},
                       ShiftCase{{2013, 12, 31, 23, 0, 0}, 8, "2014/01/01 07:00:00"},
-                      ShiftCase{{2000, 2, 28, 20, 5, 9}, 12, "2000/02/29 08:05:09"}));
+                      ShiftCase{{2000, 2, 28, 20, 5, 9}, 12, "2000/02/29 08:05:09"}),
+    [](const auto& info) { return "Shown" + testing_support::testNameOf(info.param.shown); });
 
 TEST(ShiftPoiTime, RefusesFieldsThatAreNoCalendarTime) {
     EXPECT_FALSE(shiftPoiTime({2014, 13, 1, 0, 0, 0}, 1));

@@ -345,7 +345,10 @@ TEST_P(UploadTest, SendsBlocksUntilTheDataIsCoveredThenEndsWithEot) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, UploadTest,
                          ::testing::Values(UploadCase{2500, 3}, UploadCase{2048, 3},
-                                           UploadCase{300, 1}));
+                                           UploadCase{300, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.length) + "Bytes";
+                         });
 
 TEST_F(UploadFixture, ARefusedLastBlockIsSentAgainBeforeTheEnd) {
     startUpload(2500);

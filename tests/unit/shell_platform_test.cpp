@@ -13,6 +13,7 @@
 #include "platform/ini_settings.h"
 #include "platform/system_locale.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "time_zone.h"
 
 namespace tramor::platform {
@@ -150,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(Zones, TimeZoneTest,
                                            ZoneCase{"UTC0", 0, 0},
                                            ZoneCase{"AAA-1BBB-2,J1/0,J365/25", 2, 1},
                                            ZoneCase{"NST3:30NDT,J1/0,J365/25", -2, 1},
-                                           ZoneCase{"ACST-9:30ACDT,J1/0,J365/25", 10, 1}));
+                                           ZoneCase{"ACST-9:30ACDT,J1/0,J365/25", 10, 1}),
+                         [](const auto& info) {
+                             return testing_support::numberNameOf(info.param.tz);
+                         });
 
 }  // namespace
 }  // namespace tramor::platform

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "tiles/freshness.h"
 #include "tiles/tile_cache.h"
 
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"", "Wed, 10 Jan 2024 00:00:00 GMT", "Sun, 31 Dec 2023 00:00:00 GMT"},
                       10 * kDay},
         FreshnessCase{"Expires in the past", {"", "Sun, 31 Dec 2023 00:00:00 GMT", ""}, 7 * kDay},
-        FreshnessCase{"Expires that is no date", {"", "0", ""}, 7 * kDay}));
+        FreshnessCase{"Expires that is no date", {"", "0", ""}, 7 * kDay}),
+    [](const auto& info) { return testing_support::caseNameOf(info.param.what); });
 
 TEST(TileKeyTest, OnlyTilesOnTheGridOfTheirZoomAreKeys) {
     EXPECT_EQ(parseTileKey("3/2/1"), (TileKey{3, 2, 1}));

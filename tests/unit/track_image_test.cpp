@@ -125,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpeedBytesTest,
                                          SpeedBytesCase{true, 0x64, 0x00, "100", "0"},
                                          SpeedBytesCase{false, 0x64, 0x00, "36", ""},
                                          // Bits 10..15 of the word carry no speed.
-                                         SpeedBytesCase{false, 0x64, 0xFC, "36", ""}));
+                                         SpeedBytesCase{false, 0x64, 0xFC, "36", ""}),
+                         [](const auto& info) {
+                             const SpeedBytesCase& c = info.param;
+                             return std::string(c.heartRate ? "WithHeartRate"
+                                                            : "WithoutHeartRate") +
+                                    "_" + std::to_string(c.byte16) + "_" + std::to_string(c.byte17);
+                         });
 
 TEST_F(TrackImageTest, ACountAboveWhatTheAddressesAllowIsCut) {
     auto image = sim::encodeTrackRegion({straightTrack(10, false, kMorning)});
