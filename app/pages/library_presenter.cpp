@@ -28,6 +28,11 @@ constexpr const char* kChooseOneToRename = "Choose one track to rename.";
 constexpr const char* kNotKept = "The tracks were not added to the library: ";
 constexpr const char* kLibraryFilter = "Track libraries|*.sqlite|All files|*";
 constexpr const char* kChosenTracks = "the chosen library tracks";
+constexpr const char* kTrackPage = "the Track page";
+
+std::string trackFilesFilter(const std::string& patterns) {
+    return "Track files|" + patterns + "|All files|*";
+}
 
 std::string libraryAt(const std::string& path) {
     return "Library: " + path;
@@ -407,8 +412,7 @@ void LibraryPresenter::exportTracks(const std::vector<std::int64_t>& ids) {
 
 void LibraryPresenter::addChosenFiles() {
     form::FileDialogOptions options;
-    options.filter =
-        "Track files|" + files::trackFilePatterns(files::Formats::Read) + "|All files|*";
+    options.filter = said::trackFilesFilter(files::trackFilePatterns(files::Formats::Read));
     addFiles(host_.dialogs().openFileNames(options));
 }
 
@@ -486,6 +490,10 @@ void LibraryPresenter::keepHeldTracks(const library::TrackSource& source) {
     if (!error.empty()) {
         tell(said::kNotKept + error);
     }
+}
+
+void LibraryPresenter::keepShownTracks() {
+    keepHeldTracks({said::kTrackPage});
 }
 
 void LibraryPresenter::keepDownload() {

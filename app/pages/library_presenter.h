@@ -131,11 +131,13 @@ class LibraryPresenter {
     void addChosenFiles();
     // Adds the files on the step work; the list follows when they are in.
     void addFiles(const std::vector<std::string>& files);
-    // Adds the tracks the Track page holds, `source` saying where they came from.
-    void keepHeldTracks(const library::TrackSource& source);
+    // Adds the tracks the Track page holds.
+    void keepShownTracks();
 
   private:
     struct Listing;
+    // Adds the tracks the Track page holds, `source` saying where they came from.
+    void keepHeldTracks(const library::TrackSource& source);
     void keepDownload();
     void tell(const std::string& text);
     // Says why an action failed on the page and in a message box.

@@ -231,7 +231,7 @@ QWidget* LibraryPage::buildActions() {
     addFile_ =
         button(captions::kAddFile, "libraryAddFile", this, [this] { presenter_.addChosenFiles(); });
     addShown_ = button(captions::kAddShown, "libraryAddShown", this,
-                       [this] { presenter_.keepHeldTracks({"the Track page"}); });
+                       [this] { presenter_.keepShownTracks(); });
     layout->addWidget(addFile_);
     layout->addWidget(addShown_);
     return row;

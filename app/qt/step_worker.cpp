@@ -23,16 +23,18 @@ bool StepWorker::start(int total, std::function<void(int)> step,
     }
     stopping_ = false;
     auto finished = std::make_shared<int>(0);
-    worker_ = QThread::create(
-        [this, total, step = std::move(step), progress = std::move(progress), finished] {
-            for (int i = 0; i < total && !stopping_; ++i) {
-                step(i);
-                *finished = i + 1;
-                // Queued to the window's thread, where this object lives.
+    worker_ = QThread::create([this, total, step = std::move(step), progress = std::move(progress),
+                               finished] {
+        for (int i = 0; i < total && !stopping_; ++i) {
+            step(i);
+            *finished = i + 1;
+            // Queued to the window's thread, where this object lives.
+            if (progress) {
                 QMetaObject::invokeMethod(
                     this, [progress, i, total] { progress(i + 1, total); }, Qt::QueuedConnection);
             }
-        });
+        }
+    });
     connect(worker_, &QThread::finished, this, [this, done = std::move(done), finished] {
         worker_->deleteLater();
         worker_ = nullptr;

@@ -181,20 +181,26 @@ TEST_F(LibraryPageTest, ListsFiltersSortsAndTotalsTheTracks) {
     auto* text = child<QLineEdit>("libraryText");
     QTest::mouseClick(text, Qt::LeftButton);
     QTest::keyClicks(text, "LOOP");
+    // The list comes from the worker once the typing's last query is done.
+    waitFor([this] { return names().size() == 1; });
     EXPECT_EQ(names(), QStringList({"Lake loop"}));
     text->selectAll();
     QTest::keyClick(text, Qt::Key_Backspace);
+    waitFor([this] { return names().size() == 5; });
     EXPECT_EQ(names().size(), 5);
 
     // A typed date checks its box and bounds the list; the days are whole.
     typeDate("libraryFrom", "20240110");
     EXPECT_TRUE(child<QCheckBox>("libraryFromOn")->isChecked());
+    waitFor([this] { return names().size() == 4; });
     EXPECT_EQ(names().size(), 4);
     typeDate("libraryTo", "20240205");
+    waitFor([this] { return names().size() == 2; });
     QStringList between = names();
     between.sort();
     EXPECT_EQ(between, QStringList({"Hill climb", "Lake loop"}));
     QTest::mouseClick(child<QCheckBox>("libraryFromOn"), Qt::LeftButton);
+    waitFor([this] { return names().size() == 3; });
     EXPECT_EQ(names().size(), 3);
 
     auto* period = child<QComboBox>("libraryPeriod");
@@ -205,6 +211,7 @@ TEST_F(LibraryPageTest, ListsFiltersSortsAndTotalsTheTracks) {
     period->setFocus();
     QTest::keyClick(period, Qt::Key_End);
     ASSERT_EQ(period->currentText(), "Year");
+    waitFor([totals] { return totals->rowCount() == 2; });
     EXPECT_EQ(totals->rowCount(), 2);
     EXPECT_EQ(totals->item(0, 0)->text(), "2024");
     EXPECT_EQ(totals->item(0, 1)->text(), "4");
@@ -213,6 +220,7 @@ TEST_F(LibraryPageTest, ListsFiltersSortsAndTotalsTheTracks) {
     QTest::keyClick(period, Qt::Key_Home);
     EXPECT_EQ(period->currentText(), "Week");
     // Weeks start on Monday: 2024-02-05 and 2024-02-06 share one.
+    waitFor([totals] { return totals->rowCount() == 4; });
     EXPECT_EQ(totals->rowCount(), 4);
     EXPECT_EQ(totals->item(0, 0)->text(), "2024-01-01");
     EXPECT_EQ(totals->item(2, 0)->text(), "2024-02-05");

@@ -13,11 +13,13 @@
 #include "geotag/geotag_plan.h"
 #include "geotag/photo_time.h"
 #include "geotag/track_timeline.h"
+#include "support/fake_photos.h"
 #include "support/temp_dir.h"
 
 namespace tramor::geotag {
 namespace {
 
+using testing_support::FakePhotos;
 using std::chrono::seconds;
 using std::chrono::sys_seconds;
 
@@ -281,47 +283,6 @@ TEST(PhotoTime, CaptureTimeTakesThePhotosZoneOrTheCamerasAndTheCorrection) {
     }
 }
 
-// Photos held in memory: tags to read, writes recorded, failures on request.
-// A photo's stamp counts its changes; a write expecting another is refused
-// as the platform refuses it.
-class FakePhotos : public PhotoMetadata {
-  public:
-    PhotoRead read(const std::string& path) override {
-        const auto found = photos.find(path);
-        if (found == photos.end()) {
-            return {path + ": no such photo", {}, {}};
-        }
-        return {{}, found->second, stampOf(path)};
-    }
-    WriteResult write(const std::string& path, const WriteRequest& request) override {
-        if (path == failing) {
-            return {path + ": cannot be written"};
-        }
-        if (request.expected != stampOf(path)) {
-            return {{}, true};
-        }
-        written[path] = request.position;
-        backups += request.keepBackup ? 1 : 0;
-        return {};
-    }
-    // The photo replaced by another with these tags.
-    void replace(const std::string& path, PhotoTags tags) {
-        photos[path] = std::move(tags);
-        ++changes[path];
-    }
-
-    std::map<std::string, PhotoTags> photos;
-    std::map<std::string, std::optional<GpsPosition>> written;
-    std::map<std::string, int> changes;
-    std::string failing;
-    int backups = 0;
-
-  private:
-    PhotoStamp stampOf(const std::string& path) {
-        return {1, std::hash<std::string>{}(path), 100, changes[path]};
-    }
-};
-
 TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
     FakePhotos photos;
     PhotoTags raw = taken("2026:05:01 10:00:20");
@@ -352,8 +313,7 @@ TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
     EXPECT_EQ(plans[3].reason, "missing.jpg: no such photo");
     EXPECT_EQ(plans[4].outcome, Outcome::Placed);
     EXPECT_EQ(plans[5].outcome, Outcome::Skipped);
-    EXPECT_EQ(plans[5].reason,
-              "a NEF file is never written into; a sidecar can take its position");
+    EXPECT_EQ(plans[5].reason, "a NEF file is never written into; a sidecar can take its position");
 
     EXPECT_EQ(writeGeotags(plans, read, {timeline, settings}, photos, true), 1);
     EXPECT_EQ(photos.written.size(), 1u);
