@@ -3,7 +3,6 @@
 #include <QGroupBox>
 #include <QTimer>
 #include <array>
-#include <vector>
 
 #include "main_form.h"
 #include "main_form_pages.h"
