@@ -251,44 +251,43 @@ library::ListFilter LibraryPresenter::listFilter() const {
     return filter;
 }
 
-void LibraryPresenter::postList() {
+template <typename Value>
+void LibraryPresenter::ask(std::uint64_t& asked,
+                           std::function<library::Result<Value>(library::Library&)> query,
+                           Value& shown, Part part) {
     if (!library_) {
         return;
     }
-    const std::uint64_t asked = ++listAsked_;
-    auto listed = std::make_shared<library::Result<std::vector<library::TrackSummary>>>();
+    const std::uint64_t question = ++asked;
+    auto answer = std::make_shared<library::Result<Value>>();
     work_.post(
-        [library = library_, filter = listFilter(), listed] { *listed = library->list(filter); },
-        [this, asked, listed] {
-            if (asked != listAsked_) {
+        [library = library_, query = std::move(query), answer] { *answer = query(*library); },
+        [this, &asked, question, answer, &shown, part] {
+            if (question != asked) {
                 return;
             }
-            if (!listed->ok()) {
-                tell(listed->error);
+            if (!answer->ok()) {
+                tell(answer->error);
             }
-            tracks_ = std::move(listed->value);
-            show(Part::Rows);
+            shown = std::move(answer->value);
+            show(part);
         });
 }
 
+void LibraryPresenter::postList() {
+    ask<std::vector<library::TrackSummary>>(
+        listAsked_,
+        [filter = listFilter()](library::Library& library) { return library.list(filter); },
+        tracks_, Part::Rows);
+}
+
 void LibraryPresenter::postTotals() {
-    if (!library_) {
-        return;
-    }
-    const std::uint64_t asked = ++totalsAsked_;
-    auto summed = std::make_shared<library::Result<std::vector<library::PeriodTotal>>>();
-    work_.post([library = library_, period = period_, zone = host_.timeZoneHours(),
-                summed] { *summed = library->totals(period, zone); },
-               [this, asked, summed] {
-                   if (asked != totalsAsked_) {
-                       return;
-                   }
-                   if (!summed->ok()) {
-                       tell(summed->error);
-                   }
-                   periodTotals_ = std::move(summed->value);
-                   show(Part::Totals);
-               });
+    ask<std::vector<library::PeriodTotal>>(
+        totalsAsked_,
+        [period = period_, zone = host_.timeZoneHours()](library::Library& library) {
+            return library.totals(period, zone);
+        },
+        periodTotals_, Part::Totals);
 }
 
 void LibraryPresenter::relist() {

@@ -152,6 +152,11 @@ class LibraryPresenter {
     std::string change(const std::function<std::string(library::Library&)>& act,
                        const std::function<std::string()>& success);
     void showListing(const Listing& listing);
+    // Asks the library on the background work; its answer becomes `shown` and
+    // `part` is shown, unless a newer question counted in `asked` came meanwhile.
+    template <typename Value>
+    void ask(std::uint64_t& asked, std::function<library::Result<Value>(library::Library&)> query,
+             Value& shown, Part part);
     void postList();
     void postTotals();
     void importProgressed(int done, int total);

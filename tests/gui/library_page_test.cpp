@@ -16,14 +16,13 @@
 #include <QTableWidget>
 #include <QTest>
 #include <chrono>
-#include <fstream>
 
-#include "files/gpx.h"
 #include "form/doubles/memory_settings.h"
 #include "gui_support.h"
 #include "library/track_files.h"
 #include "qt/library_page.h"
 #include "qt/main_window.h"
+#include "support/library_rides.h"
 #include "support/temp_dir.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
@@ -32,42 +31,10 @@ namespace tramor::qt {
 namespace {
 
 using namespace std::chrono;
+using testing_support::kRides;
+using testing_support::Ride;
 using testing_support::TempDir;
-
-struct Ride {
-    std::string name;
-    sys_seconds start;
-    int points;
-};
-
-// Rides in two years, three months and four weeks.
-const std::vector<Ride> kRides = {
-    {"Morning ride", sys_days{2024y / 1 / 3} + hours{7}, 120},
-    {"Lake loop", sys_days{2024y / 1 / 10} + hours{17}, 300},
-    {"Hill climb", sys_days{2024y / 2 / 5} + hours{9}, 200},
-    {"Commute", sys_days{2024y / 2 / 6} + hours{8}, 60},
-    {"Evening run", sys_days{2025y / 3 / 1} + hours{18}, 90},
-};
-
-std::string writeGpx(const std::string& path, const std::vector<Ride>& rides) {
-    std::ofstream out(path);
-    files::GpxTrackWriter writer(out);
-    // A ride's points depend on the ride alone: written twice, it is the same track.
-    for (std::size_t r = 0; r < rides.size(); ++r) {
-        writer.beginTrack(rides[r].name);
-        for (int i = 0; i < rides[r].points; ++i) {
-            files::FilePoint point;
-            point.time = rides[r].start + seconds{5 * i};
-            point.latitude = 47.37 + i * 0.0002;
-            point.longitude = 8.54 + static_cast<double>(rides[r].name.size()) * 0.01 + i * 0.0001;
-            point.elevation = 400 + (i % 50);
-            writer.point(point);
-        }
-        writer.endTrack();
-    }
-    writer.finish();
-    return path;
-}
+using testing_support::writeGpx;
 
 class LibraryPageTest : public ::testing::Test, protected testing::FormHarness {
   protected:

@@ -5,60 +5,26 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "files/gpx.h"
 #include "library/track_files.h"
 #include "pages/doubles/fake_host.h"
 #include "pages/doubles/inline_work.h"
 #include "pages/library_presenter.h"
+#include "support/library_rides.h"
 #include "support/temp_dir.h"
 
 namespace tramor::pages {
 namespace {
 
 using namespace std::chrono;
+using testing_support::addRide;
+using testing_support::kRides;
+using testing_support::Ride;
 using testing_support::TempDir;
-
-struct Ride {
-    std::string name;
-    sys_seconds start;
-    int points;
-};
-
-// Rides in two years; a point every 5 s, each 0.0002 degree north and 0.0001 east.
-const std::vector<Ride> kRides = {
-    {"Morning ride", sys_days{2024y / 1 / 3} + hours{7}, 120},
-    {"Lake loop", sys_days{2024y / 1 / 10} + hours{17}, 300},
-    {"Hill climb", sys_days{2024y / 2 / 5} + hours{9}, 200},
-    {"Evening run", sys_days{2025y / 3 / 1} + hours{18}, 90},
-};
-
-void addRide(files::TrackSink& sink, const Ride& ride) {
-    sink.beginTrack(ride.name);
-    for (int i = 0; i < ride.points; ++i) {
-        files::FilePoint point;
-        point.time = ride.start + seconds{5 * i};
-        point.latitude = 47.37 + i * 0.0002;
-        point.longitude = 8.54 + static_cast<double>(ride.name.size()) * 0.01 + i * 0.0001;
-        point.elevation = 400 + (i % 50);
-        sink.point(point);
-    }
-    sink.endTrack();
-}
-
-std::string writeGpx(const std::string& path, const std::vector<Ride>& rides) {
-    std::ofstream out(path);
-    files::GpxTrackWriter writer(out);
-    for (const Ride& ride : rides) {
-        addRide(writer, ride);
-    }
-    writer.finish();
-    return path;
-}
+using testing_support::writeGpx;
 
 class LibraryPresenterTest : public ::testing::Test {
   protected:
@@ -113,18 +79,19 @@ TEST_F(LibraryPresenterTest, RowsAndTotalsAreTheTextsOfTheTableInTheUnitsChosen)
     EXPECT_EQ(presenter.status(), "Library: " + libraryFile);
     EXPECT_TRUE(presenter.actionsEnabled());
     EXPECT_FALSE(presenter.chooseFileShown());
-    ASSERT_EQ(presenter.rows().size(), 4u);
+    ASSERT_EQ(presenter.rows().size(), 5u);
     const LibraryRow lake = rowNamed("Lake loop");
-    // 299 steps of 5 s, each 24.5 m; the elevation climbs 49 m six times.
+    // 299 steps of 5 s and 23.5 m (on a sphere of the equator's radius, as
+    // worked out apart); the elevation climbs 49 m six times.
     EXPECT_EQ(lake.cells, (std::array<std::string, kLibraryColumns>{"2024-01-10 19:00", "Lake loop",
-                                                                    "7.37", "0:24:55", "294"}));
+                                                                    "7.03", "0:24:55", "294"}));
     EXPECT_EQ(std::get<double>(lake.order[kDurationColumn]), 1495);
     EXPECT_EQ(std::get<std::string>(lake.order[kNameColumn]), "Lake loop");
     EXPECT_EQ(presenter.listHeadings()[kDistanceColumn], "Distance (km)");
 
     ASSERT_EQ(presenter.totals().size(), 3u);  // 2024-01, 2024-02, 2025-03
     EXPECT_EQ(presenter.totals()[0].cells,
-              (std::array<std::string, kTotalColumns>{"2024-01", "2", "10.3", "0:34:50"}));
+              (std::array<std::string, kTotalColumns>{"2024-01", "2", "9.8", "0:34:50"}));
     EXPECT_EQ(presenter.totalsHeadings()[0], "Month");
     EXPECT_EQ(presenter.chartUnit(), "km");
 
@@ -133,17 +100,17 @@ TEST_F(LibraryPresenterTest, RowsAndTotalsAreTheTextsOfTheTableInTheUnitsChosen)
     host.imperial = true;
     presenter.unitsChanged();
     EXPECT_EQ(work.awaited, awaited);
-    EXPECT_EQ(rowNamed("Lake loop").cells[kDistanceColumn], "4.58");
+    EXPECT_EQ(rowNamed("Lake loop").cells[kDistanceColumn], "4.37");
     EXPECT_EQ(rowNamed("Lake loop").cells[kAscentColumn], "965");
     EXPECT_EQ(presenter.listHeadings()[kAscentColumn], "Ascent (ft)");
-    EXPECT_EQ(presenter.totals()[0].cells[2], "6.4");
+    EXPECT_EQ(presenter.totals()[0].cells[2], "6.1");
     EXPECT_EQ(presenter.chartUnit(), "mi");
     EXPECT_GE(told[LibraryPresenter::Part::Rows], 2);
 
     presenter.setPeriod(static_cast<int>(library::Period::Year));
     ASSERT_EQ(presenter.totals().size(), 2u);
     EXPECT_EQ(presenter.totals()[0].cells[0], "2024");
-    EXPECT_EQ(presenter.totals()[0].cells[1], "3");
+    EXPECT_EQ(presenter.totals()[0].cells[1], "4");
     EXPECT_EQ(presenter.totalsHeadings()[0], "Year");
 }
 
@@ -157,11 +124,11 @@ TEST_F(LibraryPresenterTest, OnlyTheLatestFiltersListIsShown) {
     presenter.setFilter({std::nullopt, std::nullopt, "LOOP"});
     presenter.setFilter({std::nullopt, std::nullopt, "LOOPS"});
     EXPECT_EQ(work.heldCount(), 3u) << "one query per filter, none for the totals";
-    EXPECT_EQ(names().size(), 4u) << "the list stays until its query is done";
+    EXPECT_EQ(names().size(), 5u) << "the list stays until its query is done";
     ASSERT_TRUE(work.runNext());
-    EXPECT_EQ(names().size(), 4u) << "a stale list was shown";
+    EXPECT_EQ(names().size(), 5u) << "a stale list was shown";
     ASSERT_TRUE(work.runNext());
-    EXPECT_EQ(names().size(), 4u) << "a stale list was shown";
+    EXPECT_EQ(names().size(), 5u) << "a stale list was shown";
     ASSERT_TRUE(work.runNext());
     EXPECT_TRUE(names().empty());
     EXPECT_EQ(presenter.totals().size(), 3u);
@@ -175,7 +142,9 @@ TEST_F(LibraryPresenterTest, OnlyTheLatestFiltersListIsShown) {
     std::sort(between.begin(), between.end());
     EXPECT_EQ(between, (std::vector<std::string>{"Hill climb", "Lake loop"}));
     presenter.setFilter({year{2024} / 1 / 11, std::nullopt, "c"});
-    EXPECT_EQ(names(), (std::vector<std::string>{"Hill climb"}));
+    std::vector<std::string> later = names();
+    std::sort(later.begin(), later.end());
+    EXPECT_EQ(later, (std::vector<std::string>{"Commute", "Hill climb"}));
 }
 
 TEST_F(LibraryPresenterTest, AFileThatIsNotALibraryIsRefusedAndAnotherCanBeChosen) {
@@ -232,14 +201,14 @@ TEST_F(LibraryPresenterTest, ActionsOnTheChosenTracksAskAndSayWhatTheyDid) {
     EXPECT_EQ(host.scriptedDialogs.messages[0].text,
               "Delete 2 track(s) from the library? They cannot be brought back.");
     EXPECT_EQ(host.scriptedDialogs.messages[0].caption, "Tramor");
-    EXPECT_EQ(names().size(), 4u);
+    EXPECT_EQ(names().size(), 5u);
     host.scriptedDialogs.answers = {form::MessageAnswer::Yes};
     presenter.deleteTracks({lake, hill});
     EXPECT_EQ(presenter.status(), "Deleted 2 track(s) from the library.");
     std::vector<std::string> left = names();
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"Evening run", "Morning ride"}));
-    EXPECT_EQ(presenter.totals().size(), 2u);
+    EXPECT_EQ(left, (std::vector<std::string>{"Commute", "Evening run", "Morning ride"}));
+    EXPECT_EQ(presenter.totals()[0].cells[1], "1") << "2024-01 lost the Lake loop";
 
     const std::string out = dir.file("one.gpx");
     host.scriptedDialogs.saveNames = {out};
