@@ -101,17 +101,18 @@ TEST_F(PhotosPresenterTest, ThePlanFollowsTheHeldTracksAndTheSettings) {
     presenter.setClockOffset(30);
     EXPECT_EQ(planRows().at("walk.jpg"),
               "placed | 47.000550, 8.001100, 405.5 m, 2026-05-01 08:00:55 UTC");
-    presenter.setMaxGap(1);
-    EXPECT_TRUE(planRows().at("walk.jpg").starts_with("placed | ")) << "a point at 08:00:50";
-    presenter.setClockOffset(33);
-    EXPECT_TRUE(planRows().at("walk.jpg").starts_with("skipped | ")) << planRows().at("walk.jpg");
+    // 08:00:55 lies 5 s from the points on either side.
+    presenter.setMaxGap(4);
+    EXPECT_EQ(planRows().at("walk.jpg").substr(0, 10), "skipped | ");
+    presenter.setMaxGap(5);
+    EXPECT_EQ(planRows().at("walk.jpg").substr(0, 9), "placed | ");
 
     host.unreadHeld = "track 2, point 1: the time \"x\" is not a time";
     presenter.clear();
     EXPECT_TRUE(presenter.rows().empty());
     presenter.addPhotos({"/trip/walk.jpg"});
     EXPECT_EQ(presenter.status(),
-              "0 of 1 photos would be placed on 60 track points. Not all tracks could be read: "
+              "1 of 1 photos would be placed on 60 track points. Not all tracks could be read: "
               "track 2, point 1: the time \"x\" is not a time");
 }
 
@@ -209,7 +210,7 @@ TEST_F(PhotosPresenterTest, TheClockCorrectionComesFromTheLoggersClockOrAPlace) 
     EXPECT_EQ(planRows().at("walk.jpg"),
               "placed | 47.000550, 8.001100, 405.5 m, 2026-05-01 08:00:55 UTC");
 
-    presenter.takeLoggerTime(0, sys_days{2016y / 5 / 1});
+    presenter.takeLoggerTime(0, sys_days{2006y / 5 / 1});
     EXPECT_TRUE(presenter.status().starts_with("No clock correction: it would be "))
         << presenter.status();
     EXPECT_EQ(presenter.clockOffset(), 30);

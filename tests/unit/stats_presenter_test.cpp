@@ -16,7 +16,9 @@ namespace {
 using testing_support::walk;
 
 // Ten minutes north, 100 m a minute, climbing 10 m a minute at a heart rate
-// of 150; then a five-minute stop at 100; the first point without a rate.
+// of 150; then a five-minute stop at 100. The time from a point to the next
+// counts in the zone of the first: the step into the stop is one more minute
+// at 150. The average heart rate is that of the points.
 std::vector<stats::TrackPoint> knownTrack() {
     std::vector<stats::TrackPoint> track;
     walk(track, 10, 100, 60);
@@ -52,7 +54,7 @@ TEST(StatsPresenter, ShowsTheFiguresInTheUnitsAndWithTheSeparatorChosen) {
         values(presenter),
         (std::vector<std::string>{"1.000 km", "0:15:0", "0:10:0", "0:5:0", "4.0 km/h", "6.0 km/h",
                                   "6.0 km/h", "100 m", "0 m", "400 to 500 m", "100 to 150 bpm",
-                                  "133 bpm", "0:5:0", "0:0:0", "0:10:0", "0:0:0", "0:0:0"}));
+                                  "134 bpm", "0:4:0", "0:0:0", "0:11:0", "0:0:0", "0:0:0"}));
     EXPECT_EQ(presenter.name(kZone1 + 2), "Zone 3 (133-152)");
     EXPECT_EQ(presenter.name(kZone1 + 4), "Zone 5 (171+)");
 
@@ -109,7 +111,8 @@ TEST(StatsPresenter, TheMaximumHeartRateIsKeptAndOnlyASensibleOneIsTaken) {
     EXPECT_EQ(host.memorySettings.read("MaxHeartRate"), "160");
     presenter.refresh();
     EXPECT_EQ(presenter.name(kZone1), "Zone 1 (80-96)");
-    EXPECT_EQ(presenter.value(kZone1 + 4), "0:10:0");
+    EXPECT_EQ(presenter.value(kZone1 + 4), "0:11:0");
+    EXPECT_EQ(presenter.value(kZone1 + 1), "0:4:0");
 }
 
 }  // namespace
