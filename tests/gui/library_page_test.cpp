@@ -19,7 +19,6 @@
 
 #include "form/doubles/memory_settings.h"
 #include "gui_support.h"
-#include "library/track_files.h"
 #include "qt/library_page.h"
 #include "qt/main_window.h"
 #include "support/library_rides.h"
@@ -45,12 +44,7 @@ class LibraryPageTest : public ::testing::Test, protected testing::FormHarness {
 
     // Keeps the rides in the library file before the page opens it.
     void keepRides(const std::vector<Ride>& rides) {
-        const library::Opened opened = library::Library::open(libraryFile);
-        ASSERT_TRUE(opened.library) << opened.error;
-        std::vector<std::string> notices;
-        const library::ImportResult added = library::importTrackFile(
-            *opened.library, writeGpx(dir.file("rides.gpx"), rides), 0, notices);
-        ASSERT_EQ(added.added, static_cast<int>(rides.size())) << added.error;
+        ASSERT_EQ(testing_support::keepRides(libraryFile, dir.file("rides.gpx"), rides), "");
     }
 
     // The window with the Library page, shown by a click on its tab.

@@ -9,6 +9,8 @@
 
 #include "files/gpx.h"
 #include "files/track_sink.h"
+#include "library/library.h"
+#include "library/track_files.h"
 
 namespace tramor::testing_support {
 
@@ -53,6 +55,23 @@ inline std::string writeGpx(const std::string& path, const std::vector<Ride>& ri
     }
     writer.finish();
     return path;
+}
+
+// Keeps the rides, written to `gpxPath`, in the library at `libraryFile`;
+// why they were not all added, empty when they were.
+inline std::string keepRides(const std::string& libraryFile, const std::string& gpxPath,
+                             const std::vector<Ride>& rides) {
+    const library::Opened opened = library::Library::open(libraryFile);
+    if (!opened.library) {
+        return opened.error;
+    }
+    std::vector<std::string> notices;
+    const library::ImportResult added =
+        library::importTrackFile(*opened.library, writeGpx(gpxPath, rides), 0, notices);
+    if (added.added != static_cast<int>(rides.size())) {
+        return "added " + std::to_string(added.added) + " rides: " + added.error;
+    }
+    return {};
 }
 
 }  // namespace tramor::testing_support

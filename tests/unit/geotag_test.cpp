@@ -19,9 +19,9 @@
 namespace tramor::geotag {
 namespace {
 
-using testing_support::FakePhotos;
 using std::chrono::seconds;
 using std::chrono::sys_seconds;
+using testing_support::FakePhotos;
 
 constexpr double kMetresPerDegree = 6378137 * std::numbers::pi / 180;
 constexpr double kOriginLatitude = 47;

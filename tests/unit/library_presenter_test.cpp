@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "library/track_files.h"
 #include "pages/doubles/fake_host.h"
 #include "pages/doubles/inline_work.h"
 #include "pages/library_presenter.h"
@@ -35,12 +34,7 @@ class LibraryPresenterTest : public ::testing::Test {
 
     // Keeps the rides in the library file before the presenter opens it.
     void keepRides(const std::vector<Ride>& rides) {
-        const library::Opened opened = library::Library::open(libraryFile);
-        ASSERT_TRUE(opened.library) << opened.error;
-        std::vector<std::string> notices;
-        const library::ImportResult added = library::importTrackFile(
-            *opened.library, writeGpx(dir.file("rides.gpx"), rides), 0, notices);
-        ASSERT_EQ(added.added, static_cast<int>(rides.size())) << added.error;
+        ASSERT_EQ(testing_support::keepRides(libraryFile, dir.file("rides.gpx"), rides), "");
     }
 
     std::vector<std::string> names() const {
