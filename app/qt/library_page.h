@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "form/dialog_forms.h"
-#include "library/library.h"
 #include "main_form.h"
-#include "qt/library_import.h"
+#include "pages/library_presenter.h"
+#include "qt/step_worker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,28 +23,24 @@ class QTableWidget;
 
 namespace tramor::qt {
 
-// The settings that name the library file and turn off keeping downloads.
-inline constexpr const char* kLibraryFileSetting = "LibraryFile";
-inline constexpr const char* kLibraryAutoAddSetting = "LibraryAutoAdd";
+using pages::kLibraryAutoAddSetting;
+using pages::kLibraryFileSetting;
 
-// The "Library" page: the tracks kept in the library, filtered by dates and
-// text, with their totals per week, month or year, and the actions on the
-// selected ones. Tracks downloaded from the device join the library unless
-// the setting LibraryAutoAdd is 0.
+// The "Library" page: the widgets of the library's presenter. The list, the
+// totals and the actions on the selected tracks show what the presenter
+// says; its queries and imports run on workers.
 class LibraryPage : public QWidget {
     Q_OBJECT
   public:
     explicit LibraryPage(TfmMain& form, QWidget* parent = nullptr);
-    ~LibraryPage() override;
+    LibraryPage(std::unique_ptr<pages::TrackHost> host, QWidget* parent = nullptr);
 
-    // Adds the tracks the Track page holds, `source` saying where they came from.
-    void keepShownTracks(const library::TrackSource& source);
     // Adds the files on a worker thread; the list follows when they are in.
-    void addFiles(const std::vector<std::string>& files);
-    bool importing() const { return import_.running(); }
+    void addFiles(const std::vector<std::string>& files) { presenter_.addFiles(files); }
+    bool importing() const { return presenter_.importing(); }
 
     // The library shown, or null when its file cannot be opened.
-    library::Library* library() { return library_.get(); }
+    library::Library* library() { return presenter_.library(); }
     // What the page last said: the outcome of an action or why the library cannot be opened.
     QString statusText() const;
 
@@ -56,32 +51,19 @@ class LibraryPage : public QWidget {
     void showTrackMenu(const QPoint& at);
     QWidget* buildActions();
     QWidget* buildTotals();
-    void openLibrary(const std::string& path);
-    void chooseLibraryFile();
-    void refresh();
-    void showList();
+    void show(pages::LibraryPresenter::Part part);
+    void showRows();
     void showTotals();
-    library::ListFilter filter() const;
+    void showActions();
+    void filterChanged();
     // The IDs of the selected tracks, in the order the table shows them.
     std::vector<std::int64_t> selectedIds() const;
-    void openSelected();
-    void renameSelected();
-    void deleteSelected();
-    void exportSelected();
-    void addChosenFiles();
-    void importFinished(const ImportTally& tally);
-    void keepDownload();
-    // Says `text` on the page.
-    void tell(const std::string& text);
-    // Says why an action failed on the page and in a message box.
-    void refuse(const std::string& error);
-    bool imperial() const;
 
-    TfmMain& form_;
-    std::unique_ptr<library::Library> library_;
-    std::string path_;
-    LibraryImport import_;
-    form::TdlgPlanName renameDialog_;
+    std::unique_ptr<pages::TrackHost> host_;
+    pages::LibraryPresenter presenter_;
+    // Gone before the presenter: their jobs use it.
+    BackgroundWorker work_;
+    StepWorker imports_;
     QLabel* message_ = nullptr;
     QPushButton* chooseFile_ = nullptr;
     QCheckBox* fromOn_ = nullptr;

@@ -2,33 +2,26 @@
 // and its marker kept together, and the clock correction found from the
 // place where a photo was taken.
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
-#include <filesystem>
-#include <string>
 
-#include "geotag/clock_offset.h"
 #include "qt/photo_map.h"
 #include "qt/photos_page.h"
 
 namespace tramor::qt {
 
 QPushButton* PhotosPage::buildPlacePick() {
-    fromPlace_ = new QPushButton("Find correction from a place...");
+    fromPlace_ = new QPushButton(pages::photos_captions::kFromPlace);
     fromPlace_->setObjectName("offsetFromPlace");
-    fromPlace_->setToolTip(
-        "Click the map where the chosen photo was taken: the clock correction that places it "
-        "there is set.");
+    fromPlace_->setToolTip(pages::photos_captions::kFromPlaceHint);
     fromPlace_->setEnabled(false);
     connect(fromPlace_, &QPushButton::clicked, this, &PhotosPage::pickPlace);
     return fromPlace_;
 }
 
-QWidget* PhotosPage::buildMapBeside(QWidget* plan) {
-    map_ = new PhotoMap(form_.pageBridge);
+QWidget* PhotosPage::buildMapBeside(QWidget* plan, map::PageBridge& maps) {
+    map_ = new PhotoMap(maps);
     auto* splitter = new QSplitter;
     splitter->setObjectName("photosSplitter");
     splitter->setChildrenCollapsible(false);
@@ -45,46 +38,29 @@ QWidget* PhotosPage::buildMapBeside(QWidget* plan) {
         table_->selectRow(row);
         table_->scrollToItem(table_->item(row, 0));
     });
-    connect(map_, &PhotoMap::placePicked, this, &PhotosPage::takePlace);
-    connect(map_, &PhotoMap::pickCancelled, this, [this] {
-        status_->setText("No place was picked: the clock correction is as it was.");
+    connect(map_, &PhotoMap::placePicked, this, [this](double latitude, double longitude) {
+        presenter_.takePlace(selectedPhoto(), latitude, longitude);
     });
+    connect(map_, &PhotoMap::pickCancelled, this, [this] { presenter_.placeNotPicked(); });
     return splitter;
 }
 
 void PhotosPage::updateMap() {
-    map_->showPlan(plan_, heldTracks_);
+    map_->showPlan(presenter_.plan(), presenter_.heldTracks());
     followSelection();
 }
 
 void PhotosPage::followSelection() {
-    const std::optional<std::size_t> row = selectedPhoto();
-    const bool timed = row && *row < plan_.size() && plan_[*row].time.has_value();
+    const bool timed = presenter_.correctionEnabled(selectedPhoto());
     fromPlace_->setEnabled(timed);
     fromClock_->setEnabled(timed);
-    map_->highlight(row);
+    map_->highlight(selectedPhoto());
 }
 
 void PhotosPage::pickPlace() {
-    const std::optional<std::size_t> row = selectedPhoto();
-    if (!row || *row >= plan_.size()) {
-        return;
+    if (presenter_.pickPlace(selectedPhoto())) {
+        map_->pickPlace();
     }
-    const std::string name = std::filesystem::path(plan_[*row].path).filename().string();
-    status_->setText(
-        QString::fromStdString("Click the map where " + name + " was taken; Escape gives up."));
-    map_->pickPlace();
-}
-
-void PhotosPage::takePlace(double latitude, double longitude) {
-    const std::optional<std::size_t> row = selectedPhoto();
-    if (!row) {
-        status_->setText("Choose the photo taken at the place first.");
-        return;
-    }
-    const geotag::TrackTimeline tracks(heldTracks_);
-    takeCorrection(
-        geotag::offsetFromPlace(photos_[*row].read.tags, tracks, latitude, longitude, settings()));
 }
 
 }  // namespace tramor::qt

@@ -3,11 +3,10 @@
 #include <QGroupBox>
 #include <QTimer>
 #include <array>
-#include <vector>
 
 #include "main_form.h"
-#include "stats/heart_rate.h"
-#include "tracks/track_point.h"
+#include "main_form_pages.h"
+#include "pages/stats_presenter.h"
 
 class QGridLayout;
 class QLabel;
@@ -27,49 +26,21 @@ class StatsPanel : public QGroupBox {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    enum Figure {
-        kSegments,
-        kDistance,
-        kTotalTime,
-        kMovingTime,
-        kPauses,
-        kAverageSpeed,
-        kMovingAverage,
-        kMaximumSpeed,
-        kAscent,
-        kDescent,
-        kAltitude,
-        kHeartRate,
-        kAverageHeartRate,
-        kZone1,
-        kCadence = kZone1 + static_cast<int>(stats::kHeartRateZones),
-        kPower,
-        kTemperature,
-        kFigureCount
-    };
-
     void addFigures();
     void addMaximumHeartRate(QGridLayout& grid, int row);
     // The figures scroll where the box is lower than they need, as a track
     // with sensor channels in a small window.
     void scrollInBox(QWidget& figures);
-    // The zones of the maximum heart rate kept in the settings.
-    stats::HeartRateZones zones() const;
-    void saveMaximumHeartRate(int beatsPerMinute);
     void placeBesideGrid();
-    // The points of the shown track: as its file gave them, every segment of
-    // the file's track, when it was opened from one; else as the store holds them.
-    std::vector<tracks::TrackPoint> shownPoints(int& segments) const;
     void showFigures();
-    // Shows a figure's row, or hides it when the track has nothing for it.
-    void showRow(Figure figure, bool shown);
 
-    TfmMain& form_;
+    MainFormHost host_;
+    pages::StatsPresenter presenter_;
     QWidget& pointGrid_;
     // Many changes of the grid come one after another; the figures follow once.
     QTimer refresh_;
-    std::array<QLabel*, kFigureCount> names_{};
-    std::array<QLabel*, kFigureCount> values_{};
+    std::array<QLabel*, pages::kStatsFigureCount> names_{};
+    std::array<QLabel*, pages::kStatsFigureCount> values_{};
     QSpinBox* maxHeartRate_ = nullptr;
 };
 

@@ -16,14 +16,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <chrono>
-#include <fstream>
 
-#include "files/gpx.h"
 #include "form/doubles/memory_settings.h"
 #include "gui_support.h"
-#include "library/track_files.h"
 #include "qt/library_page.h"
 #include "qt/main_window.h"
+#include "support/library_rides.h"
 #include "support/temp_dir.h"
 #include "support/track_loading.h"
 #include "testing/form_harness.h"
@@ -32,42 +30,10 @@ namespace tramor::qt {
 namespace {
 
 using namespace std::chrono;
+using testing_support::kRides;
+using testing_support::Ride;
 using testing_support::TempDir;
-
-struct Ride {
-    std::string name;
-    sys_seconds start;
-    int points;
-};
-
-// Rides in two years, three months and four weeks.
-const std::vector<Ride> kRides = {
-    {"Morning ride", sys_days{2024y / 1 / 3} + hours{7}, 120},
-    {"Lake loop", sys_days{2024y / 1 / 10} + hours{17}, 300},
-    {"Hill climb", sys_days{2024y / 2 / 5} + hours{9}, 200},
-    {"Commute", sys_days{2024y / 2 / 6} + hours{8}, 60},
-    {"Evening run", sys_days{2025y / 3 / 1} + hours{18}, 90},
-};
-
-std::string writeGpx(const std::string& path, const std::vector<Ride>& rides) {
-    std::ofstream out(path);
-    files::GpxTrackWriter writer(out);
-    // A ride's points depend on the ride alone: written twice, it is the same track.
-    for (std::size_t r = 0; r < rides.size(); ++r) {
-        writer.beginTrack(rides[r].name);
-        for (int i = 0; i < rides[r].points; ++i) {
-            tracks::TrackPoint point;
-            point.time = rides[r].start + seconds{5 * i};
-            point.latitude = 47.37 + i * 0.0002;
-            point.longitude = 8.54 + static_cast<double>(rides[r].name.size()) * 0.01 + i * 0.0001;
-            point.elevation = 400 + (i % 50);
-            writer.point(point);
-        }
-        writer.endTrack();
-    }
-    writer.finish();
-    return path;
-}
+using testing_support::writeGpx;
 
 class LibraryPageTest : public ::testing::Test, protected testing::FormHarness {
   protected:
@@ -78,12 +44,7 @@ class LibraryPageTest : public ::testing::Test, protected testing::FormHarness {
 
     // Keeps the rides in the library file before the page opens it.
     void keepRides(const std::vector<Ride>& rides) {
-        const library::Opened opened = library::Library::open(libraryFile);
-        ASSERT_TRUE(opened.library) << opened.error;
-        std::vector<std::string> notices;
-        const library::ImportResult added = library::importTrackFile(
-            *opened.library, writeGpx(dir.file("rides.gpx"), rides), 0, notices);
-        ASSERT_EQ(added.added, static_cast<int>(rides.size())) << added.error;
+        ASSERT_EQ(testing_support::keepRides(libraryFile, dir.file("rides.gpx"), rides), "");
     }
 
     // The window with the Library page, shown by a click on its tab.
@@ -181,20 +142,26 @@ TEST_F(LibraryPageTest, ListsFiltersSortsAndTotalsTheTracks) {
     auto* text = child<QLineEdit>("libraryText");
     QTest::mouseClick(text, Qt::LeftButton);
     QTest::keyClicks(text, "LOOP");
+    // The list comes from the worker once the typing's last query is done.
+    waitFor([this] { return names().size() == 1; });
     EXPECT_EQ(names(), QStringList({"Lake loop"}));
     text->selectAll();
     QTest::keyClick(text, Qt::Key_Backspace);
+    waitFor([this] { return names().size() == 5; });
     EXPECT_EQ(names().size(), 5);
 
     // A typed date checks its box and bounds the list; the days are whole.
     typeDate("libraryFrom", "20240110");
     EXPECT_TRUE(child<QCheckBox>("libraryFromOn")->isChecked());
+    waitFor([this] { return names().size() == 4; });
     EXPECT_EQ(names().size(), 4);
     typeDate("libraryTo", "20240205");
+    waitFor([this] { return names().size() == 2; });
     QStringList between = names();
     between.sort();
     EXPECT_EQ(between, QStringList({"Hill climb", "Lake loop"}));
     QTest::mouseClick(child<QCheckBox>("libraryFromOn"), Qt::LeftButton);
+    waitFor([this] { return names().size() == 3; });
     EXPECT_EQ(names().size(), 3);
 
     auto* period = child<QComboBox>("libraryPeriod");
@@ -205,6 +172,7 @@ TEST_F(LibraryPageTest, ListsFiltersSortsAndTotalsTheTracks) {
     period->setFocus();
     QTest::keyClick(period, Qt::Key_End);
     ASSERT_EQ(period->currentText(), "Year");
+    waitFor([totals] { return totals->rowCount() == 2; });
     EXPECT_EQ(totals->rowCount(), 2);
     EXPECT_EQ(totals->item(0, 0)->text(), "2024");
     EXPECT_EQ(totals->item(0, 1)->text(), "4");
@@ -213,6 +181,7 @@ TEST_F(LibraryPageTest, ListsFiltersSortsAndTotalsTheTracks) {
     QTest::keyClick(period, Qt::Key_Home);
     EXPECT_EQ(period->currentText(), "Week");
     // Weeks start on Monday: 2024-02-05 and 2024-02-06 share one.
+    waitFor([totals] { return totals->rowCount() == 4; });
     EXPECT_EQ(totals->rowCount(), 4);
     EXPECT_EQ(totals->item(0, 0)->text(), "2024-01-01");
     EXPECT_EQ(totals->item(2, 0)->text(), "2024-02-05");

@@ -13,6 +13,7 @@
 #include "geotag/geotag_plan.h"
 #include "geotag/photo_time.h"
 #include "geotag/track_timeline.h"
+#include "support/fake_photos.h"
 #include "support/temp_dir.h"
 
 namespace tramor::geotag {
@@ -20,6 +21,7 @@ namespace {
 
 using std::chrono::seconds;
 using std::chrono::sys_seconds;
+using testing_support::FakePhotos;
 
 constexpr double kMetresPerDegree = 6378137 * std::numbers::pi / 180;
 constexpr double kOriginLatitude = 47;
@@ -302,47 +304,6 @@ TEST(PhotoTime, CaptureTimeTakesThePhotosZoneOrTheCamerasAndTheCorrection) {
         }
     }
 }
-
-// Photos held in memory: tags to read, writes recorded, failures on request.
-// A photo's stamp counts its changes; a write expecting another is refused
-// as the platform refuses it.
-class FakePhotos : public PhotoMetadata {
-  public:
-    PhotoRead read(const std::string& path) override {
-        const auto found = photos.find(path);
-        if (found == photos.end()) {
-            return {path + ": no such photo", {}, {}};
-        }
-        return {{}, found->second, stampOf(path)};
-    }
-    WriteResult write(const std::string& path, const WriteRequest& request) override {
-        if (path == failing) {
-            return {path + ": cannot be written"};
-        }
-        if (request.expected != stampOf(path)) {
-            return {{}, true};
-        }
-        written[path] = request.position;
-        backups += request.keepBackup ? 1 : 0;
-        return {};
-    }
-    // The photo replaced by another with these tags.
-    void replace(const std::string& path, PhotoTags tags) {
-        photos[path] = std::move(tags);
-        ++changes[path];
-    }
-
-    std::map<std::string, PhotoTags> photos;
-    std::map<std::string, std::optional<GpsPosition>> written;
-    std::map<std::string, int> changes;
-    std::string failing;
-    int backups = 0;
-
-  private:
-    PhotoStamp stampOf(const std::string& path) {
-        return {1, std::hash<std::string>{}(path), 100, changes[path]};
-    }
-};
 
 TEST(GeotagPlan, PlacesSkipsAndWritesOnlyThePlacedPhotos) {
     FakePhotos photos;

@@ -1,13 +1,19 @@
-#include "qt/photo_work.h"
+#include "pages/photo_work.h"
 
 #include <memory>
 #include <utility>
 
-namespace tramor::qt {
+namespace tramor::pages {
 
-PhotoWork::PhotoWork(geotag::PhotoMetadata& metadata, QObject* parent)
-    : QObject(parent), metadata_(metadata) {
-    connect(&worker_, &StepWorker::progressed, this, &PhotoWork::progressed);
+bool PhotoWork::start(int total, std::function<void(int)> step, std::function<void(int)> done) {
+    return steps_.start(
+        total, std::move(step),
+        [this](int finished, int all) {
+            if (progressed) {
+                progressed(finished, all);
+            }
+        },
+        std::move(done));
 }
 
 bool PhotoWork::read(std::vector<std::string> paths,
@@ -18,7 +24,7 @@ bool PhotoWork::read(std::vector<std::string> paths,
         (*photos)[at] = {paths[at], metadata_.read(paths[at])};
     };
     const int total = static_cast<int>(photos->size());
-    return worker_.start(total, std::move(step), [photos, done = std::move(done)](int finished) {
+    return start(total, std::move(step), [photos, done = std::move(done)](int finished) {
         photos->resize(static_cast<std::size_t>(finished));
         done(std::move(*photos));
     });
@@ -50,14 +56,13 @@ bool PhotoWork::write(std::vector<geotag::PhotoPlan> plans, std::vector<geotag::
         result->photos[at].read = metadata_.read(plan.path);
     };
     const int total = static_cast<int>(placed->size());
-    return worker_.start(
-        total, std::move(step), [result, placed, done = std::move(done)](int finished) {
-            for (auto i = static_cast<std::size_t>(finished); i < placed->size(); ++i) {
-                result->plans[(*placed)[i]].writeError = "stopped before it was written";
-                ++result->stopped;
-            }
-            done(std::move(*result));
-        });
+    return start(total, std::move(step), [result, placed, done = std::move(done)](int finished) {
+        for (auto i = static_cast<std::size_t>(finished); i < placed->size(); ++i) {
+            result->plans[(*placed)[i]].writeError = "stopped before it was written";
+            ++result->stopped;
+        }
+        done(std::move(*result));
+    });
 }
 
 bool PhotoWork::remove(std::vector<geotag::Photo> photos, std::vector<std::size_t> chosen,
@@ -75,8 +80,8 @@ bool PhotoWork::remove(std::vector<geotag::Photo> photos, std::vector<std::size_
         }
     };
     const int total = static_cast<int>(chosen.size());
-    return worker_.start(total, std::move(step),
-                         [result, done = std::move(done)](int) { done(std::move(*result)); });
+    return start(total, std::move(step),
+                 [result, done = std::move(done)](int) { done(std::move(*result)); });
 }
 
-}  // namespace tramor::qt
+}  // namespace tramor::pages

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,9 +7,9 @@
 
 #include "geotag/geotag_plan.h"
 #include "geotag/photo_metadata.h"
-#include "qt/step_worker.h"
+#include "pages/background_work.h"
 
-namespace tramor::qt {
+namespace tramor::pages {
 
 // What writing the positions did: the plans with their write errors, and the
 // photos read again where they were written.
@@ -29,14 +28,17 @@ struct RemovedPhotos {
     std::vector<std::string> failures;  // "PHOTO: reason"
 };
 
-// Reads photos, or writes their positions, on a worker thread one photo at a
+// Reads photos, or writes their positions, on step work one photo at a
 // time. A stop comes between two photos: each is written whole or not at
 // all. One job runs at a time; the page does not touch the metadata while it
 // runs.
-class PhotoWork : public QObject {
-    Q_OBJECT
+class PhotoWork {
   public:
-    explicit PhotoWork(geotag::PhotoMetadata& metadata, QObject* parent = nullptr);
+    PhotoWork(geotag::PhotoMetadata& metadata, StepWork& steps)
+        : metadata_(metadata), steps_(steps) {}
+
+    // Told after each photo: how many of how many are done.
+    std::function<void(int, int)> progressed;
 
     // Reads the photos' metadata; `done` gets those read before any stop.
     // False when a job is running.
@@ -49,16 +51,14 @@ class PhotoWork : public QObject {
     // Takes the positions off the photos of `photos` at `chosen`.
     bool remove(std::vector<geotag::Photo> photos, std::vector<std::size_t> chosen, bool keepBackup,
                 std::function<void(RemovedPhotos)> done);
-    void stop() { worker_.stop(); }
-    bool running() const { return worker_.running(); }
-
-  signals:
-    // After each photo: how many of how many are done.
-    void progressed(int done, int total);
+    void stop() { steps_.stop(); }
+    bool running() const { return steps_.running(); }
 
   private:
+    bool start(int total, std::function<void(int)> step, std::function<void(int)> done);
+
     geotag::PhotoMetadata& metadata_;
-    StepWorker worker_;
+    StepWork& steps_;
 };
 
-}  // namespace tramor::qt
+}  // namespace tramor::pages
