@@ -30,10 +30,7 @@ void printName(std::ostream& out, const std::string& name, const char* indent) {
 }
 
 pugi::xml_node startGpx(pugi::xml_document& doc) {
-    auto declaration = doc.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    auto gpx = doc.append_child("gpx");
+    auto gpx = startXmlDocument(doc, "gpx");
     gpx.append_attribute("xmlns") = kGpxNamespace;
     gpx.append_attribute("version") = "1.1";
     gpx.append_attribute("creator") = "Tramor";

@@ -19,10 +19,7 @@ constexpr const char* kKmlNamespace = "http://www.opengis.net/kml/2.2";
 constexpr const char* kTrackSchema = "tramorTrackData";
 
 pugi::xml_node startDocument(pugi::xml_document& doc, const std::string& path) {
-    auto declaration = doc.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    auto kml = doc.append_child("kml");
+    auto kml = startXmlDocument(doc, "kml");
     kml.append_attribute("xmlns") = kKmlNamespace;
     kml.append_attribute("xmlns:gx") = "http://www.google.com/kml/ext/2.2";
     kml.append_attribute("xmlns:kml") = kKmlNamespace;

@@ -110,6 +110,13 @@ std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t li
     return line == 0 ? path : path + ", line " + std::to_string(line + linesBelow);
 }
 
+pugi::xml_node startXmlDocument(pugi::xml_document& doc, const char* root) {
+    auto declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    return doc.append_child(root);
+}
+
 void appendText(pugi::xml_node parent, const char* name, const std::string& text) {
     parent.append_child(name).text().set(xmlSafeText(text).c_str());
 }

@@ -31,6 +31,10 @@ ReadStatus parseXmlFile(const std::string& path, pugi::xml_document& document);
 // cannot be told.
 std::string placeOf(const std::string& path, pugi::xml_node node, std::size_t linesBelow = 0);
 
+// Starts a document with the declaration of XML 1.0 in UTF-8 and appends its
+// root element `root`.
+pugi::xml_node startXmlDocument(pugi::xml_document& doc, const char* root);
+
 // Appends the element `name` holding `text`, made safe for XML.
 void appendText(pugi::xml_node parent, const char* name, const std::string& text);
 
