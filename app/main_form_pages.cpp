@@ -29,7 +29,7 @@ pages::ShownTrack MainFormHost::shownTrack() const {
 
 void MainFormHost::showTracks(files::TrackSet tracks) {
     form_.tell("");
-    form_.pgctlMain.setActivePage(form_.sheetTrack);
+    form_.pgctlMain.showPage(form_.sheetTrack);
     form_.trackWorkspace.ReplaceStore(tracks.infos, std::move(tracks.rows));
     form_.RebuildChartSeries();
 }

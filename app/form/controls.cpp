@@ -94,6 +94,14 @@ void ComboBox::choose(int index) {
     }
 }
 
+void PageControl::showPage(TabSheet& page) {
+    if (activePage_ == &page) {
+        changed();
+        return;
+    }
+    setActivePage(page);
+}
+
 void PageControl::setActivePage(TabSheet& page) {
     if (activePage_ == &page) {
         return;

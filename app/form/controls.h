@@ -232,6 +232,10 @@ class PageControl : public Control {
     TabSheet* activePage() const { return activePage_; }
     // Makes the page active and runs its show handler, as selecting its tab does.
     void setActivePage(TabSheet& page);
+    // The same, and the view shows the page also when it is the active one
+    // already while the view shows a page of its own beyond these (the
+    // library, the photos).
+    void showPage(TabSheet& page);
 
   private:
     std::vector<TabSheet*> pages_;

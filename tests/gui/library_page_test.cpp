@@ -217,6 +217,21 @@ TEST_F(LibraryPageTest, OpensRenamesDeletesAndExportsTheSelectedTracks) {
     EXPECT_NE(gpx.find("<name>Lake loop</name>"), std::string::npos);
     EXPECT_EQ(gpx.find("<name>Commute</name>"), std::string::npos);
 
+    // Open from the list after a visit to the Track page shows the Track page again.
+    const auto clickTab = [tabs](const QString& text) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == text) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            }
+        }
+    };
+    clickTab("Track");
+    clickTab("Library");
+    clickTrack("Commute");
+    press("libraryOpen");
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Track");
+    clickTab("Library");
+
     clickTrack("Lake loop");
     dialogs.planNameSteps.push_back([](form::TdlgPlanName& dialog) {
         EXPECT_EQ(dialog.edPlanTitle.text(), "Lake loop");
