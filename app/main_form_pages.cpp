@@ -27,10 +27,11 @@ pages::ShownTrack MainFormHost::shownTrack() const {
             1};
 }
 
-void MainFormHost::showTracks(files::TrackSet tracks) {
+void MainFormHost::showTracks(files::TrackSet tracks, files::FilePointTracks points) {
     form_.tell("");
     form_.pgctlMain.showPage(form_.sheetTrack);
     form_.trackWorkspace.ReplaceStore(tracks.infos, std::move(tracks.rows));
+    form_.fileTrackPoints = std::move(points);
     form_.RebuildChartSeries();
 }
 

@@ -26,7 +26,7 @@ class MainFormHost : public pages::TrackHost {
     int heldTrackCount() const override { return form_.trackWorkspace.trackCount; }
     std::string writeHeldTracks(files::TrackSink& sink) const override;
     pages::ShownTrack shownTrack() const override;
-    void showTracks(files::TrackSet tracks) override;
+    void showTracks(files::TrackSet tracks, files::FilePointTracks points) override;
     library::TrackSource downloadSource() const override;
     std::string pushpinHost() const override { return form_.pushpinHost(); }
     void watch(pages::HostChange change, std::function<void()> changed) override;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "files/file_point_tracks.h"
 #include "files/track_formats.h"
 #include "library/track_files.h"
 #include "pages/held_tracks_copy.h"
@@ -336,17 +337,20 @@ void LibraryPresenter::openTracks(const std::vector<std::int64_t>& ids) {
     }
     // As a file opens: read whole first, so a failure leaves the held tracks as they are.
     files::TrackSet set;
+    files::FilePointTracks points;
     std::string error;
     work_.await([&, library = library_, zone = host_.timeZoneHours()] {
-        files::TrackSetSink sink(set, zone);
+        files::TrackSetSink store(set, zone);
+        files::FilePointKeeper sink(set, store);
         error = library::writeStoredTracks(*library, ids, sink);
+        points = sink.take();
     });
     if (!error.empty()) {
         refuse(error);
         return;
     }
     const std::string leftOut = tracks::leftOutMessage(set.leftOut, said::kChosenTracks);
-    host_.showTracks(std::move(set));
+    host_.showTracks(std::move(set), std::move(points));
     if (!leftOut.empty()) {
         host_.dialogs().notice(leftOut, host_.caption());
     }

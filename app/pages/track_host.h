@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_point_tracks.h"
 #include "files/track_set.h"
 #include "files/track_sink.h"
 #include "form/dialogs.h"
@@ -49,8 +50,9 @@ class TrackHost {
     // be handed over, empty when all were.
     virtual std::string writeHeldTracks(files::TrackSink& sink) const = 0;
     virtual ShownTrack shownTrack() const = 0;
-    // Shows `tracks` on the Track page in place of the held ones.
-    virtual void showTracks(files::TrackSet tracks) = 0;
+    // Shows `tracks` on the Track page in place of the held ones, with the
+    // points they were read from (to the millisecond, with every channel).
+    virtual void showTracks(files::TrackSet tracks, files::FilePointTracks points) = 0;
     // Where the tracks of the last download came from.
     virtual library::TrackSource downloadSource() const = 0;
     // Where KML files find the pushpin picture.

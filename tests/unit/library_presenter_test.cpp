@@ -177,6 +177,10 @@ TEST_F(LibraryPresenterTest, ActionsOnTheChosenTracksAskAndSayWhatTheyDid) {
     ASSERT_EQ(host.shownSets.size(), 1u);
     EXPECT_EQ(host.shownSets[0].trackCount, 2);
     EXPECT_EQ(host.shownSets[0].rows.size(), 500u);
+    // With the points as the library keeps them, one for each row of the store.
+    ASSERT_EQ(host.shownPoints.size(), 1u);
+    const int rows = host.shownSets[0].infos[0].pointCount;
+    EXPECT_EQ(host.shownPoints[0].segmentPoints(0, rows).size(), static_cast<std::size_t>(rows));
 
     presenter.renameTrack({hill, lake});
     EXPECT_EQ(presenter.status(), "Choose one track to rename.");

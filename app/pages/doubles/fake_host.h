@@ -29,7 +29,10 @@ class FakeHost : public TrackHost {
         return unreadHeld;
     }
     ShownTrack shownTrack() const override { return shown; }
-    void showTracks(files::TrackSet tracks) override { shownSets.push_back(std::move(tracks)); }
+    void showTracks(files::TrackSet tracks, files::FilePointTracks points) override {
+        shownSets.push_back(std::move(tracks));
+        shownPoints.push_back(std::move(points));
+    }
     library::TrackSource downloadSource() const override { return {"device over USB"}; }
     std::string pushpinHost() const override { return "http://localhost"; }
     void watch(HostChange change, std::function<void()> changed) override {
@@ -58,6 +61,7 @@ class FakeHost : public TrackHost {
     std::string unreadHeld;
     ShownTrack shown;
     std::vector<files::TrackSet> shownSets;
+    std::vector<files::FilePointTracks> shownPoints;
     std::function<void()> download;
 
   private:
