@@ -35,12 +35,22 @@ std::optional<double> PhotoMapLink::call(const std::string& name,
 
 std::string PhotoMapLink::tracksJson(const std::vector<std::vector<tracks::TrackPoint>>& tracks) {
     std::string json = "[";
+    std::string line;
+    // Each segment is a line of its own: no line crosses a gap in the recording.
+    const auto endLine = [&json, &line] {
+        if (!line.empty()) {
+            json += (json.size() > 1 ? ",[" : "[") + line + "]";
+            line.clear();
+        }
+    };
     bool firstOfAll = true;
     for (const auto& track : tracks) {
-        std::string line;
         for (const tracks::TrackPoint& point : track) {
             if (!point.hasPosition()) {
                 continue;
+            }
+            if (point.startsSegment) {
+                endLine();
             }
             if (firstOfAll) {
                 bridge_.calibrateAt(point.latitude, point.longitude, false);
@@ -50,9 +60,7 @@ std::string PhotoMapLink::tracksJson(const std::vector<std::vector<tracks::Track
                     jsonPosition(point.latitude + bridge_.calibrationOffsetLat,
                                  point.longitude + bridge_.calibrationOffsetLng);
         }
-        if (!line.empty()) {
-            json += (json.size() > 1 ? ",[" : "[") + line + "]";
-        }
+        endLine();
     }
     return json + "]";
 }

@@ -122,6 +122,16 @@ TEST_F(PhotoMapLinkTest, TracksAndPlacedPhotosGoInOneCallEachAndOnlyNewOnesAreFi
     ASSERT_EQ(callsOf("showPhotoMarkers").size(), 1u);
     EXPECT_TRUE(callsOf("showPhotoMarkers")[0].ends_with(" | 17"));
 
+    // A track of two segments is two lines: none crosses the gap between them.
+    page.calls.clear();
+    Tracks paused{{point(0, 47.0, 8.0), point(10, 47.001, 8.002), point(600, 47.01, 8.01),
+                   point(610, 47.011, 8.011)}};
+    paused[0][2].startsSegment = true;
+    link.show(moved, paused);
+    EXPECT_EQ(callsOf("showPhotoTracks"),
+              std::vector<std::string>{"[[[47,8],[47.001,8.002]],[[47.01,8.01],[47.011,8.011]]]"});
+    link.show(moved, {walk[0]});
+
     // A page loaded anew gets it all again, fitted.
     page.calls.clear();
     link.pageLoaded();
