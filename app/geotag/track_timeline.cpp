@@ -1,7 +1,6 @@
 #include "geotag/track_timeline.h"
 
 #include <algorithm>
-#include <span>
 
 #include "form/number_text.h"
 #include "tracks/geodesy.h"
@@ -60,7 +59,7 @@ bool better(const Placement& candidate, const Placement& best) {
 }
 
 // The timed points of a track with a position, in time order.
-std::vector<GpsPosition> timedPlaces(std::span<const tracks::TrackPoint> points) {
+std::vector<GpsPosition> timedPlaces(const std::vector<tracks::TrackPoint>& points) {
     std::vector<GpsPosition> places;
     places.reserve(points.size());
     for (const tracks::TrackPoint& point : points) {
@@ -96,21 +95,13 @@ std::string missReason(const Placement& placement, std::chrono::seconds maxGap) 
 }
 
 TrackTimeline::TrackTimeline(std::vector<std::vector<tracks::TrackPoint>> tracks) {
-    const auto addRun = [this](std::span<const tracks::TrackPoint> segment) {
-        std::vector<GpsPosition> places = timedPlaces(segment);
-        if (!places.empty()) {
-            pointCount_ += places.size();
-            runs_.push_back({std::move(places)});
-        }
-    };
     for (const std::vector<tracks::TrackPoint>& points : tracks) {
-        std::size_t start = 0;
-        for (std::size_t i = 1; i <= points.size(); ++i) {
-            if (i == points.size() || points[i].startsSegment) {
-                addRun(std::span(points).subspan(start, i - start));
-                start = i;
-            }
+        std::vector<GpsPosition> places = timedPlaces(points);
+        if (places.empty()) {
+            continue;
         }
+        pointCount_ += places.size();
+        runs_.push_back({std::move(places)});
     }
     std::stable_sort(runs_.begin(), runs_.end(),
                      [](const Run& a, const Run& b) { return a.start() < b.start(); });

@@ -57,9 +57,8 @@ struct Placement {
 std::string missReason(const Placement& placement, std::chrono::seconds maxGap);
 
 // The tracks as time-ordered runs of points, for finding the place at a
-// moment. Points without a time or a position are left out; each segment of
-// a track is a run of its own, and a moment is never placed across the gap
-// between two (the recording stopped there).
+// moment. Points without a time or a position are left out; each track is a
+// run of its own, and a moment is never placed across the gap between two.
 class TrackTimeline {
   public:
     explicit TrackTimeline(std::vector<std::vector<tracks::TrackPoint>> tracks);

@@ -136,21 +136,6 @@ TEST(TrackTimeline, TellsWhyAMomentIsNotPlaced) {
     EXPECT_TRUE(timeline.locate(kStart + seconds(400), seconds(120)).position);
 }
 
-// The segments of one track are runs of their own, as tracks are: a photo
-// taken while the recording stopped is not placed on the line across the gap.
-TEST(TrackTimeline, AMomentBetweenTwoSegmentsIsBetweenThem) {
-    std::vector<tracks::TrackPoint> resumed = knownTrack();
-    for (tracks::TrackPoint point : {pointAt(1000, 0, 0), pointAt(1060, 100, 0)}) {
-        resumed.push_back(point);
-    }
-    resumed[4].startsSegment = true;
-    const TrackTimeline timeline({resumed});
-    const Placement placement = timeline.locate(kStart + seconds(900), seconds(600));
-    EXPECT_FALSE(placement.position);
-    EXPECT_EQ(placement.miss, Miss::BetweenTracks);
-    EXPECT_TRUE(timeline.locate(kStart + seconds(1030), seconds(120)).position);
-}
-
 TEST(TrackTimeline, WithoutUsablePointsNothingIsPlaced) {
     tracks::TrackPoint timeless = pointAt(0, 0, 0);
     timeless.time.reset();
