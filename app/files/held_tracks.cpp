@@ -99,10 +99,12 @@ class FileTrackJoin {
             sink_.trackColour(colour_);
             open_ = true;
         }
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (points[i].hasPosition()) {
-                tracks::TrackPoint point = points[i];
-                point.startsSegment = continues && i == 0;
+        bool breakBefore = continues;
+        for (const tracks::TrackPoint& given : points) {
+            if (given.hasPosition()) {
+                tracks::TrackPoint point = given;
+                point.startsSegment = breakBefore;
+                breakBefore = false;
                 sink_.point(point);
             }
         }
