@@ -125,6 +125,9 @@ class TfmMain : private tracks::TrackViewHooks {
     void btnOpenPoiClick();
     // Opens a track file of any kind; the tracks held stay when it fails.
     void openTrackFile(const std::string& path);
+    // Holds the tracks read from a file or the library in place of the held
+    // ones, with the points they were read from beside the store's rows.
+    void holdReadTracks(files::TrackSet set, files::FilePointTracks points);
     // Open a file as the page's Open button does once a file is chosen.
     void openTracksFrom(const std::string& path);
     void openPlansFrom(const std::string& path);

@@ -137,6 +137,12 @@ void TfmMain::btnSaveTrackFileClick() {
     }
 }
 
+void TfmMain::holdReadTracks(files::TrackSet set, files::FilePointTracks points) {
+    trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
+    // After the store: replacing it forgets the points of the tracks it held.
+    fileTrackPoints = std::move(points);
+}
+
 void TfmMain::openTrackFile(const std::string& path) {
     if (!files::isNativeTrackPath(path)) {
         files::TrackSet set;
@@ -149,12 +155,12 @@ void TfmMain::openTrackFile(const std::string& path) {
             showReadFailure(status);
             return;
         }
-        trackWorkspace.ReplaceStore(set.infos, std::move(set.rows));
-        fileTrackPoints = sink.take();
+        const std::string leftOut = tracks::leftOutMessage(set.leftOut, path);
+        holdReadTracks(std::move(set), sink.take());
         for (const std::string& notice : notices) {
             noticeIfAny(notice);
         }
-        noticeIfAny(tracks::leftOutMessage(set.leftOut, path));
+        noticeIfAny(leftOut);
         return;
     }
     files::TrackFileRead read = files::readTrackFile(path);

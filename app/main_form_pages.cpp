@@ -30,8 +30,7 @@ pages::ShownTrack MainFormHost::shownTrack() const {
 void MainFormHost::showTracks(files::TrackSet tracks, files::FilePointTracks points) {
     form_.tell("");
     form_.pgctlMain.showPage(form_.sheetTrack);
-    form_.trackWorkspace.ReplaceStore(tracks.infos, std::move(tracks.rows));
-    form_.fileTrackPoints = std::move(points);
+    form_.holdReadTracks(std::move(tracks), std::move(points));
     form_.RebuildChartSeries();
 }
 

@@ -1,6 +1,5 @@
 #include "library/shown_tracks.h"
 
-#include "files/held_tracks.h"
 #include "records/track_decoding.h"
 
 namespace tramor::library {
@@ -17,17 +16,6 @@ TrackSource downloadSource(const form::ProcessState& process) {
         default:
             return {"device"};
     }
-}
-
-ImportResult keepHeldTracks(Library& library, const TrackSource& source,
-                            const tracks::TrackWorkspace& store,
-                            const form::StringGrid& gridTrackName,
-                            const files::FilePointTracks& filePoints,
-                            const form::ProcessState& process) {
-    return library.import(source, [&](files::TrackSink& sink) {
-        return files::writeHeldTracks(store, gridTrackName, process.decimalSeparator,
-                                      process.timeZoneHours, filePoints, sink);
-    });
 }
 
 }  // namespace tramor::library

@@ -12,8 +12,7 @@
 #include "form/doubles/fake_modules.h"
 #include "form/doubles/scripted_dialogs.h"
 #include "library/library.h"
-#include "library/shown_tracks.h"
-#include "main_form.h"
+#include "main_form_pages.h"
 #include "platform/system_serial_ports.h"
 #include "platform/system_volumes.h"
 #include "platform/termios_port.h"
@@ -123,12 +122,13 @@ class LibraryLinksTest : public ::testing::TestWithParam<std::vector<Link>> {
         EXPECT_EQ(opened.error, "");
         std::vector<Kept> kept;
         TfmMain& fm = program.fm;
+        const MainFormHost host(fm);
         fm.onTracksDownloaded = [&] {
-            kept.push_back(
-                {library::keepHeldTracks(*opened.library, library::downloadSource(fm.process),
-                                         fm.trackWorkspace, fm.gridTrackName, fm.fileTrackPoints,
-                                         fm.process),
-                 fm.lblStatus.caption()});
+            kept.push_back({opened.library->import(host.downloadSource(),
+                                                   [&host](files::TrackSink& sink) {
+                                                       return host.writeHeldTracks(sink);
+                                                   }),
+                            fm.lblStatus.caption()});
         };
         for (const Link link : links) {
             EXPECT_TRUE(program.download(link)) << program.dialogs.messages.size();

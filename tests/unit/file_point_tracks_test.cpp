@@ -12,7 +12,7 @@
 #include "files/kml.h"
 #include "files/xml_files.h"
 #include "library/library.h"
-#include "library/shown_tracks.h"
+#include "main_form_pages.h"
 #include "support/collecting_sink.h"
 #include "support/temp_dir.h"
 #include "support/track_loading.h"
@@ -269,9 +269,10 @@ TEST(FilePointTracksTest, SavingAndKeepingTheHeldTracksHandOverTheFilesPointsWho
 
     library::Opened opened = library::Library::open(dir.file("rides.db"));
     ASSERT_EQ(opened.error, "");
+    const MainFormHost host(fm);
     const library::ImportResult kept =
-        library::keepHeldTracks(*opened.library, {"test"}, fm.trackWorkspace, fm.gridTrackName,
-                                fm.fileTrackPoints, fm.process);
+        opened.library->import(library::TrackSource{"test"},
+                               [&host](TrackSink& sink) { return host.writeHeldTracks(sink); });
     ASSERT_EQ(kept.error, "");
     ASSERT_EQ(kept.added, 1);
     const auto stored = opened.library->track(opened.library->list({}).value.at(0).id);
